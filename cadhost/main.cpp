@@ -1,0 +1,80 @@
+// cadhost: the headless console host. Loads the tool module, opens a
+// drawing, runs a script of commands and answers and prints the
+// command-line transcript.
+//
+//   cadhost [/i drawing] [/s script|-] [/p profile] [/l module.so]... [/trace]
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "host/session.h"
+#include "win/path.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::path ExeDir() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::current_path() : exe.parent_path();
+}
+
+// A profile folder that does not exist yet starts as a copy of the bundled one.
+bool PrepareProfile(const fs::path& folder, std::string& error) {
+  std::error_code ec;
+  if (fs::exists(folder, ec)) return true;
+  fs::copy(QZ_SAMPLE_PROFILE, folder, fs::copy_options::recursive, ec);
+  if (ec) {
+    error = "cannot create profile " + folder.string() + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  host::HostOptions options;
+  std::string error;
+  if (!host::ParseHostArgs(argc, argv, options, error)) {
+    std::cerr << "cadhost: " << error << "\n"
+              << "usage: cadhost [/i drawing] [/s script|-] [/p profile] [/l module.so]... [/trace]\n";
+    return 2;
+  }
+  fs::path profile = options.profile.empty() ? ExeDir().parent_path() / "profile" : fs::path(options.profile);
+  if (!PrepareProfile(profile, error)) {
+    std::cerr << "cadhost: " << error << "\n";
+    return 2;
+  }
+  win::SetProfileFolder(fs::absolute(profile).string());
+  if (options.modules.empty()) options.modules.push_back((ExeDir().parent_path() / "lib" / "libqrntool.so").string());
+
+  int rc = 0;
+  {
+    host::Session session;
+    session.SetTraceSysVars(options.traceSysVars);
+    if (!options.drawing.empty() && !fs::exists(options.drawing)) {
+      std::cerr << "cadhost: drawing not found: " << options.drawing << "\n";
+      return 2;
+    }
+    if (!session.LoadScriptFile(options.script.empty() ? "-" : options.script, &error)) {
+      std::cerr << "cadhost: " << error << "\n";
+      return 2;
+    }
+    for (const auto& m : options.modules) {
+      if (!session.LoadModule(m, &error)) {
+        std::cerr << "cadhost: cannot load " << m << ": " << error << "\n";
+        return 2;
+      }
+    }
+    rc = session.RunScript();
+    if (rc != 0) std::cerr << "cadhost: " << session.ScriptError() << "\n";
+    session.UnloadModules();
+  }
+  std::fflush(stdout);
+  return rc;
+}

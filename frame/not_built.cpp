@@ -1,0 +1,47 @@
+// Commands whose work is not part of this build: they stay registered and
+// say so.
+#include "frame/commands.h"
+#include "host/adsdef.h"
+
+void ReportNotBuilt(const wchar_t* command) { acutPrintf(L"\n%s: 此命令在本版本中尚不可用。", command); }
+
+#define QZ_NOT_BUILT(name) \
+  void name() { ReportNotBuilt(L## #name); }
+
+QZ_NOT_BUILT(pkpm2qz)
+QZ_NOT_BUILT(qz2pkpm)
+QZ_NOT_BUILT(pdms2qz)
+QZ_NOT_BUILT(qz2pdms)
+QZ_NOT_BUILT(EDITFIELD)
+QZ_NOT_BUILT(TLineToPoly)
+QZ_NOT_BUILT(TLineBk)
+QZ_NOT_BUILT(TMakeLinesMerge)
+QZ_NOT_BUILT(TPolyGlobleWidth_OLD)
+QZ_NOT_BUILT(TChDash)
+QZ_NOT_BUILT(TGroupEdit)
+QZ_NOT_BUILT(TTextManager)
+QZ_NOT_BUILT(TRealSection)
+QZ_NOT_BUILT(TSectionHm)
+QZ_NOT_BUILT(TPreSection)
+QZ_NOT_BUILT(TSectionHx)
+QZ_NOT_BUILT(TSUpdate)
+QZ_NOT_BUILT(TSectionAll)
+QZ_NOT_BUILT(TFINDREF)
+QZ_NOT_BUILT(TBINDREF)
+QZ_NOT_BUILT(TGetXml)
+QZ_NOT_BUILT(TToRevit)
+QZ_NOT_BUILT(TFloor)
+QZ_NOT_BUILT(TGetPrjXml)
+QZ_NOT_BUILT(__DecryptQZL)
+QZ_NOT_BUILT(TTonavis)
+QZ_NOT_BUILT(Tnvon)
+QZ_NOT_BUILT(Tnvoff)
+QZ_NOT_BUILT(TImportXml)
+
+int IExportXml() {
+  ReportNotBuilt(L"IExportXml");
+  return RTNORM;
+}
+
+// The PDMS spec catalogue has no entries in this build.
+void LoadPdmsSpecCatalogue() {}

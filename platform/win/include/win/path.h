@@ -1,0 +1,34 @@
+#pragma once
+// Windows paths on the Linux file system. One rule, used by the file layer
+// only: backslash and slash both separate; "X:" maps to the folder
+// <profile>/drives/x; a rooted path without a drive ("\sys\a") is on drive c;
+// an absolute Linux path stays as it is; anything else is relative to the
+// working folder. Components that do not exist with the given case are
+// matched without regard to case, as Windows does.
+#include <string>
+#include <string_view>
+#include "win/types.h"
+
+namespace win {
+void SetProfileFolder(const std::string& folder);
+const std::string& ProfileFolder();
+// Linux path (UTF-8) of a Windows-style wide path.
+std::string MapPath(std::wstring_view path);
+bool FileExists(std::wstring_view path);
+bool IsDirectory(std::wstring_view path);
+// Wide path of a Linux path, as the module sees it.
+std::wstring WidePath(const std::string& linuxPath);
+// Reads / writes a whole file as bytes; false on failure.
+bool ReadFileBytes(std::wstring_view path, std::string& bytes);
+bool WriteFileBytes(std::wstring_view path, std::string_view bytes);
+}  // namespace win
+
+BOOL CopyFileW(const wchar_t* from, const wchar_t* to, BOOL failIfExists);
+BOOL DeleteFileW(const wchar_t* path);
+BOOL CreateDirectoryW(const wchar_t* path, void* security);
+DWORD GetTempPathW(DWORD size, wchar_t* buffer);
+
+namespace win {
+// Called now and whenever the profile folder changes.
+void OnProfileFolderChanged(void (*callback)());
+}  // namespace win

@@ -1,0 +1,38 @@
+#pragma once
+// Wide text helpers: code-page conversion at byte boundaries and the wide
+// C runtime functions the module is written against.
+#include <string>
+#include <string_view>
+#include "win/types.h"
+
+namespace win {
+// UTF-8 <-> wide (wchar_t holds one code point).
+std::string Utf8FromWide(std::wstring_view text);
+std::wstring WideFromUtf8(std::string_view bytes);
+// The ANSI code page of the texts: CP936 (GBK). Characters GBK cannot hold
+// become '?', as WideCharToMultiByte does.
+std::string GbkFromWide(std::wstring_view text);
+std::wstring WideFromGbk(std::string_view bytes);
+// UTF-16LE code units (two bytes each, no BOM); code points above the BMP
+// become surrogate pairs and come back whole.
+std::string Utf16leFromWide(std::wstring_view text);
+std::wstring WideFromUtf16le(std::string_view bytes);
+// UTF-16 code units of a wide text and back.
+std::u16string U16FromWide(std::wstring_view text);
+std::wstring WideFromU16(std::u16string_view units);
+
+std::wstring ToUpper(std::wstring_view text);
+std::wstring ToLower(std::wstring_view text);
+int CompareNoCase(std::wstring_view a, std::wstring_view b);
+}  // namespace win
+
+// Windows C runtime: integer conversions saturate at 32 bits.
+int _wtoi(const wchar_t* text);
+LONG _wtol(const wchar_t* text);
+double _wtof(const wchar_t* text);
+int _wcsicmp(const wchar_t* a, const wchar_t* b);
+int _wcsnicmp(const wchar_t* a, const wchar_t* b, size_t n);
+// _waccess over the mapped file system (mode 0 exists, 2 write, 4 read).
+int _waccess(const wchar_t* path, int mode);
+int wcscpy_s(wchar_t* dest, size_t size, const wchar_t* src);
+int wcscat_s(wchar_t* dest, size_t size, const wchar_t* src);
