@@ -1,12 +1,12 @@
 // Commands whose work is not part of this build: they stay registered and
-// say so.
+// say so. Each is weak, so the real handler, once built, takes its place.
 #include "frame/commands.h"
 #include "host/adsdef.h"
 
 void ReportNotBuilt(const wchar_t* command) { acutPrintf(L"\n%s: 此命令在本版本中尚不可用。", command); }
 
 #define QZ_NOT_BUILT(name) \
-  void name() { ReportNotBuilt(L## #name); }
+  __attribute__((weak)) void name() { ReportNotBuilt(L## #name); }
 
 QZ_NOT_BUILT(pkpm2qz)
 QZ_NOT_BUILT(qz2pkpm)
@@ -38,10 +38,10 @@ QZ_NOT_BUILT(Tnvon)
 QZ_NOT_BUILT(Tnvoff)
 QZ_NOT_BUILT(TImportXml)
 
-int IExportXml() {
+__attribute__((weak)) int IExportXml() {
   ReportNotBuilt(L"IExportXml");
   return RTNORM;
 }
 
 // The PDMS spec catalogue has no entries in this build.
-void LoadPdmsSpecCatalogue() {}
+__attribute__((weak)) void LoadPdmsSpecCatalogue() {}

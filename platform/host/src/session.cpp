@@ -189,6 +189,11 @@ int Session::RunScript() {
 
 void Session::ExecuteLine(const std::wstring& raw) {
   std::wstring line = Trim(raw);
+  if (win::IsDialogAction(line)) {  // a modeless dialog acted on between commands
+    std::string error;
+    if (!win::DispatchDialogAction(line, error)) FailScript(error);
+    return;
+  }
   Write(L"\n命令: ");
   if (line.empty()) return;
   if (line[0] == L'(') {
@@ -311,6 +316,16 @@ void Session::NoteSysVarChange(const std::wstring& name, const SysVar& value) {
 std::optional<std::wstring> Session::Prompt(const std::wstring& prompt) {
   Write(prompt);
   auto line = ReadLine();
+  // Dialog actions while the prompt waits go to the live modeless dialog.
+  while (line && win::IsDialogAction(*line)) {
+    std::string error;
+    if (!win::DispatchDialogAction(*line, error)) {
+      FailScript(error);
+      line.reset();
+      break;
+    }
+    line = ReadLine();
+  }
   if (!line || win::CompareNoCase(Trim(*line), L"<esc>") == 0) {
     Write(L"*取消*");
     return std::nullopt;

@@ -32,6 +32,23 @@ void SetConsole(UserConsole* console) {
 
 void EchoInput(std::wstring_view answer) { Console().Write(answer); }
 
+namespace {
+DialogActionHandler& ActionHandler() {
+  static DialogActionHandler handler = nullptr;
+  return handler;
+}
+}  // namespace
+
+void SetDialogActionHandler(DialogActionHandler handler) { ActionHandler() = handler; }
+
+bool DispatchDialogAction(const std::wstring& line, std::string& error) {
+  if (!ActionHandler()) {
+    error = "no dialog is open for the action";
+    return false;
+  }
+  return ActionHandler()(line, error);
+}
+
 }  // namespace win
 
 namespace {

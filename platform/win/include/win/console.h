@@ -20,6 +20,17 @@ class UserConsole {
 UserConsole& Console();
 void SetConsole(UserConsole* console);
 
+// Script lines that start with '@' act on a dialog. The dialog layer installs
+// the handler; it returns false, with a reason, when no dialog can take the
+// action (the script is then malformed).
+using DialogActionHandler = bool (*)(const std::wstring& line, std::string& error);
+void SetDialogActionHandler(DialogActionHandler handler);
+bool DispatchDialogAction(const std::wstring& line, std::string& error);
+inline bool IsDialogAction(std::wstring_view line) {
+  size_t b = line.find_first_not_of(L" \t");
+  return b != std::wstring_view::npos && line[b] == L'@';
+}
+
 // Echo of an answer after its prompt, as the user would see it typed.
 void EchoInput(std::wstring_view answer);
 }  // namespace win

@@ -1,3 +1,0 @@
-list(APPEND QZ_MODULE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/push_acad_var.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/support.cpp)

@@ -1,4 +1,0 @@
-list(APPEND QZ_MODULE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/entry.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/products.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/not_built.cpp)
