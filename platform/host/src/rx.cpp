@@ -200,3 +200,5 @@ int acedSetVar(const wchar_t* name, const resbuf* value) {
   s->NoteSysVarChange(name, *v);
   return RTNORM;
 }
+
+CWnd* acedGetAcadFrame() { return nullptr; }

@@ -8,6 +8,10 @@
 
 typedef void (*AcRxFunctionPtr)();
 
+class CWnd;
+// The host's main frame window (owner of the module's dialogs).
+CWnd* acedGetAcadFrame();
+
 #define ACRX_CMD_MODAL 0x00000000
 #define ACRX_CMD_TRANSPARENT 0x00000001
 #define ACRX_CMD_USEPICKSET 0x00000002
