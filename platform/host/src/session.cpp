@@ -206,9 +206,14 @@ void Session::ExecuteLine(const std::wstring& raw) {
 }
 
 void Session::RunCommand(const std::wstring& typed) {
+  // "._NAME" asks for the built-in, global name; a name may itself begin
+  // with "_" (such as "__DecryptQZL"), so the typed name is tried first.
   std::wstring name = typed;
-  while (!name.empty() && (name[0] == L'.' || name[0] == L'_')) name.erase(0, 1);
   const AcEdCommand* cmd = acedRegCmds->lookupCmd(name.c_str());
+  while (!cmd && !name.empty() && (name[0] == L'.' || name[0] == L'_')) {
+    name.erase(0, 1);
+    cmd = acedRegCmds->lookupCmd(name.c_str());
+  }
   if (!cmd && FindSysVar(name)) {
     SetSysVarFromPrompt(name);
     return;
