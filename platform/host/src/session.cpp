@@ -207,8 +207,13 @@ void Session::ExecuteLine(const std::wstring& raw) {
 
 void Session::RunCommand(const std::wstring& typed) {
   std::wstring name = typed;
-  while (!name.empty() && (name[0] == L'.' || name[0] == L'_')) name.erase(0, 1);
+  // A name of its own that starts with '_' (__DecryptQZL) is taken whole;
+  // otherwise leading '.' and '_' are prefixes.
   const AcEdCommand* cmd = acedRegCmds->lookupCmd(name.c_str());
+  if (!cmd) {
+    while (!name.empty() && (name[0] == L'.' || name[0] == L'_')) name.erase(0, 1);
+    cmd = acedRegCmds->lookupCmd(name.c_str());
+  }
   if (!cmd && FindSysVar(name)) {
     SetSysVarFromPrompt(name);
     return;
