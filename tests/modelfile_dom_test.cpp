@@ -77,6 +77,36 @@ TEST(XmlDocument, TextIsAllDescendantTextAndPutReplacesChildren) {
   EXPECT_EQ(a->selectNodes(L".//c")->Getlength(), 0);  // went with the old children
 }
 
+TEST(XmlDocument, ShortPathsSelectWhatTheFullXPathSelects) {
+  auto doc = NewDocument();
+  ASSERT_EQ(doc->loadXML(L"<r><A><B>1</B><A><B>2</B><C><B>3</B></C></A></A><B>4</B><x:A xmlns:x=\"u\"><B>5</B></x:A>"
+                         L"<D xmlns=\"v\"><B>6</B></D><A/><C><A><C><B>7</B></C></A></C></r>"),
+            VARIANT_TRUE);
+  struct Case {
+    const wchar_t* shortPath;
+    const wchar_t* fullPath;
+  } cases[] = {
+      {L"./A", L"child::A"},
+      {L"A/B", L"child::A/child::B"},
+      {L"./C/A/C", L"child::C/child::A/child::C"},
+      {L".//B", L"descendant-or-self::node()/child::B"},
+      {L".//A//B", L"descendant-or-self::node()/child::A/descendant-or-self::node()/child::B"},
+      {L".//A//A", L"descendant-or-self::node()/child::A/descendant-or-self::node()/child::A"},
+      {L".//C//B", L"descendant-or-self::node()/child::C/descendant-or-self::node()/child::B"},
+  };
+  auto texts = [](const IXMLDOMNodeListPtr& list) {
+    std::vector<std::wstring> out;
+    for (LONG i = 0; i < list->Getlength(); ++i) out.push_back(list->Getitem(i)->Getxml().str());
+    return out;
+  };
+  for (IXMLDOMNodePtr context : {IXMLDOMNodePtr(doc->GetdocumentElement()), doc->selectSingleNode(L"/r/A")}) {
+    for (const Case& c : cases)
+      EXPECT_EQ(texts(context->selectNodes(c.shortPath)), texts(context->selectNodes(c.fullPath)))
+          << win::Utf8FromWide(c.shortPath);
+  }
+  EXPECT_EQ(doc->GetdocumentElement()->selectNodes(L".//A//B")->Getlength(), 4);
+}
+
 TEST(XmlDocument, RefusesDocumentTypesAndReportsParseErrors) {
   auto doc = NewDocument();
   const wchar_t* cases[] = {
