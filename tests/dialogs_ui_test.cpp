@@ -1,0 +1,158 @@
+// The headless dialog layer: templates, modal and modeless dialogs, data
+// exchange, message maps, controls and popup menus, driven by script lines.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <unistd.h>
+
+#include "dialogs_console.h"
+#include "host/adui.h"
+#include "win/dialog.h"
+#include "win/menu.h"
+#include "win/module.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// A resource folder of its own, current for the test's dialogs.
+class TestResources {
+ public:
+  TestResources() {
+    folder_ = fs::temp_directory_path() / ("qzdlg-" + std::to_string(::getpid()));
+    fs::create_directories(folder_ / "dialog");
+    win::RegisterResourceFolder(Handle(), folder_.string());
+    previous_ = AfxGetResourceHandle();
+    AfxSetResourceHandle(Handle());
+  }
+  ~TestResources() {
+    AfxSetResourceHandle(previous_);
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+  void Add(int id, const std::string& text) const {
+    std::ofstream(folder_ / "dialog" / (std::to_string(id) + ".dlg"), std::ios::binary) << text;
+  }
+  static HINSTANCE Handle() {
+    static int marker;
+    return &marker;
+  }
+
+ private:
+  fs::path folder_;
+  HINSTANCE previous_ = nullptr;
+};
+
+const char kOptions[] = R"(# a dialog of every kind of control
+DIALOG 900 200 150
+CAPTION "选项"
+FONT 9 "宋体"
+STYLE POPUP CAPTION SYSMENU MODALFRAME
+CONTROL 1000 EDIT 10 10 60 12 ""
+CONTROL 1001 CHECKBOX 10 30 60 10 "删除原有线"
+CONTROL 1002 COMBOBOX 10 50 60 40 "" DROPDOWNLIST SORT
+CONTROL 1003 LISTVIEW 80 10 100 60 "" REPORT SINGLESEL
+CONTROL 1004 TREEVIEW 80 80 100 40 "" HASLINES
+CONTROL 1005 PUSHBUTTON 10 70 50 14 "应用"
+CONTROL -1 GROUPBOX 5 5 70 90 "合并选项"
+CONTROL 1006 PUSHBUTTON 10 90 50 14 "隐藏" HIDDEN
+CONTROL 1 DEFPUSHBUTTON 10 120 50 14 "确定"
+CONTROL 2 PUSHBUTTON 70 120 50 14 "取消"
+)";
+
+class OptionsDlg : public CAcUiDialog {
+ public:
+  OptionsDlg() : CAcUiDialog(900, nullptr) {}
+  CString m_text = L"0.000";
+  int m_delete = 1;
+  CComboBox m_combo;
+  CListCtrl m_list;
+  CTreeCtrl m_tree;
+  int applied = 0, selChanges = 0, doubleClicks = 0, turns = 0, userMessages = 0;
+  int clickedRow = -1;
+  CString chosen;
+
+  BOOL OnInitDialog() override {
+    CAcUiDialog::OnInitDialog();
+    m_combo.AddString(L"丙");
+    m_combo.AddString(L"甲");
+    m_combo.AddString(L"乙");
+    m_list.InsertColumn(0, L"序号", LVCFMT_LEFT, 80);
+    m_list.InsertColumn(1, L"标高", LVCFMT_LEFT, 80);
+    for (int i = 0; i < 3; ++i) {
+      m_list.InsertItem(i, std::to_wstring(i + 1).c_str());
+      m_list.SetItemText(i, 1, std::to_wstring(i * 3000).c_str());
+    }
+    HTREEITEM root = m_tree.InsertItem(L"数据库信息");
+    HTREEITEM layers = m_tree.InsertItem(L"图层", root);
+    m_tree.InsertItem(L"0", layers);
+    m_tree.Expand(root, TVE_EXPAND);
+    return TRUE;
+  }
+  BOOL ContinueModal() override {
+    ++turns;
+    return CAcUiDialog::ContinueModal();
+  }
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDX_Text(pDX, 1000, m_text);
+    DDX_Check(pDX, 1001, m_delete);
+    DDX_Control(pDX, 1002, m_combo);
+    DDX_Control(pDX, 1003, m_list);
+    DDX_Control(pDX, 1004, m_tree);
+  }
+  void OnApply() { ++applied; }
+  void OnSelChange() {
+    ++selChanges;
+    m_combo.GetLBText(m_combo.GetCurSel(), chosen);
+  }
+  void OnListDblClk(NMHDR*, LRESULT* result) {
+    ++doubleClicks;
+    clickedRow = m_list.GetSelectionMark();
+    *result = 1;
+  }
+  LRESULT OnUser(WPARAM w, LPARAM) {
+    userMessages += static_cast<int>(w);
+    return 7;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(OptionsDlg, CAcUiDialog)
+ON_BN_CLICKED(1005, OnApply)
+ON_CBN_SELCHANGE(1002, OnSelChange)
+ON_NOTIFY(NM_DBLCLK, 1003, OnListDblClk)
+ON_MESSAGE(WM_USER + 5, OnUser)
+END_MESSAGE_MAP()
+
+TEST(DialogLayer, ModalDialogTakesItsActionsFromTheScript) {
+  TestResources res;
+  res.Add(900, kOptions);
+  qztest::ScriptConsole console({L"@text 1000 1.25", L"@uncheck 删除原有线", L"@select 1002 乙", L"@select 1003 #2",
+                                 L"@dblclick 1003", L"@click 应用", L"@click 1006", L"@click 确定"});
+  OptionsDlg dlg;
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_TRUE(console.faults.empty()) << console.faults.front();
+  EXPECT_EQ(dlg.m_text, L"1.25");
+  EXPECT_EQ(dlg.m_delete, 0);
+  EXPECT_EQ(dlg.chosen, L"乙");
+  EXPECT_EQ(dlg.selChanges, 1);
+  EXPECT_EQ(dlg.doubleClicks, 1);
+  EXPECT_EQ(dlg.clickedRow, 1);
+  EXPECT_EQ(dlg.applied, 1);
+  EXPECT_GE(dlg.turns, 8);
+  EXPECT_EQ(dlg.m_hWnd, nullptr);
+  std::string t = console.Utf8();
+  // What the user saw: the caption and controls, the sorted combo box, the
+  // actions, the changed controls, and no hidden button.
+  for (const char* seen : {"\n[对话框 选项]\n  1000 编辑框: 0.000\n  1001 复选框 [√] 删除原有线\n",
+                           "\n  1002 组合框:  {丙 | 乙 | 甲}", "\n      - 数据库信息\n        + 图层\n",
+                           "\n  - 分组框: 合并选项", "\n@uncheck 删除原有线\n  1001 复选框 [ ] 删除原有线",
+                           "\n@select 1003 #2\n  1003 列表: [序号 | 标高]\n        1 | 0\n      * 2 | 3000",
+                           "\n@click 1006\n  (1006 不可用，操作无效)", "\n@click 确定\n[关闭 选项]"})
+    EXPECT_NE(t.find(seen), std::string::npos) << seen << "\n" << t;
+  EXPECT_EQ(t.find("隐藏"), std::string::npos) << "a hidden control is not listed";
+}
+}  // namespace
