@@ -60,6 +60,24 @@ CString Normalized(const wchar_t* path) {
   return p;
 }
 
+bool IsUtf8(const std::string& b) {
+  for (size_t i = 0; i < b.size();) {
+    unsigned char c = static_cast<unsigned char>(b[i]);
+    size_t n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 99;
+    if (n == 99 || (n > 0 && i + n >= b.size())) return false;
+    for (size_t k = 1; k <= n; ++k)
+      if ((static_cast<unsigned char>(b[i + k]) >> 6) != 2) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+// Project text: UTF-8 (with or without a BOM), else the ANSI code page.
+std::wstring DecodeProjectText(const std::string& bytes) {
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") != 0 && IsUtf8(bytes)) return win::WideFromUtf8(bytes);
+  return win::DecodeTextFile(bytes);
+}
+
 // A floor section: "楼层" and an optional number.
 bool IsFloorSection(const std::wstring& name) {
   if (name.compare(0, 2, kFloorSection) != 0) return false;
@@ -186,7 +204,7 @@ bool TProject::Load(const wchar_t* path) {
   if (!win::ReadFileBytes(path, bytes)) return false;
   std::vector<std::unique_ptr<TProjectGroup>> groups;
   std::wstring error;
-  if (!Parse(win::DecodeTextFile(bytes), groups, error)) return false;
+  if (!Parse(DecodeProjectText(bytes), groups, error)) return false;
   m_strFile = path;
   m_groups = std::move(groups);
   ++m_nLoadSerial;

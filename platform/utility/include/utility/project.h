@@ -2,8 +2,8 @@
 // The package's project model: a project file (.zpr) lists the floors of a
 // building, each floor a drawing file named relative to the project.
 //
-// The file is UTF-8 text (a BOM is written; files without one are read as
-// CP936), in sections of key=value lines:
+// The file is UTF-8 text (written with a BOM; text that is no UTF-8 is read
+// as CP936), in sections of key=value lines:
 //   [工程]        版本=1, first in the file
 //   [楼层N]       one floor entry each, in the file's order: 层号 (floor
 //                 numbers: "3", "2-5", "-1", "1,3"), 层高 (height, drawing
