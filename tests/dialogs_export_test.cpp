@@ -146,3 +146,144 @@ TEST(ProjectPicker, StoredRecentList) {
   }
 }
 }  // namespace
+
+namespace {
+// A private profile (registry, drive D:) and the module's dialog templates.
+class DialogFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    win::SetProfileFolder(profile_.path().string());
+    win::ReloadRegistry();
+    static int marker;
+    win::RegisterResourceFolder(&marker, QZ_RESOURCE_DIR);
+    previous_ = AfxGetResourceHandle();
+    AfxSetResourceHandle(&marker);
+  }
+  void TearDown() override {
+    AfxSetResourceHandle(previous_);
+    g_project.Close();
+  }
+  // A project on drive D: whose floors all pass the check unless `broken`.
+  void MakeProject(const std::string& name, bool broken = false) const {
+    std::string text = "[工程]\n版本=1\n[楼层1]\n层号=1\n层高=3000\n图纸=" + name + "1.dwg\n[楼层2]\n层号=" +
+                       (broken ? "3" : "2") + "\n层高=3000\n图纸=" + name + "2.dwg\n";
+    profile_.WriteFile("drives/d/P/" + name + ".zpr", text);
+    profile_.WriteFile("drives/d/P/" + name + "1.dwg", "0\nEOF\n");
+    profile_.WriteFile("drives/d/P/" + name + "2.dwg", "0\nEOF\n");
+  }
+  static std::wstring StoredRecent() {
+    TRegProperty prop(GetRegLocation() + L"\\Settings", L"ProjectBar");
+    CString text;
+    prop.GetValue(L"RecentProject", text);
+    return text.str();
+  }
+  static void StoreRecent(const std::wstring& text) {
+    TRegProperty prop(GetRegLocation() + L"\\Settings", L"ProjectBar");
+    prop.SetValue(L"RecentProject", text.c_str());
+  }
+  // Runs the export dialog on `lines`; the transcript.
+  static std::string Run(const std::vector<std::wstring>& lines, std::vector<std::string>* faults = nullptr) {
+    qztest::ScriptConsole console(lines);
+    {
+      CQZExportDlg dlg;
+      dlg.DoModal();
+      EXPECT_EQ(g_project.GetCurrentDialog(), &dlg);
+    }
+    EXPECT_EQ(g_project.GetCurrentDialog(), nullptr);
+    if (faults) *faults = console.faults;
+    else EXPECT_TRUE(console.faults.empty()) << console.faults.front();
+    EXPECT_EQ(console.Pending(), 0u);
+    return console.Utf8();
+  }
+
+  qztest::TempProfile profile_;
+  HINSTANCE previous_ = nullptr;
+};
+
+size_t Find(const std::string& text, const std::string& what, size_t from = 0) {
+  size_t at = text.find(what, from);
+  EXPECT_NE(at, std::string::npos) << what << "\n--- in ---\n" << text.substr(from);
+  return at == std::string::npos ? from : at + what.size();
+}
+
+TEST_F(DialogFixture, NoProjectLeavesBothButtonsDisabled) {
+  std::string t = Run({L"@click 1027", L"@click 导出", L"@close"});
+  size_t at = Find(t, "[对话框 岚峤模型导出]\n  1026 组合框: 导出工程 {导出工程}\n  1029 文本: \n");
+  at = Find(t, "  1027 按钮: 数据检查 (不可用)\n  1028 按钮: 导出 (不可用)", at);
+  at = Find(t, "(1027 不可用，操作无效)", at);
+  Find(t, "(1028 不可用，操作无效)", at);
+}
+
+TEST_F(DialogFixture, ExportEnabledOnlyForTheProjectThatPassedItsCheck) {
+  MakeProject("A");
+  MakeProject("B");
+  MakeProject("Bad", true);
+  std::string t = Run({
+      L"@click 1026", L"@menu 打开工程...", L"D:\\P\\A.zpr",  // open A through the file dialog
+      L"@click 数据检查",                                     // passes: export enabled
+      L"@click 1026", L"@menu 打开工程...", L"D:\\P\\B.zpr",  // another project: export disabled
+      L"@click 导出",
+      L"@click 数据检查",                                     // B passes its own check
+      L"@click 1026", L"@menu 打开工程...", L"D:\\P\\Bad.zpr",
+      L"@click 数据检查",                                     // fails: stays disabled, report written
+      L"@close",
+  });
+  size_t at = Find(t, "[打开文件 工程文件(*.zpr)] 文件名: D:\\P\\A.zpr");
+  at = Find(t, "  1026 组合框: A {A}", at);
+  at = Find(t, "  1027 按钮: 数据检查\n", at);
+  at = Find(t, "@click 数据检查\n  1029 文本: 数据正确！\n  1028 按钮: 导出\n", at);
+  at = Find(t, "D:\\P\\B.zpr", at);
+  at = Find(t, "  1026 组合框: B {B}", at);
+  at = Find(t, "  1028 按钮: 导出 (不可用)", at);
+  at = Find(t, "@click 导出\n  (1028 不可用，操作无效)", at);
+  at = Find(t, "@click 数据检查\n  1028 按钮: 导出\n", at);
+  at = Find(t, "  1026 组合框: Bad {Bad}", at);
+  at = Find(t, "  1028 按钮: 导出 (不可用)", at);
+  at = Find(t, "  1029 文本: 工程楼层信息有错，请查看错误文件！", at);
+  EXPECT_EQ(profile_.ReadFile("drives/d/P/Bad.chk"), win::GbkFromWide(L"楼层层号2遗漏！\r\n"));
+  EXPECT_EQ(StoredRecent(), L"D:\\P\\Bad.zpr,D:\\P\\B.zpr,D:\\P\\A.zpr");
+}
+
+TEST_F(DialogFixture, RecentProjectsMenu) {
+  MakeProject("A");
+  std::wstring stored = L"D:\\P\\Gone.zpr";
+  for (int i = 1; i <= 8; ++i) stored += L",D:\\Q\\" + std::to_wstring(i) + L".zpr";
+  stored += L",D:\\P\\A.zpr";  // the tenth entry: not shown
+  StoreRecent(stored);
+  std::string t = Run({
+      L"@click 1026", L"@menu 最近工程 > D:\\P\\Gone.zpr",  // fails to load: the entry goes
+      L"@click 1026", L"@menu 打开工程...", L"d:\\p\\a.ZPR",  // moves to the head, whatever its case
+      L"@click 1026", L"@menu #4",                          // reopen the first recent entry
+      L"@click 1026", L"@menu 保存工程",
+      L"@close",
+  });
+  size_t at = Find(t, "\n  √ 导出工程  #0\n  ----\n  打开工程...  #1\n  最近工程 >\n      D:\\P\\Gone.zpr  #4\n");
+  at = Find(t, "      D:\\Q\\7.zpr  #11\n  ----\n  保存工程  #2", at);
+  EXPECT_EQ(t.find("D:\\P\\A.zpr  #"), std::string::npos) << "only 8 entries are shown";
+  at = Find(t, "\n  最近工程 >\n      D:\\Q\\1.zpr  #4\n", at);  // Gone left the list
+  at = Find(t, "      D:\\Q\\8.zpr  #11\n", at);
+  at = Find(t, "  1026 组合框: a {a}", at);
+  at = Find(t, "\n  √ a  #0\n  ----\n  打开工程...  #1\n  最近工程 >\n      d:\\p\\a.ZPR  #4\n      D:\\Q\\1.zpr  #5", at);
+  std::wstring expected = L"d:\\p\\a.ZPR";
+  for (int i = 1; i <= 7; ++i) expected += L",D:\\Q\\" + std::to_wstring(i) + L".zpr";
+  EXPECT_EQ(StoredRecent(), expected) << "the first 8, A once, Gone gone";
+  EXPECT_NE(profile_.ReadFile("drives/d/P/A.zpr").find("[楼层2]"), std::string::npos) << "saved back";
+}
+
+TEST_F(DialogFixture, ProjectLoadedElsewhereShowsInTheRow) {
+  MakeProject("A");
+  qztest::ScriptConsole console({L"@show", L"@close"});
+  struct Dlg : CQZExportDlg {
+    BOOL OnInitDialog() override {
+      CQZExportDlg::OnInitDialog();
+      g_project.Load(L"D:\\P\\A.zpr");  // loaded by another view of the package
+      g_project.RefreshQZProjectBar();
+      return TRUE;
+    }
+  } dlg;
+  dlg.DoModal();
+  EXPECT_NE(console.Utf8().find("@show\n[对话框 岚峤模型导出]\n  1026 组合框: A {A}"), std::string::npos)
+      << console.Utf8();
+  EXPECT_TRUE(dlg.m_cbProject.m_bProjectLoaded);
+}
+}  // namespace
