@@ -287,3 +287,54 @@ TEST_F(DialogFixture, ProjectLoadedElsewhereShowsInTheRow) {
   EXPECT_TRUE(dlg.m_cbProject.m_bProjectLoaded);
 }
 }  // namespace
+
+namespace {
+// The sample project on drive D: of a private profile, with stand-in
+// drawing files where `drawings` says so.
+void InstallSampleProject(const qztest::TempProfile& profile, const std::vector<std::string>& drawings) {
+  profile.WriteFile("drives/d/Tower/Tower.zpr", Slurp(QZ_SOURCE_DIR "/samples/project/Tower.zpr"));
+  for (const auto& d : drawings) profile.WriteFile("drives/d/Tower/" + d, "0\nEOF\n");
+}
+
+const char kCheckScript[] =
+    "QZEXPORTDLG\n"
+    "@click 1026\n"
+    "@menu 打开工程...\n"
+    "D:\\Tower\\Tower.zpr\n"
+    "@click 数据检查\n"
+    "@close\n";
+
+TEST(ExportDialogHost, SampleProjectPassesItsDataCheck) {
+  qztest::TempProfile profile;
+  InstallSampleProject(profile, {"B1.dwg", "F1.dwg", "F2-5.dwg", "Top.dwg"});
+  auto run = qztest::RunCadhost(profile, kCheckScript, {"/l", QZ_DIALOG_MODULE});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  const std::string& t = run.transcript;
+  size_t at = Find(t, "命令: QZEXPORTDLG\n[对话框 岚峤模型导出]\n  1026 组合框: 导出工程 {导出工程}");
+  at = Find(t, "  1026 组合框: Tower {Tower}", at);
+  at = Find(t, "@click 数据检查\n  1029 文本: 数据正确！\n  1028 按钮: 导出\n", at);
+  Find(t, "[关闭 岚峤模型导出]\n对话框结果: 2", at);
+  EXPECT_FALSE(fs::exists(profile.path() / "drives/d/Tower/Tower.chk"));
+  EXPECT_NE(profile.ReadFile("registry.reg").find("D:\\\\Tower\\\\Tower.zpr"), std::string::npos)
+      << "the project is remembered as recent";
+}
+
+TEST(ExportDialogHost, FailingCheckWritesItsReport) {
+  qztest::TempProfile profile;
+  InstallSampleProject(profile, {"B1.dwg", "F1.dwg"});
+  auto run = qztest::RunCadhost(profile, kCheckScript, {"/l", QZ_DIALOG_MODULE});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  Find(run.transcript, "@click 数据检查\n  1029 文本: 工程楼层信息有错，请查看错误文件！");
+  EXPECT_EQ(profile.ReadFile("drives/d/Tower/Tower.chk"),
+            win::GbkFromWide(L"缺少层号2-5对应的标准层文件D:\\Tower\\F2-5.dwg！\r\n"
+                             L"缺少层号6对应的标准层文件D:\\Tower\\Top.dwg！\r\n"));
+}
+
+TEST(ExportDialogHost, CommandWhileTheDialogWaitsIsAScriptError) {
+  qztest::TempProfile profile;
+  auto run = qztest::RunCadhost(profile, "QZEXPORTDLG\nTGetXml\n", {"/l", QZ_DIALOG_MODULE});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.errors.find("a modal dialog waits for a dialog action (@...), got: TGetXml"), std::string::npos)
+      << run.errors;
+}
+}  // namespace

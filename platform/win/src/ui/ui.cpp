@@ -11,8 +11,8 @@ namespace win {
 namespace ui {
 namespace {
 std::vector<HWND>& Dialogs() {
-  static std::vector<HWND> dialogs;
-  return dialogs;
+  static auto* dialogs = new std::vector<HWND>;
+  return *dialogs;
 }
 
 std::wstring Strip(const std::wstring& s) {

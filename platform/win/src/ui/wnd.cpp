@@ -30,9 +30,10 @@ BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
 END_MESSAGE_MAP()
 
 namespace {
+// Window bookkeeping outlives every static window (the host's frame).
 std::set<HWND>& LiveWindows() {
-  static std::set<HWND> live;
-  return live;
+  static auto* live = new std::set<HWND>;
+  return *live;
 }
 
 struct Posted {
@@ -42,8 +43,8 @@ struct Posted {
   LPARAM lParam;
 };
 std::deque<Posted>& Queue() {
-  static std::deque<Posted> queue;
-  return queue;
+  static auto* queue = new std::deque<Posted>;
+  return *queue;
 }
 
 HWND& Focus() {
