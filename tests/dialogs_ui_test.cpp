@@ -11,6 +11,7 @@
 #include "host/aced.h"
 #include "host/adui.h"
 #include "win/dialog.h"
+#include "win/filedialog.h"
 #include "win/menu.h"
 #include "win/module.h"
 
@@ -312,5 +313,21 @@ TEST(DialogLayer, TemplatesAreCheckedWhenLoaded) {
   EXPECT_EQ(dlg.DoModal(), -1);
   AfxSetResourceHandle(before);
   EXPECT_NE(console.Utf8().find("[对话框 900 无法创建"), std::string::npos);
+}
+}  // namespace
+
+namespace {
+TEST(DialogLayer, FileDialogOpensInItsInitialFolder) {
+  qztest::ScriptConsole console({L"tower.txt"});
+  CFileDialog dlg(FALSE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, L"sqlite文件|*.db||",
+                  acedGetAcadFrame(), 0, FALSE);
+  std::wstring folder = L"D:\\out\\";
+  dlg.m_ofn.lpstrInitialDir = folder.c_str();
+  dlg.m_ofn.lpstrTitle = L"导出PKPM";
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.GetPathName(), L"D:\\out\\tower.txt");
+  EXPECT_EQ(dlg.GetFileTitle(), L"tower");
+  EXPECT_EQ(dlg.m_pParentWnd, acedGetAcadFrame());
+  EXPECT_EQ(console.Utf8(), "\n[导出PKPM sqlite文件] 位置: D:\\out\\ 文件名: tower.txt");
 }
 }  // namespace
