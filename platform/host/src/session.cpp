@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "host/aced.h"
+#include "win/dialog.h"
 #include "win/format.h"
 #include "win/wstr.h"
 
@@ -319,6 +320,7 @@ void Session::NoteSysVarChange(const std::wstring& name, const SysVar& value) {
 }
 
 std::optional<std::wstring> Session::Prompt(const std::wstring& prompt) {
+  win::ui::FlushChanges();  // modeless dialogs show their state before the prompt
   Write(prompt);
   auto line = ReadLine();
   // Dialog actions while the prompt waits go to the live modeless dialog.
