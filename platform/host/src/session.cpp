@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "host/aced.h"
+#include "win/dialog.h"
 #include "win/format.h"
 #include "win/wstr.h"
 
@@ -206,12 +207,12 @@ void Session::ExecuteLine(const std::wstring& raw) {
 }
 
 void Session::RunCommand(const std::wstring& typed) {
+  // "._NAME" asks for the built-in, global name; a name may itself begin
+  // with "_" (such as "__DecryptQZL"), so the typed name is tried first.
   std::wstring name = typed;
-  // A name of its own that starts with '_' (__DecryptQZL) is taken whole;
-  // otherwise leading '.' and '_' are prefixes.
   const AcEdCommand* cmd = acedRegCmds->lookupCmd(name.c_str());
-  if (!cmd) {
-    while (!name.empty() && (name[0] == L'.' || name[0] == L'_')) name.erase(0, 1);
+  while (!cmd && !name.empty() && (name[0] == L'.' || name[0] == L'_')) {
+    name.erase(0, 1);
     cmd = acedRegCmds->lookupCmd(name.c_str());
   }
   if (!cmd && FindSysVar(name)) {
@@ -319,6 +320,7 @@ void Session::NoteSysVarChange(const std::wstring& name, const SysVar& value) {
 }
 
 std::optional<std::wstring> Session::Prompt(const std::wstring& prompt) {
+  win::ui::FlushChanges();  // modeless dialogs show their state before the prompt
   Write(prompt);
   auto line = ReadLine();
   // Dialog actions while the prompt waits go to the live modeless dialog.
