@@ -443,8 +443,11 @@ void IXMLDOMNode::Puttext(const _bstr_t& text) {
   xmlNodePtr n = N(node_);
   std::string value = Utf8(text);
   switch (n->type) {
-    case XML_ELEMENT_NODE:
-    case XML_ATTRIBUTE_NODE: {
+    case XML_ATTRIBUTE_NODE:  // the value as it stands, no entity references
+      if (!n->parent || !xmlSetNsProp(n->parent, n->ns, n->name, BAD_CAST value.c_str()))
+        _com_issue_errorex(E_FAIL, L"此属性不能设置文本");
+      return;
+    case XML_ELEMENT_NODE: {
       if (n->children && !n->children->next && n->children->type == XML_TEXT_NODE && !value.empty()) {
         xmlNodeSetContent(n->children, BAD_CAST value.c_str());  // literal for a text node
         return;
