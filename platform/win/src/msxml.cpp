@@ -36,6 +36,8 @@ struct ShortPath {
   bool usable = false;
   bool descendant = false;
   std::vector<std::string> names;
+  bool absent = false;                  // a name no element of the tree has
+  std::vector<const xmlChar*> interned;  // the names as the tree's dictionary holds them
 };
 
 struct Tree {
@@ -277,16 +279,20 @@ bool ParseShortPath(const std::string& expr, detail::ShortPath& path) {
 // Walks a short path: elements without a namespace, in document order, as
 // the XPath engine gives them. Names are compared as the tree's interned
 // strings.
-void WalkShortPath(Tree& tree, xmlNodePtr context, const detail::ShortPath& path, std::vector<void*>& out) {
-  std::vector<const xmlChar*> names;
+void InternShortPath(Tree& tree, detail::ShortPath& path) {
   for (const std::string& n : path.names) {
     const xmlChar* name = BAD_CAST n.c_str();
     if (tree.doc->dict) {
       name = xmlDictExists(tree.doc->dict, name, static_cast<int>(n.size()));
-      if (!name) return;  // no element has that name
+      if (!name) path.absent = true;
     }
-    names.push_back(name);
+    path.interned.push_back(name);
   }
+}
+
+void WalkShortPath(Tree& tree, xmlNodePtr context, const detail::ShortPath& path, std::vector<void*>& out) {
+  if (path.absent) return;
+  const std::vector<const xmlChar*>& names = path.interned;
   bool interned = tree.doc->dict != nullptr;
   auto matches = [interned](xmlNodePtr n, const xmlChar* name) {
     return n->type == XML_ELEMENT_NODE && !n->ns && (interned ? n->name == name : xmlStrEqual(n->name, name));
@@ -333,11 +339,11 @@ void WalkShortPath(Tree& tree, xmlNodePtr context, const detail::ShortPath& path
 }
 
 std::vector<void*> Select(Tree& tree, xmlNodePtr context, const _bstr_t& expression) {
-  InitLibrary();
   auto known = tree.shortPaths.find(expression.str());
   if (known == tree.shortPaths.end()) {
     detail::ShortPath path;
     path.usable = ParseShortPath(Utf8(expression), path);
+    if (path.usable) InternShortPath(tree, path);
     known = tree.shortPaths.emplace(expression.str(), std::move(path)).first;
   }
   if (known->second.usable) {
@@ -345,6 +351,7 @@ std::vector<void*> Select(Tree& tree, xmlNodePtr context, const _bstr_t& express
     WalkShortPath(tree, context, known->second, nodes);
     return nodes;
   }
+  InitLibrary();
   std::string expr = Utf8(expression);
   if (!tree.xpath) {
     tree.xpath = xmlXPathNewContext(tree.doc);
