@@ -149,10 +149,9 @@ void CQZExportDlg::RefreshProjectName() {
     row = dot < 0 ? name : name.Left(dot);
   }
   m_cbProject.m_bProjectLoaded = open;
-  HWND combo = ::GetDlgItem(m_hWnd, 1026);
-  ::SendMessageW(combo, CB_RESETCONTENT, 0, 0);
-  ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.GetString()));
-  ::SendMessageW(combo, CB_SETCURSEL, 0, 0);
+  SendDlgItemMessage(1026, CB_RESETCONTENT);
+  SendDlgItemMessage(1026, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.GetString()));
+  SendDlgItemMessage(1026, CB_SETCURSEL, 0);
 }
 
 void CQZExportDlg::SetControlEnabled(int id, bool enable) {

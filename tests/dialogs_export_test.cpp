@@ -338,3 +338,16 @@ TEST(ExportDialogHost, CommandWhileTheDialogWaitsIsAScriptError) {
       << run.errors;
 }
 }  // namespace
+
+namespace {
+TEST(ExportDialogHost, ModelessDialogTakesActionsWhileAPromptWaits) {
+  qztest::TempProfile profile;
+  auto run = qztest::RunCadhost(profile, "QZMODELESS\n@text 1029 数据正确！\n@show\n好\n@close\n",
+                                {"/l", QZ_DIALOG_MODULE});
+  EXPECT_EQ(run.exitCode, 1) << "no dialog is left for the last action";
+  Find(run.transcript, "命令: QZMODELESS\n[对话框 岚峤模型导出]");
+  size_t at = Find(run.transcript, "输入: \n@text 1029 数据正确！\n  1029 文本: 数据正确！\n@show\n[对话框 岚峤模型导出]");
+  Find(run.transcript, "好\n结果 5100, 输入 好, 状态 数据正确！", at);
+  EXPECT_NE(run.errors.find("no dialog is open for the action @close"), std::string::npos) << run.errors;
+}
+}  // namespace
