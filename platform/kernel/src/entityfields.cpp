@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cwchar>
 
+#include "host/acdb.h"
 #include "win/format.h"
 #include "win/wstr.h"
 
@@ -233,4 +234,74 @@ bool TDbXDataMap::GetAt(const wchar_t* key, double& value) const {
 bool TDbXDataMap::GetAt(const wchar_t* key, double xyz[3]) const {
   const TEntityField* f = fields_.Find(key);
   return f && f->GetData(xyz);
+}
+
+namespace {
+void OutFields(const TEntityFields& fields, AcDbDxfFiler* filer) {
+  for (const TEntityField& f : fields) {
+    filer->writeString(300, f.GetName().str());
+    filer->writeInt16(70, static_cast<int16_t>(f.GetDataType()));
+    const int type = f.GetDataType();
+    if (type == TEntityField::kGroup) {
+      filer->writeString(302, L"{");
+      if (f.GetFields()) OutFields(*f.GetFields(), filer);
+      filer->writeString(302, L"}");
+    } else if (type == TEntityField::kString) {
+      CString s;
+      f.GetData(s);
+      filer->writeString(301, s.str());
+    } else if (IsTripleType(type)) {
+      double xyz[3];
+      f.GetData(xyz);
+      filer->writePoint3d(10, AcGePoint3d(xyz[0], xyz[1], xyz[2]));
+    } else if (type == TEntityField::kDouble) {
+      double v = 0;
+      f.GetData(v);
+      filer->writeDouble(40, v);
+    } else {
+      int64_t v = 0;
+      f.GetData(v);
+      filer->writeInt64(160, v);
+    }
+  }
+}
+
+bool InFields(AcDbDxfFiler* filer, TEntityFields& fields, bool nested) {
+  AcDbDxfGroup g;
+  while (filer->readItem(g) == Acad::eOk) {
+    if (g.code == 302 && g.text == L"}" && nested) return true;
+    if (g.code != 300) {
+      filer->pushBackItem();
+      return !nested;
+    }
+    AcDbDxfGroup type, value;
+    if (filer->readItem(type) != Acad::eOk || type.code != 70) return false;
+    TEntityField field(g.text, static_cast<int>(type.integer));
+    if (field.IsGroup()) {
+      if (filer->readItem(value) != Acad::eOk || value.code != 302 || value.text != L"{") return false;
+      TEntityFields* sub = nullptr;
+      field.GetData(sub);
+      if (!InFields(filer, *sub, true)) return false;
+    } else {
+      if (filer->readItem(value) != Acad::eOk) return false;
+      const int t = field.GetDataType();
+      if (t == TEntityField::kString && value.code == 301) field.SetData(CString(value.text));
+      else if (IsTripleType(t) && value.code == 10) field.SetData(value.real[0], value.real[1], value.real[2]);
+      else if (t == TEntityField::kDouble && value.code == 40) field.SetData(value.real[0]);
+      else if (IsIntegerType(t) && value.code == 160) field.SetData(static_cast<int64_t>(value.integer));
+      else return false;
+    }
+    fields.Add(field);
+  }
+  return !nested;
+}
+}  // namespace
+
+void TEntityFields::dxfOut(AcDbDxfFiler* filer) const { OutFields(*this, filer); }
+
+bool TEntityFields::dxfIn(AcDbDxfFiler* filer) {
+  Clear();
+  if (InFields(filer, *this, false)) return true;
+  Clear();
+  return false;
 }

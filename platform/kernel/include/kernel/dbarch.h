@@ -73,8 +73,8 @@ class TDbWall : public TDbQrnEntity {
 
   Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
   Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
-  Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
-  Acad::ErrorStatus subGetGeomExtents(AcDbExtents& extents) const override;
+  Acad::ErrorStatus transformBy(const AcGeMatrix3d& m) override;
+  Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
 
  protected:
   TWallData data_;
@@ -115,9 +115,8 @@ class TDbCurtainWall : public TDbQrnEntity {
 
   Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
   Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
-  Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
-  Acad::ErrorStatus subGetGeomExtents(AcDbExtents& extents) const override;
-  Acad::ErrorStatus copyFrom(const AcRxObject* other) override;
+  Acad::ErrorStatus transformBy(const AcGeMatrix3d& m) override;
+  Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
 
  private:
   TWallData data_;
@@ -170,8 +169,8 @@ class TDbSpace : public TDbQrnEntity {
 
   Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
   Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
-  Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
-  Acad::ErrorStatus subGetGeomExtents(AcDbExtents& extents) const override;
+  Acad::ErrorStatus transformBy(const AcGeMatrix3d& m) override;
+  Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
 
  private:
   int kind_ = kKindRoom;
@@ -221,8 +220,8 @@ class TDbAxisLabelSet : public TDbQrnEntity {
 
   Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
   Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
-  Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
-  Acad::ErrorStatus subGetGeomExtents(AcDbExtents& extents) const override;
+  Acad::ErrorStatus transformBy(const AcGeMatrix3d& m) override;
+  Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
 
  private:
   std::vector<Axis> axes_;
@@ -253,8 +252,8 @@ class TDbText : public TDbQrnEntity {
 
   Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
   Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
-  Acad::ErrorStatus subTransformBy(const AcGeMatrix3d& m) override;
-  Acad::ErrorStatus subGetGeomExtents(AcDbExtents& extents) const override;
+  Acad::ErrorStatus transformBy(const AcGeMatrix3d& m) override;
+  Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
 
  private:
   CString text_;

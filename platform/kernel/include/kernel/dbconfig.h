@@ -1,7 +1,7 @@
 #pragma once
 // The drawing's global settings object and the kernel's layer and text
 // style set-up.
-#include "host/dbmain.h"
+#include "host/dbents.h"
 #include "kernel/twcstring.h"
 
 // One per drawing, kept in the named objects dictionary.
@@ -26,8 +26,9 @@ class TDbConfig : public AcDbObject {
 inline constexpr const wchar_t* kDwgGlobalKey = L"QRN_DWGCONFIG";
 
 // The drawing's settings object opened in `mode` (the working database
-// when none is given); one with the defaults is added when the drawing
-// has none. Null when it cannot be had; the caller closes it.
+// when none is given); opened for write, one with the defaults is added
+// when the drawing has none. Null when there is none (for read) or it
+// cannot be had; the caller closes it.
 TDbConfig* GetDwgGlobal(AcDbDatabase* database = nullptr, AcDb::OpenMode mode = AcDb::kForRead);
 
 // Layer names of the building entities.

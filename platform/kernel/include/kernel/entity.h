@@ -7,7 +7,7 @@
 #include "kernel/qzge.h"
 #include "kernel/tlist.h"
 #include "kernel/twcstring.h"
-#include "host/dbmain.h"
+#include "host/dbents.h"
 
 #include "kernel/xmltree.h"
 

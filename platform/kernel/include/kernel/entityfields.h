@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/adsdef.h"
+#include "host/dxf.h"
 #include "win/cstring.h"
 
 class TEntityFields;
@@ -99,6 +100,12 @@ class TEntityFields {
   // Replaces the list by a chain written by Write; false (list emptied)
   // when the chain is malformed.
   bool Read(const resbuf* chain);
+  // Through a DXF filer, inside the owner's subclass data: per field 300
+  // name, 70 type and its value (160 integer, 40 double, 301 text, 10
+  // three doubles); a group's sub-fields between 302 "{" and 302 "}".
+  void dxfOut(AcDbDxfFiler* filer) const;
+  // Reads the fields that follow; the first other group is left unread.
+  bool dxfIn(AcDbDxfFiler* filer);
 
  private:
   std::vector<TEntityField> items_;

@@ -4,7 +4,7 @@
 // entities that a step appends.
 #include <vector>
 
-#include "host/dbmain.h"
+#include "host/dbents.h"
 #include "kernel/twcstring.h"
 
 // One picked entity: its object id, with the DXF name test.
