@@ -656,7 +656,7 @@ int acutWcMatch(const wchar_t* text, const wchar_t* pattern) {
   return host::WcMatch(text ? text : L"", pattern ? pattern : L"") ? RTNORM : RTERROR;
 }
 
-// ---- files and the status bar ------------------------------------------------------------
+// ---- files ------------------------------------------------------------------------------
 
 int acedGetFileD(const wchar_t* title, const wchar_t* defaultName, const wchar_t* ext, int flags, resbuf* result) {
   if (!result) return RTERROR;
@@ -671,6 +671,3 @@ int acedGetFileD(const wchar_t* title, const wchar_t* defaultName, const wchar_t
   return RTNORM;
 }
 
-int acedSetStatusBarProgressMeter(const wchar_t*, int, int) { return 0; }
-int acedSetStatusBarProgressMeterPos(int) { return 0; }
-void acedRestoreStatusBar() {}
