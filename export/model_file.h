@@ -131,8 +131,9 @@ using ObjectIdMap = std::unordered_map<std::wstring, std::wstring>;
 // object ids (1000, 2000, ... over the document), remaps the links of each
 // collection and enciphers the file, unless qrn.ini [BIM] XML asks for
 // plain XML. A failure is reported on the command line and leaves the
-// file as plain XML; false then.
-bool PostProcessQzl(const CString& path);
+// file as plain XML; false then. Without `encipher` the renumbered
+// document stays plain XML.
+bool PostProcessQzl(const CString& path, bool encipher = true);
 // Replaces the texts of the nodes that `expression` selects below each
 // child of `content` by their new ids; a text not in the map is entered
 // with an empty value and emptied. Throws _com_error.

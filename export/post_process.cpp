@@ -85,7 +85,7 @@ void RenumberObjectIds(const IXMLDOMElementPtr& root) {
 }
 }  // namespace
 
-bool PostProcessQzl(const CString& path) {
+bool PostProcessQzl(const CString& path, bool encipher) {
   if (PlainXmlRequested()) return true;  // stays as written
   CoInitialize(nullptr);
   IXMLDOMDocument2Ptr doc;
@@ -107,6 +107,7 @@ bool PostProcessQzl(const CString& path) {
     IXMLDOMElementPtr root = doc->GetdocumentElement();
     if (root) RenumberObjectIds(root);
     doc->save(_variant_t(path.GetString()));
+    if (!encipher) return true;
     xml = CString(doc->Getxml().Detach());
   } catch (const _com_error& e) {
     ReportFailure(path, e.ErrorMessage());

@@ -113,7 +113,7 @@ TEST(ModuleEntry, ExportFunctionRunsWithEchoAndBlipsOffThenRestoresThem) {
   EXPECT_LT(e0, b0);
   EXPECT_LT(b0, b1);  // BLIPMODE is restored first
   EXPECT_LT(b1, e1);
-  size_t handler = after.find("IExportXml:");
+  size_t handler = after.find("无法打开工程文件 a.zpr!");
   EXPECT_GT(handler, b0);
   EXPECT_LT(handler, b1);
   EXPECT_NE(after.find("输入 CMDECHO 的新值 <1>: "), std::string::npos);
@@ -129,7 +129,11 @@ TEST(ModuleEntry, DoNothingCommandIsSilentAndUnknownCommandsSaySo) {
 TEST(ModuleEntry, EveryCommandIsReachable) {
   TempProfile profile;
   std::string script;
-  for (const wchar_t* c : kCommands) script += win::Utf8FromWide(c) + "\n";
+  for (const wchar_t* c : kCommands) {
+    script += win::Utf8FromWide(c) + "\n";
+    // The export commands ask for a selection first.
+    if (std::wstring(c) == L"TGetXml" || std::wstring(c) == L"TToRevit") script += "<esc>\n";
+  }
   auto run = RunCadhost(profile, script);
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(CountOf(run.transcript, "未知命令"), 0u) << run.transcript;

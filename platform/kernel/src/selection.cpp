@@ -179,11 +179,35 @@ AcDbObjectId TPickEntSet::MakeUnnamedGroup() const {
 namespace {
 // A user's answer to a selection prompt: "ALL", or handles separated by
 // blanks or commas.
-int ReadPicks(const wchar_t* prompt, std::vector<AcDbObjectId>& ids) {
+std::wstring Upper(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(c));
+  return text;
+}
+
+// The keyword of a blank-separated list that the answer names, without
+// regard to case; empty when it names none.
+std::wstring MatchKeyword(const std::wstring& answer, const wchar_t* keywords) {
+  if (!keywords) return {};
+  std::wistringstream in(keywords);
+  std::wstring keyword, wanted = Upper(answer);
+  wanted.erase(0, wanted.find_first_not_of(L' '));
+  wanted.erase(wanted.find_last_not_of(L' ') + 1);
+  while (in >> keyword)
+    if (Upper(keyword) == wanted) return keyword;
+  return {};
+}
+
+int ReadPicks(const wchar_t* prompt, std::vector<AcDbObjectId>& ids, const wchar_t* keywords = nullptr,
+              CString* keyword = nullptr) {
   host::Session* session = host::Session::Current();
   if (!session) return RTERROR;
   std::optional<std::wstring> answer = session->Prompt(prompt ? prompt : L"\n选择对象<退出>: ");
   if (!answer) return RTCAN;
+  std::wstring matched = MatchKeyword(*answer, keywords);
+  if (!matched.empty()) {
+    if (keyword) *keyword = matched.c_str();
+    return RTKWORD;
+  }
   std::wstring text = *answer;
   std::replace(text.begin(), text.end(), L',', L' ');
   std::wistringstream in(text);
@@ -208,9 +232,14 @@ int ReadPicks(const wchar_t* prompt, std::vector<AcDbObjectId>& ids) {
 }  // namespace
 
 int SelectEntities(const wchar_t* prompt, TPickEntSet& set, const resbuf* filter) {
+  return SelectEntities(prompt, set, filter, nullptr, nullptr);
+}
+
+int SelectEntities(const wchar_t* prompt, TPickEntSet& set, const resbuf* filter, const wchar_t* keywords,
+                   CString* keyword) {
   std::vector<AcDbObjectId> ids;
   set.Free();
-  int rc = ReadPicks(prompt, ids);
+  int rc = ReadPicks(prompt, ids, keywords, keyword);
   if (rc != RTNORM) return rc;
   for (const AcDbObjectId& id : ids) {
     AcDbEntity* entity = nullptr;

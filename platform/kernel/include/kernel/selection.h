@@ -65,6 +65,10 @@ class TPickEntSet {
 
 // Asks the user for entities (filter as TPickEntSet::Get); a host code.
 int SelectEntities(const wchar_t* prompt, TPickEntSet& set, const resbuf* filter = nullptr);
+// The same with keywords (blank-separated): an answer naming one gives
+// RTKWORD and the keyword.
+int SelectEntities(const wchar_t* prompt, TPickEntSet& set, const resbuf* filter, const wchar_t* keywords,
+                   CString* keyword);
 // Asks the user for one entity; a host code.
 int SelectEntity(const wchar_t* prompt, TEntitySet& entity, AcGePoint3d* pickPoint = nullptr);
 

@@ -1,0 +1,370 @@
+// The ways into the model export: TGetXml and TToRevit (a pick, the whole
+// drawing, or the project through the export dialog), TGetPrjXml (the
+// open project, no dialog) and the drawing-level function IExportXml.
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "common/resource_scope.h"
+#include "export/handoffs.h"
+#include "export/model_file.h"
+#include "export/qz2qzl_dialog.h"
+#include "frame/commands.h"
+#include "host/aced.h"
+#include "host/acedads.h"
+#include "host/dbents.h"
+#include "kernel/selection.h"
+#include "utility/project.h"
+#include "win/afx.h"
+#include "win/format.h"
+#include "win/shell.h"
+#include "win/wnd.h"
+#include "win/wstr.h"
+
+namespace {
+const wchar_t kFloorGroup[] = L"楼层";
+
+// The selection writer's output file, remembered while the module is loaded.
+CString& LastSelectionPath() {
+  static CString path = L"d:\\导出模型.qzl";
+  return path;
+}
+
+int LastSeparator(const CString& path) { return std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/')); }
+
+// The path with the extension of its file name replaced.
+CString WithExtension(const CString& path, const wchar_t* extension) {
+  const int sep = LastSeparator(path);
+  const int dot = path.ReverseFind(L'.');
+  return (dot > sep ? path.Left(dot) : path) + extension;
+}
+
+bool EndsWithNoCase(const CString& text, const wchar_t* tail) {
+  const int n = static_cast<int>(wcslen(tail));
+  return text.GetLength() >= n && text.Right(n).CompareNoCase(tail) == 0;
+}
+
+std::vector<ModelFloor> FloorTable(const std::map<int, double>& heights, const std::map<int, int>& collections) {
+  const std::map<int, double> elevations = CalcFloorElevations(heights);
+  std::vector<ModelFloor> floors;
+  for (const auto& [number, height] : heights) {
+    ModelFloor f;
+    f.number = number;
+    f.height = height;
+    f.elevation = elevations.at(number);
+    auto c = collections.find(number);
+    f.collection = c == collections.end() ? 0 : c->second;
+    floors.push_back(f);
+  }
+  return floors;
+}
+
+// Any entity type.
+resbuf AnyEntityFilter() {
+  resbuf filter{};
+  filter.restype = 0;
+  filter.resval.rstring = const_cast<wchar_t*>(L"*");
+  return filter;
+}
+
+void RunGetXml(bool revit) {
+  TModuleResourceScope resources;
+  TPickEntSet picks;
+  resbuf filter = AnyEntityFilter();
+  CString keyword;
+  const int rc = SelectEntities(L"\n请选择实体[全图（A）]<选择工程>:", picks, &filter, L"A", &keyword);
+  if (rc == RTCAN) return;
+  CQZ2QzlDlg dialog;
+  if (revit) dialog.m_nRevit = 1;
+  if (rc == RTNONE || rc == RTERROR) {
+    dialog.DoModal();
+    return;
+  }
+  if (rc == RTKWORD) picks.Get(L"X", &filter);
+  ExportSelectionXml(dialog, picks);
+}
+
+// One key of the project's floor table (a floor-number text).
+struct FloorKey {
+  CString drawing;
+  int ordinal = 0;
+  double height = 0.0;
+  std::optional<std::pair<TProjectPoint, TProjectPoint>> corners;
+  TProjectPoint base;
+};
+
+AcGePoint3d ToPoint(const TProjectPoint& p) { return AcGePoint3d(p.x, p.y, p.z); }
+}  // namespace
+
+// ---- the dialog ----
+
+BEGIN_MESSAGE_MAP(CQZ2QzlDlg, CQZExportDlg)
+ON_BN_CLICKED(1028, OnExport)
+END_MESSAGE_MAP()
+
+CQZ2QzlDlg::CQZ2QzlDlg(CWnd* parent) : CQZExportDlg(parent) { m_strTitle = L"岚峤模型导出到QZL"; }
+
+CQZ2QzlDlg::~CQZ2QzlDlg() = default;
+
+BOOL CQZ2QzlDlg::OnInitDialog() {
+  CQZExportDlg::OnInitDialog();
+  LoadGetXmlConfig(m_config);
+  m_bShown = true;
+  return TRUE;
+}
+
+void CQZ2QzlDlg::OnExport() { ExportProjectXml(*this); }
+
+// ---- the writers ----
+
+std::map<int, double> CalcFloorElevations(const std::map<int, double>& heights) {
+  std::map<int, double> elevations;
+  for (const auto& [n, height] : heights) {
+    double sum = 0.0;
+    if (n > 0) {
+      for (auto it = heights.lower_bound(1); it != heights.end() && it->first < n; ++it) sum += it->second;
+    } else if (n < 0) {
+      for (auto it = heights.lower_bound(n); it != heights.end() && it->first <= -1; ++it) sum -= it->second;
+    }
+    elevations[n] = sum;
+  }
+  return elevations;
+}
+
+void GetExportFileName(const CQZ2QzlDlg& dialog, CString& path) {
+  if (!dialog.m_strOutputName.IsEmpty()) {
+    path = dialog.m_strOutputName;
+    return;
+  }
+  path = WithExtension(g_project.GetFileFullName(), L".qzl");
+}
+
+void ExportSelectionXml(CQZ2QzlDlg& dialog, TPickEntSet& picks) {
+  LoadGetXmlConfig(dialog.m_config);
+  const std::map<int, double> heights{{1, 3000.0}};
+  const std::map<int, int> collections{{1, 1}};
+  CString document = XmlDocumentHead(L"11") + XmlFloorTable(FloorTable(heights, collections)) +
+                     XmlEntityTableStart(false);
+  TContentCategories buffers;
+  InitContentCategories(buffers);
+  document += XmlCollectionStart(1, false);
+
+  ads_point picked;
+  AcGePoint3d alignment(0, 0, 0);
+  if (acedGetPoint(nullptr, L"\n请选择楼层对齐点<坐标原点>: ", picked) == RTNORM)
+    alignment.set(picked[0], picked[1], picked[2]);
+  WriteSelectionXml(dialog, picks, buffers, alignment);
+
+  CString section = kDxfCableLay;
+  if (FindConfigCategory(dialog.m_config, section)) {
+    CString cables;
+    GetCableLayXml(cables, picks);
+    if (!cables.IsEmpty()) buffers.Set(section, buffers.Get(section) + cables + L"\n");
+  }
+  AppendContentCategories(document, buffers);
+  document += XmlCollectionEnd();
+  document += XmlDocumentEnd();
+
+  resbuf answer{};
+  if (acedGetFileD(L"请指定导出文件目录及名称:", LastSelectionPath(), L"qzl", 33, &answer) != RTNORM) return;
+  if (answer.restype != RTSTR || !answer.resval.rstring) return;
+  const CString path = answer.resval.rstring;
+  std::free(answer.resval.rstring);
+  if (path.IsEmpty()) return;
+  LastSelectionPath() = path;
+
+  if (!WriteModelFileText(path, document)) {
+    acutPrintf(L"\n无法创建文件 %s, XML文件创建失败!", path.GetString());
+    return;
+  }
+  if (!PostProcessQzl(path)) return;  // it said why; the file is not what was asked for
+  const CString folder = path.Left(LastSeparator(path) + 1);
+  ShellExecuteW(nullptr, L"open", folder.IsEmpty() ? L"." : folder.GetString(), nullptr, nullptr, SW_SHOWNORMAL);
+  if (dialog.m_bShowResultDlg) ShowOpenXmlDialog(path);
+}
+
+ProjectExportResult ExportProjectXml(CQZ2QzlDlg& dialog) {
+  if (dialog.m_nRevit && !WriteRevitAddinManifest()) {
+    AfxMessageBox(L"没检测到Revit2013版本");
+    return ProjectExportResult::Failed;
+  }
+  const TProjectGroup* group = g_project.GetGroup(kFloorGroup);
+  if (!group) return ProjectExportResult::Failed;
+
+  // Keys in text order; for each key and each floor number the first
+  // floor item that names it wins.
+  std::map<CString, FloorKey> keys;
+  std::map<int, double> heights;
+  std::map<int, int> collections;
+  int ordinal = 0;
+  for (int i = 0; i < group->GetCount(); ++i) {
+    const auto* floor = dynamic_cast<const TProjectFloor*>(group->GetItem(i));
+    if (!floor) continue;
+    ++ordinal;
+    FloorKey key;
+    key.drawing = g_project.GetDwgFullName(floor->GetName());
+    key.ordinal = ordinal;
+    key.height = floor->GetHeight();
+    if (floor->IsRegion()) {
+      key.corners.emplace(floor->GetCorner1(), floor->GetCorner2());
+      key.base = floor->GetBasePoint();
+    }
+    keys.emplace(floor->GetLayerNo(), key);
+    std::vector<int> numbers;
+    if (floor->GetLayerIndexList(numbers))
+      for (int n : numbers) {
+        heights.emplace(n, floor->GetHeight());
+        collections.emplace(n, ordinal);
+      }
+  }
+  dialog.m_bSingleFloor = heights.size() == 1;
+
+  CString name;
+  g_project.GetProjectName(name);
+  name = CString(win::ToLower(name.str()));
+  if (int dot = name.Find(L'.'); dot >= 0) name = name.Left(dot);
+
+  CString document = XmlDocumentHead(name) + XmlFloorTable(FloorTable(heights, collections)) +
+                     XmlEntityTableStart(true);
+  CString axisGrid;
+  std::vector<CString> unread;
+  int largest = 0;
+  acedSetStatusBarProgressMeter(L"正在导出...", 0, static_cast<int>(keys.size()));
+  int step = 0;
+  for (const auto& [text, key] : keys) {
+    acedSetStatusBarProgressMeterPos(++step);
+    largest = std::max(largest, key.ordinal);
+    auto side = std::make_unique<AcDbDatabase>(false, true);
+    if (side->readDwgFile(key.drawing, _SH_DENYNO, false, nullptr) != Acad::eOk) {
+      acutPrintf(L"\n楼层 %s 的图纸 %s 无法读取, 该楼层未导出。", text.GetString(), key.drawing.GetString());
+      unread.push_back(text);
+      continue;
+    }
+    TContentCategories buffers;
+    InitContentCategories(buffers);
+    document += XmlCollectionStart(key.ordinal, true);
+    const int cut = LastSeparator(key.drawing);
+    const CString folder = key.drawing.Left(cut + 1);
+    const CString fileName = key.drawing.Mid(cut + 1);
+    const TTransformStack stack{AcGeMatrix3d::translation(AcGeVector3d(-key.base.x, -key.base.y, 0.0))};
+    if (!key.corners) {
+      WriteModelSpaceXml(dialog, side.get(), stack, folder, buffers, fileName, key.height);
+    } else {
+      const AcGeMatrix3d composite = ComposeTransforms(stack);
+      AcGePoint3d corner1 = ToPoint(key.corners->first), corner2 = ToPoint(key.corners->second);
+      corner1.transformBy(composite);
+      corner2.transformBy(composite);
+      WriteModelSpaceRegionXml(dialog, side.get(), stack, folder, corner1, corner2, buffers, fileName, key.height);
+    }
+    AppendContentCategories(document, buffers, &axisGrid);
+    document += XmlCollectionEnd();
+  }
+  if (!axisGrid.IsEmpty()) {
+    document += XmlCollectionStart(largest + 1, true) + axisGrid + XmlCollectionEnd();
+    InsertAxisGridIndex(document, largest + 1);
+  }
+  document += XmlDocumentEnd();
+
+  CString path;
+  GetExportFileName(dialog, path);
+  if (!WriteModelFileText(path, document)) {
+    acedRestoreStatusBar();
+    acutPrintf(L"\nXML文件创建失败!'");
+    return ProjectExportResult::Failed;
+  }
+  // A model file named .xml holds the plain document; readers tell the
+  // forms apart by content.
+  const bool processed = PostProcessQzl(path, !EndsWithNoCase(path, L".xml"));
+  if (dialog.m_bShown) dialog.OnOK();
+  acedRestoreStatusBar();
+  if (!processed) return ProjectExportResult::Failed;  // it said why
+
+  if (!unread.empty()) {
+    CString list;
+    for (const CString& text : unread) list += (list.IsEmpty() ? L"" : L"，") + text;
+    acutPrintf(L"\nXML文件 %s 不完整: 楼层 %s 的图纸无法读取, 其实体未导出!", path.GetString(), list.GetString());
+  }
+  if (dialog.m_bCommandLine) {
+    if (unread.empty()) acutPrintf(L"\nXML导出成功!");
+    OpenInWalkthroughViewer(path);
+  } else if (dialog.m_nRevit) {
+    HandOffToRevit(path);
+  } else if (dialog.m_bShowResultDlg) {
+    ShowOpenXmlDialog(path);
+  }
+  return unread.empty() ? ProjectExportResult::Written : ProjectExportResult::Incomplete;
+}
+
+ProjectExportResult RunXmlExport(CQZ2QzlDlg& dialog) {
+  acutPrintf(L"\n正在导出XML...'");
+  dialog.m_bCommandLine = true;
+  LoadGetXmlConfig(dialog.m_config);
+  const ProjectExportResult result = ExportProjectXml(dialog);
+  dialog.m_bCommandLine = false;
+  return result;
+}
+
+void RunExportForLisp(CQZ2QzlDlg& dialog) {
+  CString messages;
+  if (dialog.CheckProjectFloors(messages)) {
+    LoadGetXmlConfig(dialog.m_config);
+    acutPrintf(L"\n正在导出xml...");
+    if (ExportProjectXml(dialog) == ProjectExportResult::Written) acutPrintf(L"\n导出成功！");
+    return;
+  }
+  const CString report = WithExtension(dialog.m_strOutputName, L".chk");
+  dialog.WriteCheckReport(report, messages);
+  AfxMessageBox(win::Format(L"工程文件有误具体情况请查看文件%s", report.GetString()).c_str());
+}
+
+// ---- the commands ----
+
+void TGetXml() { RunGetXml(false); }
+
+void TToRevit() { RunGetXml(true); }
+
+void TGetPrjXml() {
+  TModuleResourceScope resources;
+  CString name;
+  if (!g_project.GetProjectName(name)) {
+    acutPrintf(L"\n请打开当前工程文件!");
+    return;
+  }
+  CQZ2QzlDlg dialog;
+  RunXmlExport(dialog);
+}
+
+int IExportXml() {
+  TModuleResourceScope resources;
+  const resbuf* args = acedGetArgs();
+  if (!args) {
+    acutPrintf(L"\n无法获取参数信息!");
+    return RTERROR;
+  }
+  const resbuf* second = args->rbnext;
+  if (args->restype != RTSTR || !second || second->restype != RTSTR || !args->resval.rstring ||
+      !second->resval.rstring) {
+    acutPrintf(L"\n无法获得工程名或xml文件名!");
+    return RTERROR;
+  }
+  const CString project = args->resval.rstring, output = second->resval.rstring;
+  if (output.IsEmpty()) {
+    acutPrintf(L"\n无法获得工程名或xml文件名!");
+    return RTERROR;
+  }
+  CQZ2QzlDlg dialog;
+  // Exporting whatever project happens to be open would write the wrong
+  // building under the asked-for name.
+  if (!g_project.Is(project) && !g_project.Load(project)) {
+    acutPrintf(L"\n无法打开工程文件 %s!", project.GetString());
+    acedRetNil();
+    return RTERROR;
+  }
+  dialog.m_strOutputName = output;
+  dialog.m_bShowResultDlg = false;
+  RunExportForLisp(dialog);
+  acedRetNil();
+  return RTNORM;
+}
