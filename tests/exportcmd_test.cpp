@@ -1,0 +1,303 @@
+// The export commands through the console host: the selection export of
+// TGetXml (pick, A, Enter into the dialog, Esc), the project export of the
+// sample project by IExportXml and TGetPrjXml, element by element, and the
+// ways they fail.
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/dbents.h"
+#include "host/dbsymtb.h"
+#include "kernel/entity.h"
+#include "support/host_run.h"
+#include "win/path.h"
+#include "win/wstr.h"
+
+namespace fs = std::filesystem;
+using qztest::CountOf;
+using qztest::HostRun;
+using qztest::RunCadhost;
+using qztest::TempProfile;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+// A parsed model file with XPath queries over it.
+class ModelXml {
+ public:
+  explicit ModelXml(const fs::path& path) : doc_(xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET)) {}
+  ~ModelXml() {
+    if (doc_) xmlFreeDoc(doc_);
+  }
+  ModelXml(const ModelXml&) = delete;
+  ModelXml& operator=(const ModelXml&) = delete;
+  bool ok() const { return doc_ != nullptr; }
+
+  // Texts of the nodes (elements or attributes), trimmed, in document order.
+  Strings Texts(const std::string& xpath) const {
+    Strings out;
+    if (!doc_) return out;
+    xmlXPathContextPtr ctx = xmlXPathNewContext(doc_);
+    xmlXPathObjectPtr r = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath.c_str()), ctx);
+    if (r && r->nodesetval)
+      for (int i = 0; i < r->nodesetval->nodeNr; ++i) {
+        xmlChar* c = xmlNodeGetContent(r->nodesetval->nodeTab[i]);
+        std::string s = c ? reinterpret_cast<const char*>(c) : "";
+        xmlFree(c);
+        size_t b = s.find_first_not_of(" \t\r\n"), e = s.find_last_not_of(" \t\r\n");
+        out.push_back(b == std::string::npos ? "" : s.substr(b, e - b + 1));
+      }
+    if (r) xmlXPathFreeObject(r);
+    xmlXPathFreeContext(ctx);
+    return out;
+  }
+  size_t Count(const std::string& xpath) const { return Texts(xpath).size(); }
+
+ private:
+  xmlDocPtr doc_;
+};
+
+// A profile whose drive D: holds a copy of the sample project.
+class ExportCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sample_ = profile_.path() / "drives" / "d" / "Sample";
+    fs::create_directories(sample_);
+    for (const auto& e : fs::directory_iterator(fs::path(QZ_SOURCE_DIR) / "samples" / "project"))
+      fs::copy_file(e.path(), sample_ / e.path().filename());
+  }
+  fs::path File(const std::string& name) const { return sample_ / name; }
+  void WriteProject(const std::string& name, const std::string& text) const {
+    std::ofstream(File(name), std::ios::binary) << text;
+  }
+  std::string Bytes(const std::string& name) const {
+    std::ifstream in(File(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string Gbk(const std::string& name) const { return win::Utf8FromWide(win::WideFromGbk(Bytes(name))); }
+  HostRun Run(const std::string& script, std::vector<std::string> args = {}) const {
+    HostRun run = RunCadhost(profile_, script, args);
+    EXPECT_EQ(run.exitCode, 0) << run.errors << run.transcript;
+    return run;
+  }
+  // Handles (hex) of the entities of a sample drawing with these DXF names.
+  Strings Handles(const std::string& drawing, const std::wstring& dxfName) const {
+    InitKernelClasses();
+    Strings out;
+    AcDbDatabase db(false, true);
+    if (db.readDwgFile(win::WidePath(File(drawing).string()).c_str()) != Acad::eOk) return out;
+    AcDbBlockTableRecord* ms = nullptr;
+    if (acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForRead) != Acad::eOk) return out;
+    for (const AcDbObjectId& id : ms->entityIds()) {
+      AcDbEntity* e = nullptr;
+      if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
+      if (dxfName == e->isA()->dxfName()) out.push_back(win::Utf8FromWide(id.handle().text()));
+      e->close();
+    }
+    ms->close();
+    return out;
+  }
+
+  TempProfile profile_;
+  fs::path sample_;
+};
+
+Strings Ids(size_t from, size_t to) {
+  Strings out;
+  for (size_t i = from; i <= to; ++i) out.push_back(std::to_string(i * 1000));
+  return out;
+}
+
+TEST_F(ExportCommands, SelectionExportByPickAllDialogAndEsc) {
+  const Strings walls = Handles("F1.dwg", L"QRN_WALL");
+  ASSERT_EQ(walls.size(), 5u);
+  const Strings labels = Handles("F1.dwg", L"QRN_AXIS_LABEL");
+  const Strings lines = Handles("F1.dwg", L"LINE");
+  ASSERT_EQ(labels.size(), 1u);
+  ASSERT_FALSE(lines.empty());
+  // The outer south wall, the low partition, the label set and the first axis.
+  const std::string picks = walls[0] + " " + walls[4] + " " + labels[0] + " " + lines[0];
+  HostRun run = Run("TGetXml\n" + picks +
+                        "\n1000,2000\nD:/Sample/pick.qzl\n__DecryptQZL\nD:/Sample/pick.qzl\n"
+                        "TGetXml\nA\n\nD:/Sample/all.qzl\n"
+                        "TGetXml\nA\n\n\n"
+                        "TGetXml\nA\n\nD:/NoSuchFolder/x.qzl\n"
+                        "TGetXml\n<esc>\n"
+                        "(IExportXml \"D:/Sample/Tower.zpr\" \"D:/Sample/Tower-lisp.qzl\")\n"
+                        "TGetXml\n\n@click 数据检查\n@click 导出\n"
+                        "__DecryptQZL\nD:/Sample/all.qzl\n",
+                    {"/i", File("F1.dwg").string()});
+  const std::string& t = run.transcript;
+  // The default output file is the remembered one after the first export.
+  EXPECT_NE(t.find("请选择楼层对齐点<坐标原点>: 1000,2000"), std::string::npos) << t;
+  EXPECT_NE(t.find("[请指定导出文件目录及名称:] 文件名 <d:\\导出模型.qzl>: D:/Sample/pick.qzl"), std::string::npos);
+  EXPECT_NE(t.find("文件名 <D:/Sample/pick.qzl>: D:/Sample/all.qzl"), std::string::npos) << t;
+  EXPECT_NE(t.find("文件名 <D:/Sample/all.qzl>: \n"), std::string::npos) << t;
+  EXPECT_EQ(CountOf(t, "[ShellExecute open D:/Sample/]"), 3u) << t;
+  EXPECT_NE(t.find("无法创建文件 D:/NoSuchFolder/x.qzl, XML文件创建失败!"), std::string::npos) << t;
+  EXPECT_NE(t.find("<选择工程>:*取消*"), std::string::npos);
+  // Enter opens the dialog on the open project; its export button writes
+  // the project file and closes it.
+  EXPECT_NE(t.find("[对话框 岚峤模型导出到QZL]\n  1026 组合框: Tower"), std::string::npos) << t;
+  EXPECT_NE(t.find("[关闭 岚峤模型导出到QZL]"), std::string::npos);
+  EXPECT_TRUE(fs::exists(File("Tower.qzl")));
+
+  ModelXml pick(File("pick.xml"));
+  ASSERT_TRUE(pick.ok());
+  EXPECT_EQ(pick.Texts("//Project_name/@comment"), Strings{"11"});
+  EXPECT_EQ(pick.Texts("//Floor/Floor_Num"), Strings{"1"});
+  EXPECT_EQ(pick.Texts("//Floor/Floor_Height"), Strings{"3000.000"});
+  EXPECT_EQ(pick.Texts("//Floor/Floor_Elevation"), Strings{"0.000"});
+  EXPECT_EQ(pick.Texts("//Entity_Collection/Collection_Index"), Strings{"1"});
+  // Moved by the alignment point; a selection never raises walls.
+  EXPECT_EQ(pick.Texts("//QRN_WALL/Baseline/Start_point"),
+            (Strings{"-1000.000000,-2000.000000,0.000000", "7000.000000,-2000.000000,0.000000"}));
+  EXPECT_EQ(pick.Texts("//QRN_WALL/Height/Net_height"), (Strings{"3000.000000", "2900.000000"}));
+  // The picked label set labels the picked axis after the same move.
+  EXPECT_EQ(pick.Texts("//QRN_AXIS_CURVE/Label"), Strings{"1"});
+  EXPECT_EQ(pick.Texts("//QRN_AXIS_CURVE/Position/Start_Point"), Strings{"-1000.000000,-3500.000000,0.000000"});
+  EXPECT_EQ(pick.Texts("//Object_ID"), Ids(1, 3));
+
+  // A: every entity of the drawing, at the origin.
+  ModelXml all(File("all.xml"));
+  ASSERT_TRUE(all.ok());
+  EXPECT_EQ(all.Count("//QRN_WALL"), 5u);
+  EXPECT_EQ(all.Texts("//QRN_AXIS_CURVE/Label"), (Strings{"1", "2", "3", "A", "B", "C"}));
+  EXPECT_EQ(all.Texts("//QRN_WALL/Baseline/Start_point")[0], "0.000000,0.000000,0.000000");
+  EXPECT_EQ(all.Texts("//Content/@name"),
+            (Strings{"岚峤建筑专业对象", "岚峤轴网信息", "岚峤电气专业对象", "岚峤图块"}));
+  EXPECT_EQ(all.Texts("//QRN_BLOCK_LIGHT/Center_point"), Strings{"4000.000,6000.000,3000.000"});
+  EXPECT_EQ(all.Texts("//Object_ID"), Ids(1, 18));
+}
+
+TEST_F(ExportCommands, ProjectExportOfTheSampleElementByElement) {
+  HostRun run = Run(
+      "(IExportXml \"D:/Sample/Tower.zpr\" \"D:/Sample/Tower-lisp.qzl\")\n"
+      "(IExportXml \"D:/Sample/Tower.zpr\" \"D:/Sample/Plain.XML\")\n"
+      "TGetPrjXml\n__DecryptQZL\nD:/Sample/Tower.qzl\n");
+  const std::string& t = run.transcript;
+  EXPECT_EQ(CountOf(t, "\n正在导出xml...\n导出成功！"), 2u) << t;
+  EXPECT_NE(t.find("\n正在导出XML...'\nXML导出成功!"), std::string::npos) << t;
+
+  // An output named .xml holds the plain, renumbered document; the file
+  // of TGetPrjXml is enciphered, and its deciphered text is that document.
+  EXPECT_EQ(Bytes("Plain.XML").rfind("<?xml", 0), 0u);
+  EXPECT_NE(Bytes("Tower-lisp.qzl").rfind("<?xml", 0), 0u);
+  EXPECT_EQ(Bytes("Tower-lisp.qzl"), Bytes("Tower.qzl"));
+
+  for (const char* name : {"Tower.xml", "Plain.XML"}) {
+    SCOPED_TRACE(name);
+    ModelXml x(File(name));
+    ASSERT_TRUE(x.ok());
+    EXPECT_EQ(x.Texts("//Project_name/@comment"), Strings{"tower"});
+    EXPECT_EQ(x.Texts("//Floor/Floor_Num"), (Strings{"-1", "1", "2", "3", "4", "5", "6"}));
+    EXPECT_EQ(x.Texts("//Floor/Floor_Elevation"),
+              (Strings{"-3000.000", "0.000", "3000.000", "6300.000", "9600.000", "12900.000", "16200.000"}));
+    EXPECT_EQ(x.Texts("//Floor/Floor_Height"),
+              (Strings{"3000.000", "3000.000", "3300.000", "3300.000", "3300.000", "3300.000", "3000.000"}));
+    // Floors 2-5 share the third item's collection; floor 1 also names
+    // the axis-grid collection.
+    EXPECT_EQ(x.Texts("//Floor/Entities_Index"), (Strings{"1", "2", "5", "3", "3", "3", "3", "4"}));
+    EXPECT_EQ(x.Texts("//Floor[Floor_Num=' 1 ']/Entities_Index"), (Strings{"2", "5"}));
+    EXPECT_EQ(x.Texts("//Entity_Collection/Collection_Index"), (Strings{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(x.Texts("//Entity_Collection[Collection_Index='2']/Content/@name"),
+              (Strings{"岚峤建筑专业对象", "岚峤电气专业对象", "岚峤图块"}));
+    // Axis curves only in the axis-grid collection, one block per floor
+    // drawing that has axes.
+    EXPECT_EQ(x.Count("//Entity_Collection[Collection_Index!='5']//QRN_AXIS_CURVE"), 0u);
+    EXPECT_EQ(x.Texts("//Entity_Collection[Collection_Index='5']/Content/@name"),
+              (Strings(4, "岚峤轴网信息")));
+    EXPECT_EQ(x.Texts("//Entity_Collection[Collection_Index='5']/Content[1]/QRN_AXIS_CURVE/Label"),
+              (Strings{"1", "2", "3", "A", "B"}));
+    // The low ground-floor partition is raised to the floor height.
+    EXPECT_EQ(x.Texts("//Entity_Collection[Collection_Index='2']//QRN_WALL/Height/Net_height"),
+              Strings(5, "3000.000000"));
+    // The top floor is the frame of its drawing, moved to its base point.
+    EXPECT_EQ(x.Texts("//Entity_Collection[Collection_Index='4']//QRN_WALL/Baseline/Start_point")[0],
+              "2000.000000,2000.000000,0.000000");
+    EXPECT_EQ(x.Texts("//Entity_Collection[Collection_Index='4']//Room_Name1"), Strings{"机房"});
+    EXPECT_EQ(x.Texts("//QRN_BLOCK_LIGHT/Center_point"),
+              (Strings{"6000.000,6000.000,3000.000", "4000.000,6000.000,3000.000", "6000.000,6000.000,3300.000"}));
+    EXPECT_EQ(x.Texts("//QRN_BLOCK_SWITCH/Center_point"), Strings{"7700.000,1000.000,1200.000"});
+    EXPECT_EQ(x.Texts("//QRN_BLOCK_SOCKET/Center_point"),
+              (Strings{"12000.000,300.000,300.000", "10000.000,3000.000,300.000"}));
+    EXPECT_EQ(x.Texts("//QRN_BLOCK/@name"), (Strings{"沙发", "餐桌", "床"}));
+    // Ids renumbered over the whole document.
+    const Strings ids = x.Texts("//Content/*/Object_ID");
+    EXPECT_EQ(ids, Ids(1, ids.size()));
+    EXPECT_EQ(ids.size(), 55u);
+  }
+}
+
+TEST_F(ExportCommands, ExportedXmlIsWellFormedForAnIndependentReader) {
+  Run("(IExportXml \"D:/Sample/Tower.zpr\" \"D:/Sample/Tower.qzl\")\n__DecryptQZL\nD:/Sample/Tower.qzl\n");
+  ASSERT_TRUE(fs::exists(File("Tower.xml")));
+  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not installed";
+  const std::string cmd = "xmllint --noout '" + File("Tower.xml").string() + "' 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+TEST_F(ExportCommands, KeysInTextOrderFirstItemWinsAndNoFloorOneNamesNoAxisGrid) {
+  // 2 twice (the check fails, the project stays open), 10 after 2 in the
+  // table but before it as text, a floor whose drawing is missing.
+  WriteProject("Odd.zpr",
+               "[工程]\n版本=1\n\n[楼层1]\n层号=2\n层高=3000\n图纸=F1.dwg\n\n[楼层2]\n层号=10\n层高=2800\n图纸=F2-5.dwg\n"
+               "\n[楼层3]\n层号=2\n层高=3500\n图纸=B1.dwg\n\n[楼层4]\n层号=3\n层高=3000\n图纸=Missing.dwg\n");
+  HostRun run = Run("(IExportXml \"D:/Sample/Odd.zpr\" \"D:/Sample/odd.qzl\")\nTGetPrjXml\n__DecryptQZL\nD:/Sample/Odd.qzl\n");
+  const std::string& t = run.transcript;
+  // The failing check: report beside the output name, no model file.
+  EXPECT_NE(t.find("[MessageBox] 工程文件有误具体情况请查看文件D:/Sample/odd.chk"), std::string::npos) << t;
+  EXPECT_EQ(Gbk("odd.chk"), "缺少层号3对应的标准层文件D:/Sample/Missing.dwg！\r\n");
+  EXPECT_FALSE(fs::exists(File("odd.qzl")));
+  EXPECT_EQ(t.find("导出成功！"), std::string::npos);
+  // The unreadable drawing is named and the file said to be incomplete.
+  EXPECT_NE(t.find("楼层 3 的图纸 D:/Sample/Missing.dwg 无法读取, 该楼层未导出。"), std::string::npos) << t;
+  EXPECT_NE(t.find("XML文件 D:/Sample/Odd.qzl 不完整: 楼层 3 的图纸无法读取, 其实体未导出!"), std::string::npos);
+  EXPECT_EQ(t.find("XML导出成功!"), std::string::npos);
+
+  ModelXml x(File("Odd.xml"));
+  ASSERT_TRUE(x.ok());
+  EXPECT_EQ(x.Texts("//Project_name/@comment"), Strings{"odd"});
+  EXPECT_EQ(x.Texts("//Floor/Floor_Num"), (Strings{"2", "3", "10"}));
+  EXPECT_EQ(x.Texts("//Floor/Entities_Index"), (Strings{"1", "4", "2"}));
+  EXPECT_EQ(x.Texts("//Floor/Floor_Elevation"), (Strings{"0.000", "3000.000", "6000.000"}));
+  EXPECT_EQ(x.Texts("//Floor/Floor_Height"), (Strings{"3000.000", "3000.000", "2800.000"}));
+  // "10" < "2" < "3": collection 2 first; floor 3's is left out; the
+  // axis grid after the largest index, named by no floor.
+  EXPECT_EQ(x.Texts("//Entity_Collection/Collection_Index"), (Strings{"2", "1", "5"}));
+  // Only the first item of floor 2 (F1.dwg, with its curtain wall) is exported.
+  EXPECT_EQ(x.Count("//QRN_CURTAIN_WALL"), 1u);
+  EXPECT_EQ(x.Texts("//Entity_Collection[Collection_Index='1']//Room_Name1"), (Strings{"大堂", "门厅"}));
+}
+
+TEST_F(ExportCommands, LispArgumentsAndNoOpenProject) {
+  HostRun run = Run("TGetPrjXml\n(IExportXml)\n(IExportXml 1 \"b.qzl\")\n(IExportXml \"a.zpr\")\n"
+                    "(IExportXml \"a.zpr\" nil)\n(IExportXml \"D:/Sample/None.zpr\" \"D:/Sample/x.qzl\")\n");
+  const std::string& t = run.transcript;
+  EXPECT_NE(t.find("命令: TGetPrjXml\n请打开当前工程文件!"), std::string::npos) << t;
+  EXPECT_NE(t.find("(IExportXml)\n无法获取参数信息!"), std::string::npos) << t;
+  EXPECT_EQ(CountOf(t, "无法获得工程名或xml文件名!"), 3u) << t;
+  EXPECT_NE(t.find("无法打开工程文件 D:/Sample/None.zpr!"), std::string::npos) << t;
+  EXPECT_FALSE(fs::exists(File("x.qzl")));
+}
+
+TEST_F(ExportCommands, FailedPostProcessingIsNoSuccess) {
+  std::string settings = profile_.ReadFile("settings.ini");
+  settings.replace(settings.find("Key=16381"), 9, "Key=4");
+  profile_.WriteFile("settings.ini", settings);
+  HostRun run = Run("(IExportXml \"D:/Sample/Tower.zpr\" \"D:/Sample/Tower.qzl\")\nTGetPrjXml\n");
+  const std::string& t = run.transcript;
+  EXPECT_EQ(CountOf(t, "后处理失败"), 2u) << t;
+  EXPECT_EQ(t.find("导出成功！"), std::string::npos) << t;
+  EXPECT_EQ(t.find("XML导出成功!"), std::string::npos) << t;
+}
+
+}  // namespace
