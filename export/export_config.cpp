@@ -96,10 +96,12 @@ void TContentCategories::Set(const CString& name, const CString& text) {
   slot.second = text;
 }
 
-void TContentCategories::Append(const CString& name, const CString& text) {
+void TContentCategories::Append(const CString& name, const CString& text) { Text(name) += text; }
+
+CString& TContentCategories::Text(const CString& name) {
   auto& slot = texts_[Upper(name)];
   if (slot.first.IsEmpty()) slot.first = name;
-  slot.second += text;
+  return slot.second;
 }
 
 void TContentCategories::Clear() {
