@@ -62,8 +62,9 @@ Fixture& Shared() {
 void Report(benchmark::State& state) {
   state.counters["floors"] = kFloors;
   state.counters["entities"] = kFloors * kEntities;
-  state.counters["per_floor_ms"] =
-      benchmark::Counter(kFloors * 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // Seconds per floor.
+  state.counters["per_floor"] =
+      benchmark::Counter(kFloors, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_ProjectExport(benchmark::State& state) {

@@ -179,6 +179,7 @@ void ExportSelectionXml(CQZ2QzlDlg& dialog, TPickEntSet& picks) {
     acutPrintf(L"\n无法创建文件 %s, XML文件创建失败!", path.GetString());
     return;
   }
+  document = CString();
   if (!PostProcessQzl(path)) return;  // it said why; the file is not what was asked for
   const CString folder = path.Left(LastSeparator(path) + 1);
   ShellExecuteW(nullptr, L"open", folder.IsEmpty() ? L"." : folder.GetString(), nullptr, nullptr, SW_SHOWNORMAL);
@@ -274,6 +275,7 @@ ProjectExportResult ExportProjectXml(CQZ2QzlDlg& dialog) {
     acutPrintf(L"\nXML文件创建失败!'");
     return ProjectExportResult::Failed;
   }
+  document = CString();  // the file holds it now; post-processing needs the memory
   // A model file named .xml holds the plain document; readers tell the
   // forms apart by content.
   const bool processed = PostProcessQzl(path, !EndsWithNoCase(path, L".xml"));
