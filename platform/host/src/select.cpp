@@ -671,6 +671,3 @@ int acedGetFileD(const wchar_t* title, const wchar_t* defaultName, const wchar_t
   return RTNORM;
 }
 
-int acedSetStatusBarProgressMeter(const wchar_t*, int, int) { return 0; }
-int acedSetStatusBarProgressMeterPos(int) { return 0; }
-void acedRestoreStatusBar() {}

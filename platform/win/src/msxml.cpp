@@ -8,10 +8,12 @@
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "win/path.h"
@@ -30,6 +32,14 @@ namespace detail {
 
 // One parsed tree. Nodes unlinked by an edit are kept until the tree goes,
 // so that a node reference never outlives its node.
+struct ShortPath {
+  bool usable = false;
+  bool descendant = false;
+  std::vector<std::string> names;
+  bool absent = false;                  // a name no element of the tree has
+  std::vector<const xmlChar*> interned;  // the names as the tree's dictionary holds them
+};
+
 struct Tree {
   xmlDocPtr doc = nullptr;
   bool hasDeclaration = false;
@@ -37,6 +47,7 @@ struct Tree {
   std::vector<xmlNodePtr> orphans;
   xmlXPathContextPtr xpath = nullptr;
   std::unordered_map<std::string, xmlXPathCompExprPtr> compiled;
+  std::unordered_map<std::wstring, ShortPath> shortPaths;
 
   Tree() : doc(xmlNewDoc(BAD_CAST "1.0")) {}
   explicit Tree(xmlDocPtr d) : doc(d) {}
@@ -228,7 +239,118 @@ std::string SaveChildren(xmlDocPtr doc, const std::string& encoding) {
   return out;
 }
 
+bool IsPlainName(std::string_view s) {
+  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+  for (char c : s)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.')) return false;
+  return true;
+}
+
+// The paths the model file is read with ("Name", "./A/B", ".//A", ".//A//B"),
+// parsed once per tree; anything else goes to the XPath engine.
+bool ParseShortPath(const std::string& expr, detail::ShortPath& path) {
+  std::string_view rest(expr);
+  path.descendant = false;
+  path.names.clear();
+  if (rest.substr(0, 3) == ".//") {
+    path.descendant = true;
+    rest.remove_prefix(3);
+  } else if (rest.substr(0, 2) == "./") {
+    rest.remove_prefix(2);
+  } else if (rest.empty() || rest[0] == '/' || rest[0] == '.') {
+    return false;
+  }
+  for (;;) {
+    size_t slash = rest.find('/');
+    std::string_view name = rest.substr(0, slash);
+    if (!IsPlainName(name)) return false;
+    path.names.emplace_back(name);
+    if (slash == std::string_view::npos) return true;
+    rest.remove_prefix(slash + 1);
+    if (path.descendant) {  // ".//A//B" only
+      if (rest.substr(0, 1) != "/" || path.names.size() > 1) return false;
+      rest.remove_prefix(1);
+    } else if (!rest.empty() && rest[0] == '/') {
+      return false;
+    }
+  }
+}
+
+// Walks a short path: elements without a namespace, in document order, as
+// the XPath engine gives them. Names are compared as the tree's interned
+// strings.
+void InternShortPath(Tree& tree, detail::ShortPath& path) {
+  for (const std::string& n : path.names) {
+    const xmlChar* name = BAD_CAST n.c_str();
+    if (tree.doc->dict) {
+      name = xmlDictExists(tree.doc->dict, name, static_cast<int>(n.size()));
+      if (!name) path.absent = true;
+    }
+    path.interned.push_back(name);
+  }
+}
+
+void WalkShortPath(Tree& tree, xmlNodePtr context, const detail::ShortPath& path, std::vector<void*>& out) {
+  if (path.absent) return;
+  const std::vector<const xmlChar*>& names = path.interned;
+  bool interned = tree.doc->dict != nullptr;
+  auto matches = [interned](xmlNodePtr n, const xmlChar* name) {
+    return n->type == XML_ELEMENT_NODE && !n->ns && (interned ? n->name == name : xmlStrEqual(n->name, name));
+  };
+  if (context->type == XML_ATTRIBUTE_NODE) return;
+  if (!path.descendant) {
+    std::vector<xmlNodePtr> current{context}, next;
+    for (const xmlChar* name : names) {
+      next.clear();
+      for (xmlNodePtr n : current)
+        for (xmlNodePtr c = n->children; c; c = c->next)
+          if (matches(c, name)) next.push_back(c);
+      current.swap(next);
+    }
+    out.assign(current.begin(), current.end());
+    return;
+  }
+  // Depth-first; with two names, a B counts once an A below the context holds it.
+  const xmlChar* first = names[0];
+  const xmlChar* second = names.size() > 1 ? names[1] : nullptr;
+  int inside = 0;  // A elements open on the walk
+  std::vector<xmlNodePtr> open;
+  xmlNodePtr n = context->children;
+  while (n) {
+    bool isFirst = matches(n, first);
+    if (second ? (inside > 0 && matches(n, second)) : isFirst) out.push_back(n);
+    if (n->type == XML_ELEMENT_NODE && n->children) {
+      open.push_back(n);
+      if (isFirst) ++inside;
+      n = n->children;
+      continue;
+    }
+    while (n && !n->next) {
+      if (open.empty()) {
+        n = nullptr;
+        break;
+      }
+      n = open.back();
+      open.pop_back();
+      if (matches(n, first)) --inside;
+    }
+    if (n) n = n->next;
+  }
+}
+
 std::vector<void*> Select(Tree& tree, xmlNodePtr context, const _bstr_t& expression) {
+  auto known = tree.shortPaths.find(expression.str());
+  if (known == tree.shortPaths.end()) {
+    detail::ShortPath path;
+    path.usable = ParseShortPath(Utf8(expression), path);
+    if (path.usable) InternShortPath(tree, path);
+    known = tree.shortPaths.emplace(expression.str(), std::move(path)).first;
+  }
+  if (known->second.usable) {
+    std::vector<void*> nodes;
+    WalkShortPath(tree, context, known->second, nodes);
+    return nodes;
+  }
   InitLibrary();
   std::string expr = Utf8(expression);
   if (!tree.xpath) {
@@ -328,8 +450,11 @@ void IXMLDOMNode::Puttext(const _bstr_t& text) {
   xmlNodePtr n = N(node_);
   std::string value = Utf8(text);
   switch (n->type) {
-    case XML_ELEMENT_NODE:
-    case XML_ATTRIBUTE_NODE: {
+    case XML_ATTRIBUTE_NODE:  // the value as it stands, no entity references
+      if (!n->parent || !xmlSetNsProp(n->parent, n->ns, n->name, BAD_CAST value.c_str()))
+        _com_issue_errorex(E_FAIL, L"此属性不能设置文本");
+      return;
+    case XML_ELEMENT_NODE: {
       if (n->children && !n->children->next && n->children->type == XML_TEXT_NODE && !value.empty()) {
         xmlNodeSetContent(n->children, BAD_CAST value.c_str());  // literal for a text node
         return;
