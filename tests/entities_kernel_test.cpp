@@ -258,6 +258,10 @@ TEST(KernelEntities, CopiesClonesAndTransformsKeepTheData) {
   wall->GetWallData().SetWidth(0, 100), wall->GetWallData().SetWidth(1, 200);
   wall->GetWallData().SetBulge(0.2);
   wall->GetXDataMap().SetAt(L"k", 1);
+  TEntityBase* base = TEntityBase::Cast(static_cast<AcDbObject*>(wall));
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(base->GetData(), static_cast<TEntityData*>(&wall->GetWallData()));
+  EXPECT_STREQ(base->GetDefaultLayerName(), LAY_WALL);
   std::unique_ptr<TDbWall> clone(static_cast<TDbWall*>(wall->clone()));
   ASSERT_TRUE(clone);
   EXPECT_EQ(clone->GetWallData(), wall->GetWallData());
