@@ -10,6 +10,7 @@
 #include "kernel/dbarch.h"
 #include "kernel/dbconfig.h"
 #include "kernel/selection.h"
+#include "host/session.h"
 
 using namespace qztest;
 
@@ -258,6 +259,13 @@ TEST(KernelEntities, CopiesClonesAndTransformsKeepTheData) {
   wall->GetWallData().SetWidth(0, 100), wall->GetWallData().SetWidth(1, 200);
   wall->GetWallData().SetBulge(0.2);
   wall->GetXDataMap().SetAt(L"k", 1);
+  for (auto [dxf, name] : {std::pair{L"QRN_WALL", L"TDbWall"}, {L"QRN_CURTAIN_WALL", L"TDbCurtainWall"},
+                           {L"QRN_SPACE", L"TDbSpace"}, {L"QRN_AXIS_LABEL", L"TDbAxisLabelSet"},
+                           {L"QRN_TEXT", L"TDbText"}, {L"QRN_DWGCONFIG", L"TDbConfig"}}) {
+    ASSERT_NE(AcRxClass::findByDxfName(dxf), nullptr);
+    EXPECT_STREQ(AcRxClass::findByDxfName(dxf)->name(), name);
+    EXPECT_EQ(AcRxClass::find(name), AcRxClass::findByDxfName(dxf));
+  }
   TEntityBase* base = TEntityBase::Cast(static_cast<AcDbObject*>(wall));
   ASSERT_NE(base, nullptr);
   EXPECT_EQ(base->GetData(), static_cast<TEntityData*>(&wall->GetWallData()));
@@ -445,4 +453,31 @@ TEST(KernelEntities, DrawingWithBuildingEntitiesOpensInEzdxf) {
   EXPECT_EQ(out.find("Traceback"), std::string::npos) << out;
   EXPECT_NE(out.find("QRN_WALL QRN_SPACE QRN_CURTAIN_WALL QRN_AXIS_LABEL QRN_TEXT"), std::string::npos) << out;
   EXPECT_NE(out.find("QRN_DWGCONFIG"), std::string::npos) << out;
+}
+
+TEST(KernelSelection, UsersPickEntitiesByTheHostsSelection) {
+  std::string transcript;
+  host::Session session([&transcript](const std::string& text) { transcript += text; });
+  Drawing drawing;
+  AcDbObjectId wall = drawing.Add(NewWall({0, 0}, {1000, 0}));
+  AcDbObjectId line = drawing.Add(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 0)));
+  const std::wstring wallHandle = L"#" + AcDbHandle(wall.value()).text();
+  const std::wstring lineHandle = L"#" + AcDbHandle(line.value()).text();
+  session.SetScript({wallHandle + L" " + lineHandle, L"", lineHandle, L"", L"<esc>", lineHandle});
+  TPickEntSet set;
+  resbuf* filter = acutNewRb(0);
+  filter->resval.rstring = acutNewString(L"QRN_*");
+  EXPECT_EQ(SelectEntities(L"\n选择墙<退出>: ", set, filter), RTNORM);
+  ASSERT_EQ(set.Length(), 1);
+  EXPECT_EQ(set[0].GetObjectId(), wall);
+  EXPECT_NE(transcript.find("选择墙<退出>: "), std::string::npos) << transcript;
+  // Only a line picked: nothing passes the filter.
+  EXPECT_NE(SelectEntities(nullptr, set, filter), RTNORM);
+  EXPECT_EQ(set.Length(), 0);
+  acutRelRb(filter);
+  EXPECT_EQ(SelectEntities(nullptr, set), RTCAN);
+  TEntitySet picked;
+  EXPECT_EQ(SelectEntity(L"\n选择对象: ", picked), RTNORM);
+  EXPECT_EQ(picked.GetObjectId(), line);
+  EXPECT_TRUE(picked.Is(L"line"));
 }
