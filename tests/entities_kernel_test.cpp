@@ -481,3 +481,33 @@ TEST(KernelSelection, UsersPickEntitiesByTheHostsSelection) {
   EXPECT_EQ(picked.GetObjectId(), line);
   EXPECT_TRUE(picked.Is(L"line"));
 }
+
+TEST(KernelLayers, LayersAndStylesAreMadeOnceAndMadeReady) {
+  Drawing drawing;
+  AcDbObjectId axis = InitLayer(LAY_AXIS, 0);
+  ASSERT_FALSE(axis.isNull());
+  EXPECT_EQ(QrnExport::GetLayerColor(axis), 1);
+  EXPECT_EQ(QrnExport::GetLayerColor(LAY_AXIS), 1);
+  {
+    TAcDbObjectPtr<AcDbLayerTableRecord> layer(axis, AcDb::kForWrite);
+    layer->setIsFrozen(true);
+    layer->setIsLocked(true);
+  }
+  EXPECT_EQ(InitLayer(LAY_AXIS, 0), axis);
+  EXPECT_TRUE(TAcDbObjectPtr<AcDbLayerTableRecord>(axis)->isFrozen());  // flag 0 leaves it
+  EXPECT_EQ(InitLayer(LAY_AXIS, 1), axis);
+  TAcDbObjectPtr<AcDbLayerTableRecord> ready(axis);
+  EXPECT_FALSE(ready->isFrozen());
+  EXPECT_FALSE(ready->isLocked());
+  ready.close();
+  EXPECT_EQ(QrnExport::GetLayerColor(L"no such layer"), 7);
+  AcDbObjectId style = InitTextStyle(7);
+  EXPECT_FALSE(style.isNull());
+  EXPECT_EQ(InitTextStyle(7), style);
+  EXPECT_NE(InitTextStyle(1), style);
+
+  auto* wall = new TDbWall();
+  AcDbObjectId id = QrnExport::AddToCurrentSpace(wall);
+  ASSERT_FALSE(id.isNull());
+  EXPECT_EQ(ModelSpaceIds(drawing.db()).back(), id);
+}
