@@ -620,9 +620,10 @@ TEST_F(DrawingDb, SavedDrawingOpensInEzdxf) {
   }
   fs::path script = dir.path / "check.py";
   std::ofstream(script) << R"(import sys, ezdxf
-from ezdxf import recover
-doc, auditor = recover.readfile(sys.argv[1])
+doc = ezdxf.readfile(sys.argv[1])
+auditor = doc.audit()
 for e in auditor.errors: print('ERROR', e.message)
+for e in auditor.fixes: print('FIXED', e.message)
 msp = doc.modelspace()
 for e in msp:
     extra = ''
@@ -635,6 +636,8 @@ print('GROUPS', ','.join(name for name, g in doc.groups))
 )";
   std::string out = RunPython(py, script, (dir.path / "for ezdxf.dwg").string());
   EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+  EXPECT_EQ(out.find("FIXED"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Traceback"), std::string::npos) << out;
   EXPECT_NE(out.find("LINE 3,4 xdata=值"), std::string::npos) << out;
   EXPECT_NE(out.find("LWPOLYLINE"), std::string::npos) << out;
   EXPECT_NE(out.find("TEXT 文字"), std::string::npos) << out;
@@ -656,6 +659,7 @@ for version, name in (('R2000', 'r2000.dxf'), ('R2018', 'r2018.dxf')):
     msp = doc.modelspace()
     line = msp.add_line((1, 2), (3, 4), dxfattribs={'layer': 'WALL'})
     line.set_xdata('QRN_TEST', [(1000, '说明'), (1040, 2.5)])
+    if version != 'R2000': line.dxf.true_color = 0x123456
     msp.add_lwpolyline([(0, 0, 0, 0, 0.5), (10, 0), (10, 10)], format='xyseb', close=True)
     msp.add_circle((5, 5), 2.5)
     msp.add_text('中文', dxfattribs={'height': 3.5})
@@ -709,6 +713,10 @@ for version, name in (('R2000', 'r2000.dxf'), ('R2018', 'r2018.dxf')):
     AcDbDatabase back(false, true);
     ASSERT_EQ(back.readDwgFile(again.c_str()), Acad::eOk);
     EXPECT_EQ(ModelSpace(&back).size(), 5u);
+    if (std::string(name) == "r2018.dxf") {  // a field the host does not model is kept
+      std::string text = back.dxfText();
+      EXPECT_NE(text.find("420\r\n1193046\r\n"), std::string::npos);
+    }
   }
 }
 
