@@ -297,7 +297,7 @@ int GetFloorData(TDPtrList<XFloorData>& floors) {
     }
   }
   std::stable_sort(found.begin(), found.end(), [](const XFloorData* a, const XFloorData* b) { return a->nLayerNo < b->nLayerNo; });
-  for (XFloorData* d : found) floors.Add(d);
+  for (XFloorData* d : found) floors.Append(d);
   return RTNORM;
 }
 
