@@ -107,18 +107,28 @@ bool PostProcessQzl(const CString& path) {
     IXMLDOMElementPtr root = doc->GetdocumentElement();
     if (root) RenumberObjectIds(root);
     doc->save(_variant_t(path.GetString()));
-    xml = doc->Getxml().str();
+    xml = CString(doc->Getxml().Detach());
   } catch (const _com_error& e) {
     ReportFailure(path, e.ErrorMessage());
     return false;
   }
   QZRSAEncrypt cipher(QzlCipherKey());
   CString out;
-  if (!cipher.EncryptWithPubKey_MULTI(xml, out)) {
+  doc = nullptr;
+  bool enciphered = cipher.EncryptWithPubKey_MULTI(xml, out);
+  xml.Empty();
+  if (!enciphered) {
     ReportFailure(path, L"settings.ini [Cipher] Key 不是有效的密钥，文件保持为未加密的XML");
     return false;
   }
-  if (!win::WriteFileBytes(path.str(), win::Utf16leFromWide(out.str()))) {
+  // Cipher units are single UTF-16 units: two bytes each, low byte first.
+  std::string bytes(static_cast<size_t>(out.GetLength()) * 2, '\0');
+  for (size_t i = 0; i < static_cast<size_t>(out.GetLength()); ++i) {
+    bytes[2 * i] = static_cast<char>(out.str()[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<char>((out.str()[i] >> 8) & 0xFF);
+  }
+  out.Empty();
+  if (!win::WriteFileBytes(path.str(), bytes)) {
     ReportFailure(path, L"无法改写文件");
     return false;
   }

@@ -77,6 +77,36 @@ TEST(XmlDocument, TextIsAllDescendantTextAndPutReplacesChildren) {
   EXPECT_EQ(a->selectNodes(L".//c")->Getlength(), 0);  // went with the old children
 }
 
+TEST(XmlDocument, ShortPathsSelectWhatTheFullXPathSelects) {
+  auto doc = NewDocument();
+  ASSERT_EQ(doc->loadXML(L"<r><A><B>1</B><A><B>2</B><C><B>3</B></C></A></A><B>4</B><x:A xmlns:x=\"u\"><B>5</B></x:A>"
+                         L"<D xmlns=\"v\"><B>6</B></D><A/><C><A><C><B>7</B></C></A></C></r>"),
+            VARIANT_TRUE);
+  struct Case {
+    const wchar_t* shortPath;
+    const wchar_t* fullPath;
+  } cases[] = {
+      {L"./A", L"child::A"},
+      {L"A/B", L"child::A/child::B"},
+      {L"./C/A/C", L"child::C/child::A/child::C"},
+      {L".//B", L"descendant-or-self::node()/child::B"},
+      {L".//A//B", L"descendant-or-self::node()/child::A/descendant-or-self::node()/child::B"},
+      {L".//A//A", L"descendant-or-self::node()/child::A/descendant-or-self::node()/child::A"},
+      {L".//C//B", L"descendant-or-self::node()/child::C/descendant-or-self::node()/child::B"},
+  };
+  auto texts = [](const IXMLDOMNodeListPtr& list) {
+    std::vector<std::wstring> out;
+    for (LONG i = 0; i < list->Getlength(); ++i) out.push_back(list->Getitem(i)->Getxml().str());
+    return out;
+  };
+  for (IXMLDOMNodePtr context : {IXMLDOMNodePtr(doc->GetdocumentElement()), doc->selectSingleNode(L"/r/A")}) {
+    for (const Case& c : cases)
+      EXPECT_EQ(texts(context->selectNodes(c.shortPath)), texts(context->selectNodes(c.fullPath)))
+          << win::Utf8FromWide(c.shortPath);
+  }
+  EXPECT_EQ(doc->GetdocumentElement()->selectNodes(L".//A//B")->Getlength(), 4);
+}
+
 TEST(XmlDocument, RefusesDocumentTypesAndReportsParseErrors) {
   auto doc = NewDocument();
   const wchar_t* cases[] = {
@@ -118,6 +148,23 @@ TEST(XmlDocument, NodesKeepTheirTreeAliveAndBadCallsThrow) {
   IXMLDOMElementPtr text = doc->GetdocumentElement()->GetfirstChild();
   EXPECT_FALSE(text);
   EXPECT_TRUE(doc->GetdocumentElement()->getAttribute(L"x").vt == VT_NULL);
+}
+
+TEST(XmlDocument, IsMadeThroughComAsTheReaderMakesIt) {
+  IUnknown* unknown = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown)),
+            S_OK);
+  EXPECT_EQ(OleRun(unknown), S_OK);
+  MSXML2::IXMLDOMDocument2* raw = nullptr;
+  ASSERT_EQ(unknown->QueryInterface(IID_IXMLDOMDocument2, reinterpret_cast<void**>(&raw)), S_OK);
+  unknown->Release();
+  IXMLDOMDocument2Ptr doc(raw, false);
+  EXPECT_EQ(doc->loadXML(L"<a/>"), VARIANT_TRUE);
+  void* none = nullptr;
+  EXPECT_EQ(doc->QueryInterface(IID_IXMLDOMNodeList, &none), E_NOINTERFACE);
+  EXPECT_EQ(none, nullptr);
+  const CLSID other = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+  EXPECT_EQ(CoCreateInstance(other, nullptr, CLSCTX_ALL, IID_IUnknown, &none), REGDB_E_CLASSNOTREG);
 }
 
 TEST(XmlTree, InsertsAfterTheGivenSiblingAndEscapes) {

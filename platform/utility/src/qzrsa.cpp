@@ -85,14 +85,27 @@ bool QZRSAEncrypt::EncryptWithPubKey_MULTI(const CString& text, CString& out) co
   out.Empty();
   if (!valid_) return false;
   const Tables& t = Get();
-  std::u16string units = win::U16FromWide(text.str());
-  std::wstring cipher;
-  cipher.resize(units.size() * 2);
+  const std::wstring& in = text.str();
+  size_t units = in.size();
+  for (wchar_t ch : in)
+    if (static_cast<uint32_t>(ch) > 0xFFFF && static_cast<uint32_t>(ch) <= 0x10FFFF) ++units;  // a surrogate pair
+  std::wstring cipher(units * 2, L'\0');
   wchar_t* dst = cipher.data();
-  for (char16_t u : units) {
-    uint32_t c = t.forward[u];
+  auto put = [&](uint32_t unit) {
+    uint32_t c = t.forward[unit];
     *dst++ = Unit(c >> 14);
     *dst++ = Unit(c & 0x3FFF);
+  };
+  for (wchar_t ch : in) {
+    uint32_t cp = static_cast<uint32_t>(ch);
+    if (cp <= 0xFFFF) {
+      put(cp);
+    } else if (cp <= 0x10FFFF) {
+      put(0xD800 + ((cp - 0x10000) >> 10));
+      put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      put(0xFFFD);  // no such character
+    }
   }
   out = CString(std::move(cipher));
   return true;

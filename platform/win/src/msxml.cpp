@@ -8,10 +8,12 @@
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "win/path.h"
@@ -228,9 +230,93 @@ std::string SaveChildren(xmlDocPtr doc, const std::string& encoding) {
   return out;
 }
 
+// Element name tests without namespaces, as XPath matches them.
+bool IsPlainName(std::string_view s) {
+  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+  for (char c : s)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.')) return false;
+  return true;
+}
+inline bool Matches(xmlNodePtr n, const std::string& name) {
+  return n->type == XML_ELEMENT_NODE && !n->ns && name == reinterpret_cast<const char*>(n->name);
+}
+
+// The paths the model file is read with ("Name", "./A/B", ".//A", ".//A//B")
+// walked directly; false for anything else, which goes to the XPath engine.
+// The results are those of the engine: elements in document order.
+bool FastSelect(xmlNodePtr context, const std::string& expr, std::vector<void*>& out) {
+  std::string_view rest(expr);
+  bool descendant = false;
+  if (rest.substr(0, 3) == ".//") {
+    descendant = true;
+    rest.remove_prefix(3);
+  } else if (rest.substr(0, 2) == "./") {
+    rest.remove_prefix(2);
+  } else if (rest.empty() || rest[0] == '/' || rest[0] == '.') {
+    return false;
+  }
+  std::vector<std::string> names;
+  for (;;) {
+    size_t slash = rest.find('/');
+    std::string_view name = rest.substr(0, slash);
+    if (!IsPlainName(name)) return false;
+    names.emplace_back(name);
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+    if (descendant) {  // ".//A//B" only
+      if (rest.substr(0, 1) != "/" || names.size() > 1) return false;
+      rest.remove_prefix(1);
+    } else if (!rest.empty() && rest[0] == '/') {
+      return false;
+    }
+  }
+  if (!descendant) {
+    std::vector<xmlNodePtr> current{context};
+    for (const std::string& name : names) {
+      std::vector<xmlNodePtr> next;
+      for (xmlNodePtr n : current)
+        for (xmlNodePtr c = n->type == XML_ATTRIBUTE_NODE ? nullptr : n->children; c; c = c->next)
+          if (Matches(c, name)) next.push_back(c);
+      current.swap(next);
+    }
+    out.assign(current.begin(), current.end());
+    return true;
+  }
+  // Depth-first in document order; with two names, a B counts once any A
+  // below the context holds it.
+  const std::string& first = names[0];
+  const std::string* second = names.size() > 1 ? &names[1] : nullptr;
+  int inside = 0;  // A elements open on the walk
+  std::vector<xmlNodePtr> open;
+  xmlNodePtr n = context->type == XML_ATTRIBUTE_NODE ? nullptr : context->children;
+  while (n) {
+    bool isFirst = Matches(n, first);
+    if (second ? (inside > 0 && Matches(n, *second)) : isFirst) out.push_back(n);
+    if (n->type == XML_ELEMENT_NODE && n->children) {
+      open.push_back(n);
+      if (isFirst) ++inside;
+      n = n->children;
+      continue;
+    }
+    while (n && !n->next) {
+      if (open.empty()) {
+        n = nullptr;
+        break;
+      }
+      n = open.back();
+      open.pop_back();
+      if (Matches(n, first)) --inside;
+    }
+    if (n) n = n->next;
+  }
+  return true;
+}
+
 std::vector<void*> Select(Tree& tree, xmlNodePtr context, const _bstr_t& expression) {
   InitLibrary();
   std::string expr = Utf8(expression);
+  std::vector<void*> fast;
+  if (FastSelect(context, expr, fast)) return fast;
   if (!tree.xpath) {
     tree.xpath = xmlXPathNewContext(tree.doc);
     if (!tree.xpath) _com_issue_error(E_OUTOFMEMORY);

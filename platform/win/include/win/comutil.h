@@ -86,6 +86,8 @@ class _bstr_t {
   _bstr_t(std::wstring&& text) : s_(std::move(text)) {}
   operator const wchar_t*() const { return s_.c_str(); }
   const std::wstring& str() const { return s_; }
+  // Hands the text over, leaving the string empty.
+  std::wstring Detach() { return std::move(s_); }
   unsigned int length() const { return static_cast<unsigned int>(s_.size()); }
   _bstr_t& operator+=(const _bstr_t& other) {
     s_ += other.s_;
