@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
   {
     host::Session session;
     session.SetTraceSysVars(options.traceSysVars);
-    if (!options.drawing.empty() && !fs::exists(options.drawing)) {
-      std::cerr << "cadhost: drawing not found: " << options.drawing << "\n";
+    if (!options.drawing.empty() && !session.OpenDrawing(options.drawing, &error)) {
+      std::cerr << "cadhost: " << error << "\n";
       return 2;
     }
     if (!session.LoadScriptFile(options.script.empty() ? "-" : options.script, &error)) {

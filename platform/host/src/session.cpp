@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cwctype>
 #include <fstream>
 #include <iostream>
@@ -10,6 +11,7 @@
 
 #include "host/aced.h"
 #include "win/format.h"
+#include "win/path.h"
 #include "win/wstr.h"
 
 namespace host {
@@ -68,10 +70,40 @@ Session::Session(std::function<void(const std::string&)> output) : output_(std::
   DefineSysVar(L"CLAYER", textVar(L"0", false));
   DefineSysVar(L"DWGNAME", textVar(document_.fileName, true));
   DefineSysVar(L"DWGPREFIX", textVar(L"", true));
+  document_.database = std::make_unique<AcDbDatabase>(true, false);
+  document_.database->setFilename(document_.fileName);
+  acdbHostApplicationServices()->setWorkingDatabase(document_.database.get());
+}
+
+bool Session::OpenDrawing(const std::string& path, std::string* error) {
+  std::error_code ec;
+  std::filesystem::path abs = std::filesystem::absolute(path, ec);
+  std::wstring wide = win::WidePath(ec ? path : abs.lexically_normal().string());
+  auto db = std::make_unique<AcDbDatabase>(false, false);
+  Acad::ErrorStatus es = db->readDwgFile(wide.c_str(), _SH_DENYWR);
+  if (es != Acad::eOk) {
+    if (error) *error = es == Acad::eFileNotFound ? "drawing not found: " + path : "cannot read drawing " + path;
+    return false;
+  }
+  if (acdbHostApplicationServices()->workingDatabase() == document_.database.get())
+    acdbHostApplicationServices()->setWorkingDatabase(db.get());
+  document_.database = std::move(db);
+  document_.fileName = wide;
+  document_.pickFirst.clear();
+  size_t cut = wide.find_last_of(L"\\/");
+  SysVar* name = FindSysVar(L"DWGNAME");
+  SysVar* prefix = FindSysVar(L"DWGPREFIX");
+  if (name) name->text = cut == std::wstring::npos ? wide : wide.substr(cut + 1);
+  if (prefix) prefix->text = cut == std::wstring::npos ? L"" : wide.substr(0, cut + 1);
+  if (SysVar* clayer = FindSysVar(L"CLAYER")) clayer->text = document_.database->clayerName();
+  return true;
 }
 
 Session::~Session() {
   UnloadModules();
+  if (acdbHostApplicationServices()->workingDatabase() == document_.database.get())
+    acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+  document_.database.reset();
   acutRelRb(funResult_);
   CurrentSlot() = previous_;
   win::SetConsole(previous_);

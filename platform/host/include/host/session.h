@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/acdb.h"
 #include "host/acrx.h"
 #include "host/adsdef.h"
 #include "win/console.h"
@@ -32,6 +33,14 @@ struct LispFunction {
 struct Document {
   std::wstring fileName = L"Drawing1.dwg";
   std::map<std::wstring, LispFunction> functions;  // by upper-case name
+  // The drawing's working database, owned by the document.
+  std::unique_ptr<AcDbDatabase> database;
+  // Objects picked before a command (by handle), used by "I" selections.
+  std::vector<AcDbObjectId> pickFirst;
+  // The user coordinate system: origin and axes in world coordinates.
+  AcGePoint3d ucsOrigin;
+  AcGeVector3d ucsX{1, 0, 0}, ucsY{0, 1, 0};
+  int lockCount = 0;
 };
 
 struct SysVar {
@@ -67,6 +76,10 @@ class Session : public win::UserConsole {
   App* CurrentApp() const { return currentApp_; }
 
   Document& CurrentDocument() { return document_; }
+  // Opens a drawing file (a Linux path) as the current document's database;
+  // false with a reason when it cannot be read. Without a call the document
+  // is a new empty drawing.
+  bool OpenDrawing(const std::string& path, std::string* error = nullptr);
 
   // Script. Lines starting with ';' are comments.
   void SetScript(const std::vector<std::wstring>& lines);

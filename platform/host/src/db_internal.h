@@ -1,0 +1,43 @@
+#pragma once
+// Access of the database's own code to the private state of objects.
+#include <algorithm>
+
+#include "host/acdb.h"
+
+class DbAccess {
+ public:
+  static bool isWriter(const AcDbObject* o) { return o->writer_; }
+  static int readers(const AcDbObject* o) { return o->readers_; }
+  static void setWriter(AcDbObject* o, bool w) { o->writer_ = w; }
+  static void addReader(AcDbObject* o) { ++o->readers_; }
+  static void setErased(AcDbObject* o, bool e) { o->erased_ = e; }
+  static void removeReactor(AcDbObject* o, uint64_t h) {
+    auto& r = o->reactors_;
+    r.erase(std::remove(r.begin(), r.end(), h), r.end());
+  }
+  static void attach(AcDbObject* o, AcDbDatabase* db, uint64_t handle) {
+    o->db_ = db;
+    o->handle_ = handle;
+  }
+  static void resetOpenState(AcDbObject* o) {
+    o->writer_ = false;
+    o->readers_ = 0;
+  }
+  static uint64_t owner(const AcDbObject* o) { return o->owner_; }
+  static void setOwner(AcDbObject* o, uint64_t h) { o->owner_ = h; }
+  static uint64_t xdict(const AcDbObject* o) { return o->xdict_; }
+  static void setXdict(AcDbObject* o, uint64_t h) { o->xdict_ = h; }
+  static std::vector<uint64_t>& reactors(AcDbObject* o) { return o->reactors_; }
+  static DxfGroups& xdata(AcDbObject* o) { return o->xdata_; }
+  static const DxfGroups& xdata(const AcDbObject* o) { return o->xdata_; }
+};
+
+namespace host {
+// Upper-case name of the DXF class an object is written as.
+std::wstring DxfNameOf(const AcDbObject* obj);
+// Wildcard match without regard to case ('*', '?', '#', '@', '.', '~',
+// '[...]', ',' separating alternatives, '`' escaping).
+bool WcMatch(const std::wstring& text, const std::wstring& pattern);
+// Registers the host's own classes once.
+void InitBuiltInClasses();
+}  // namespace host

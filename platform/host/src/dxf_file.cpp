@@ -1,0 +1,851 @@
+// Drawing files as ASCII DXF (2000 format, GBK text with \U+ escapes for
+// characters outside the code page; 2007 and later files are UTF-8).
+#include <charconv>
+#include <cstring>
+#include <set>
+#include <sstream>
+
+#include "db_internal.h"
+#include "host/dbents.h"
+#include "host/dbsymtb.h"
+#include "win/format.h"
+#include "win/path.h"
+#include "win/wstr.h"
+
+namespace {
+
+std::string FormatReal(double v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  std::string s(buf, r.ptr);
+  if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
+  return s;
+}
+
+// Text of a wide string in the file's code page.
+std::string EncodeText(const std::wstring& text, bool utf8) {
+  if (utf8) return win::Utf8FromWide(text);
+  std::string out = win::GbkFromWide(text);
+  bool lossy = false;
+  if (out.find('?') != std::string::npos) {
+    size_t q = 0;
+    for (wchar_t c : text) q += c == L'?';
+    size_t oq = 0;
+    for (char c : out) oq += c == '?';
+    lossy = oq != q;
+  }
+  if (!lossy) return out;
+  // Characters outside GBK are written as \U+XXXX, as the host does.
+  out.clear();
+  for (wchar_t c : text) {
+    std::string one = win::GbkFromWide(std::wstring_view(&c, 1));
+    if (one == "?" && c != L'?') {
+      uint32_t cp = static_cast<uint32_t>(c);
+      if (cp > 0xFFFF) {  // outside the BMP: two escapes, as UTF-16
+        cp -= 0x10000;
+        out += win::Utf8FromWide(win::Format(L"\\U+%04X\\U+%04X", 0xD800 + (cp >> 10), 0xDC00 + (cp & 0x3FF)));
+      } else {
+        out += win::Utf8FromWide(win::Format(L"\\U+%04X", cp));
+      }
+    } else {
+      out += one;
+    }
+  }
+  return out;
+}
+
+std::wstring DecodeEscapes(const std::wstring& s) {
+  if (s.find(L"\\U+") == std::wstring::npos) return s;
+  std::wstring out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == L'\\' && i + 6 < s.size() + 0 && s.compare(i, 3, L"\\U+") == 0 && i + 7 <= s.size()) {
+      std::wstring hex = s.substr(i + 3, 4);
+      bool ok = hex.size() == 4;
+      for (wchar_t c : hex) ok = ok && std::iswxdigit(c);
+      if (ok) {
+        uint32_t cp = static_cast<uint32_t>(std::wcstoul(hex.c_str(), nullptr, 16));
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 14 <= s.size() && s.compare(i + 7, 3, L"\\U+") == 0) {
+          uint32_t lo = static_cast<uint32_t>(std::wcstoul(s.substr(i + 10, 4).c_str(), nullptr, 16));
+          if (lo >= 0xDC00 && lo < 0xE000) {
+            out += static_cast<wchar_t>(0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00));
+            i += 13;
+            continue;
+          }
+        }
+        out += static_cast<wchar_t>(cp);
+        i += 6;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---- writer ----------------------------------------------------------------------
+
+class DxfWriter : public AcDbDxfFiler {
+ public:
+  explicit DxfWriter(const AcDbDatabase* db) : db_(const_cast<AcDbDatabase*>(db)) {}
+  AcDbDatabase* database() const override { return db_; }
+  Acad::ErrorStatus readItem(AcDbDxfGroup&) override { return Acad::eEndOfFile; }
+  void pushBackItem() override {}
+  AcDbObjectId idOfHandle(uint64_t h) const override { return AcDbObjectId(db_, h); }
+
+  Acad::ErrorStatus writeItem(const AcDbDxfGroup& g) override {
+    switch (g.kind()) {
+      case DxfKind::kString:
+      case DxfKind::kBinary: line(g.code, EncodeText(g.text, false)); break;
+      case DxfKind::kHandle: line(g.code, win::Utf8FromWide(AcDbHandle(static_cast<uint64_t>(g.integer)).text())); break;
+      case DxfKind::kReal: line(g.code, FormatReal(g.real[0])); break;
+      case DxfKind::kPoint:
+        line(g.code, FormatReal(g.real[0]));
+        line(g.code + 10, FormatReal(g.real[1]));
+        line(g.code + 20, FormatReal(g.real[2]));
+        break;
+      default: line(g.code, std::to_string(g.integer)); break;
+    }
+    return Acad::eOk;
+  }
+
+  std::string run() {
+    const AcDbDatabase& d = *db_;
+    header();
+    classes();
+    section("TABLES");
+    for (uint64_t t : d.otherTables_) table(t);
+    for (uint64_t t : {d.linetypeTable_, d.layerTable_, d.styleTable_, d.regAppTable_, d.dimStyleTable_, d.blockTable_})
+      table(t);
+    endsec();
+    section("BLOCKS");
+    if (auto* bt = AcDbSymbolTable::cast(d.objectAt(d.blockTable_)))
+      for (const auto& id : bt->recordIds()) block(AcDbBlockTableRecord::cast(d.objectAt(id.value())));
+    endsec();
+    section("ENTITIES");
+    if (auto* ms = AcDbBlockTableRecord::cast(d.objectAt(d.modelSpace_)))
+      for (const auto& id : ms->entityIds()) entity(id.value());
+    endsec();
+    section("OBJECTS");
+    std::set<uint64_t> done;
+    if (d.nod_) {
+      object(d.objectAt(d.nod_));
+      done.insert(d.nod_);
+    }
+    for (uint64_t h : d.handles()) {
+      AcDbObject* o = d.objectAt(h);
+      if (done.count(h) || o->isErased() || AcDbEntity::cast(o) || AcDbSymbolTable::cast(o) || AcDbSymbolTableRecord::cast(o))
+        continue;
+      object(o);
+    }
+    endsec();
+    raw(0, "EOF");
+    return out_.str();
+  }
+
+ private:
+  void line(int code, const std::string& value) { out_ << (code < 10 && code >= 0 ? "  " : code < 100 && code >= 0 ? " " : "") << code << "\r\n" << value << "\r\n"; }
+  void raw(int code, const char* v) { line(code, v); }
+  void section(const char* name) { raw(0, "SECTION"); raw(2, name); }
+  void endsec() { raw(0, "ENDSEC"); }
+
+  void header() {
+    const AcDbDatabase& d = *db_;
+    section("HEADER");
+    raw(9, "$ACADVER");
+    raw(1, "AC1015");
+    raw(9, "$DWGCODEPAGE");
+    raw(3, "ANSI_936");
+    raw(9, "$INSBASE");
+    writePoint3d(10, d.insbase_);
+    raw(9, "$CLAYER");
+    writeString(8, d.clayer_);
+    raw(9, "$HANDSEED");
+    writeObjectId(5, AcDbObjectId(db_, d.handseed_));
+    for (const auto& g : d.extraHeader_) writeItem(g);
+    endsec();
+  }
+
+  void classes() {
+    section("CLASSES");
+    std::set<std::wstring> seen;
+    for (uint64_t h : db_->handles()) {
+      AcDbObject* o = db_->objectAt(h);
+      if (o->isErased()) continue;
+      AcRxClass* c = o->isA();
+      if (c->isBuiltIn() || !*c->dxfName() || !seen.insert(c->name()).second) continue;
+      raw(0, "CLASS");
+      writeString(1, c->dxfName());
+      writeString(2, c->name());
+      writeString(3, *c->appName() ? c->appName() : L"ObjectDBX Classes");
+      writeInt32(90, c->proxyFlags());
+      writeInt16(280, 0);
+      writeInt16(281, AcDbEntity::cast(o) ? 1 : 0);
+    }
+    endsec();
+  }
+
+  void table(uint64_t h) {
+    auto* t = AcDbSymbolTable::cast(db_->objectAt(h));
+    if (!t) return;
+    raw(0, "TABLE");
+    writeString(2, t->tableName());
+    writeObjectId(5, t->objectId());
+    writeObjectId(330, AcDbObjectId());
+    t->dxfOutFields(this);
+    writeXData(t);
+    bool dim = win::CompareNoCase(t->tableName(), L"DIMSTYLE") == 0;
+    for (const auto& id : t->recordIds()) object(db_->objectAt(id.value()), dim ? 105 : 5);
+    raw(0, "ENDTAB");
+  }
+
+  void block(AcDbBlockTableRecord* b) {
+    if (!b) return;
+    if (!b->beginHandle_) b->beginHandle_ = db_->allocateHandle();
+    if (!b->endHandle_) b->endHandle_ = db_->allocateHandle();
+    raw(0, "BLOCK");
+    writeObjectId(5, AcDbObjectId(db_, b->beginHandle_));
+    writeObjectId(330, b->objectId());
+    writeString(100, L"AcDbEntity");
+    writeString(8, L"0");
+    writeString(100, L"AcDbBlockBegin");
+    writeString(2, b->getName());
+    int flags = b->flags() & ~(4 | 8 | 32);
+    if (b->isAnonymous()) flags |= 1;
+    if (b->hasAttributeDefinitions()) flags |= 2;
+    if (b->isFromExternalReference()) {
+      flags |= 4;
+      if (b->isOverlaid()) flags |= 8;
+      if (b->xrefStatus() == AcDb::kXrfResolved) flags |= 32;
+    }
+    writeInt16(70, static_cast<int16_t>(flags));
+    writePoint3d(10, b->origin());
+    writeString(3, b->getName());
+    writeString(1, b->pathName());
+    if (!std::wstring(b->comments()).empty()) writeString(4, b->comments());
+    for (const auto& g : b->beginExtra_) writeItem(g);
+    if (b->isFromExternalReference() && b->xrefStatus() == AcDb::kXrfUnloaded) {
+      // The host's own mark of a reference the user unloaded.
+      writeString(1001, L"QZHOST_XREF");
+      writeInt16(1070, AcDb::kXrfUnloaded);
+    }
+    // An external reference's entities come from its file.
+    if (win::CompareNoCase(b->getName(), ACDB_MODEL_SPACE) != 0 && !b->isFromExternalReference())
+      for (const auto& id : b->entityIds()) entity(id.value());
+    raw(0, "ENDBLK");
+    writeObjectId(5, AcDbObjectId(db_, b->endHandle_));
+    writeObjectId(330, b->objectId());
+    writeString(100, L"AcDbEntity");
+    writeString(8, L"0");
+    writeString(100, L"AcDbBlockEnd");
+  }
+
+  void entity(uint64_t h) {
+    AcDbObject* o = db_->objectAt(h);
+    if (!o || o->isErased()) return;
+    object(o);
+    if (auto* ref = AcDbBlockReference::cast(o)) {
+      auto attrs = ref->attributeIds();
+      if (attrs.empty()) return;
+      for (const auto& a : attrs) object(db_->objectAt(a.value()));
+      if (!ref->seqend_) ref->seqend_ = db_->allocateHandle();
+      raw(0, "SEQEND");
+      writeObjectId(5, AcDbObjectId(db_, ref->seqend_));
+      writeObjectId(330, ref->objectId());
+      writeString(100, L"AcDbEntity");
+      writeString(8, ref->layer());
+    }
+  }
+
+  void object(AcDbObject* o, int handleCode = 5) {
+    if (!o || o->isErased()) return;
+    writeString(0, host::DxfNameOf(o));
+    writeObjectId(handleCode, o->objectId());
+    auto reactors = o->getPersistentReactors();
+    std::vector<AcDbObjectId> live;
+    for (const auto& r : reactors)
+      if (r.isValid() && !r.isErased()) live.push_back(r);
+    if (!live.empty()) {
+      writeString(102, L"{ACAD_REACTORS");
+      for (const auto& r : live) writeObjectId(330, r);
+      writeString(102, L"}");
+    }
+    AcDbObjectId x = o->extensionDictionary();
+    if (!x.isNull() && !x.isErased()) {
+      writeString(102, L"{ACAD_XDICTIONARY");
+      writeObjectId(360, x);
+      writeString(102, L"}");
+    }
+    writeObjectId(330, o->ownerId());
+    o->dxfOutFields(this);
+    writeXData(o);
+  }
+
+  void writeXData(const AcDbObject* o) {
+    for (const auto& g : DbAccess::xdata(o)) writeItem(g);
+  }
+
+  AcDbDatabase* db_;
+  std::ostringstream out_;
+};
+
+std::string AcDbDatabase::dxfText() const { return DxfWriter(this).run(); }
+
+Acad::ErrorStatus AcDbDatabase::saveAs(const wchar_t* fileName) {
+  if (!fileName || !*fileName) return Acad::eInvalidInput;
+  // Registered so that the unloaded mark can be read back by other readers.
+  AcDbRegAppTable* apps = nullptr;
+  bool needMark = false;
+  if (auto* bt = AcDbSymbolTable::cast(objectAt(blockTable_)))
+    for (const auto& id : bt->recordIds())
+      if (auto* b = AcDbBlockTableRecord::cast(objectAt(id.value())))
+        needMark = needMark || b->xrefStatus() == AcDb::kXrfUnloaded;
+  if (needMark && (apps = AcDbRegAppTable::cast(objectAt(regAppTable_))) && !apps->has(L"QZHOST_XREF")) {
+    auto* r = new AcDbRegAppTableRecord();
+    r->setName(L"QZHOST_XREF");
+    bool w = DbAccess::isWriter(apps);
+    DbAccess::setWriter(apps, true);
+    if (apps->add(r) == Acad::eOk) r->close();
+    else delete r;
+    DbAccess::setWriter(apps, w);
+  }
+  std::string text = dxfText();
+  if (!win::WriteFileBytes(fileName, text)) return Acad::eFileAccessErr;
+  filename_ = fileName;
+  return Acad::eOk;
+}
+
+// ---- reader ----------------------------------------------------------------------
+
+class DxfReader {
+ public:
+  explicit DxfReader(AcDbDatabase* db) : db_(db) {}
+
+  Acad::ErrorStatus run(const std::string& bytes) {
+    Acad::ErrorStatus es = tokenize(bytes);
+    if (es != Acad::eOk) return es;
+    while (i_ < groups_.size()) {
+      const auto& g = groups_[i_];
+      if (g.code == 0 && g.text == L"EOF") break;
+      if (g.code == 0 && g.text == L"SECTION" && i_ + 1 < groups_.size() && groups_[i_ + 1].code == 2) {
+        std::wstring name = groups_[i_ + 1].text;
+        i_ += 2;
+        if (name == L"HEADER") header();
+        else if (name == L"TABLES") tables();
+        else if (name == L"BLOCKS") blocks();
+        else if (name == L"ENTITIES") entities(db_->modelSpace_);
+        else if (name == L"OBJECTS") objects();
+        else skipSection();
+        continue;
+      }
+      return Acad::eBadDwgHeader;
+    }
+    finish();
+    return Acad::eOk;
+  }
+
+ private:
+  Acad::ErrorStatus tokenize(const std::string& bytes) {
+    if (bytes.compare(0, 18, "AutoCAD Binary DXF") == 0) return Acad::eInvalidDwgVersion;
+    bool utf8 = true;
+    size_t v = bytes.find("$ACADVER");
+    if (v != std::string::npos) {
+      size_t a = bytes.find("AC", v + 8);
+      if (a != std::string::npos && a + 6 <= bytes.size()) utf8 = bytes.compare(a, 6, "AC1021") >= 0;
+    }
+    if (!utf8) {
+      size_t cp = bytes.find("$DWGCODEPAGE");
+      std::string page;
+      if (cp != std::string::npos) {
+        size_t a = bytes.find("ANSI_", cp);
+        if (a != std::string::npos && a < cp + 40) page = bytes.substr(a, 8);
+      }
+      gbk_ = page.compare(0, 8, "ANSI_936") == 0 || page.empty();
+    }
+    utf8_ = utf8;
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
+    while (pos < bytes.size()) {
+      size_t e = bytes.find('\n', pos);
+      if (e == std::string::npos) e = bytes.size();
+      std::string l = bytes.substr(pos, e - pos);
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      lines.push_back(std::move(l));
+      pos = e + 1;
+    }
+    for (size_t k = 0; k + 1 < lines.size(); k += 2) {
+      std::string c = lines[k];
+      size_t b = c.find_first_not_of(' ');
+      if (b == std::string::npos) return Acad::eBadDwgHeader;
+      int code = 0;
+      auto r = std::from_chars(c.data() + b, c.data() + c.size(), code);
+      if (r.ec != std::errc()) return Acad::eBadDwgHeader;
+      const std::string& val = lines[k + 1];
+      AcDbDxfGroup g;
+      g.code = code;
+      DxfKind kind = DxfKindOf(code);
+      // A point arrives as x, then y (+10) and z (+20).
+      if (kind == DxfKind::kPoint) {
+        g.real[0] = std::strtod(val.c_str(), nullptr);
+        if (k + 3 < lines.size() && Code(lines[k + 2]) == code + 10) {
+          g.real[1] = std::strtod(lines[k + 3].c_str(), nullptr);
+          k += 2;
+          if (k + 3 < lines.size() && Code(lines[k + 2]) == code + 20) {
+            g.real[2] = std::strtod(lines[k + 3].c_str(), nullptr);
+            k += 2;
+          }
+        }
+      } else if (kind == DxfKind::kReal) {
+        g.real[0] = std::strtod(val.c_str(), nullptr);
+      } else if (kind == DxfKind::kHandle) {
+        g.integer = static_cast<int64_t>(AcDbHandle(win::WideFromUtf8(Trim(val)).c_str()).value());
+      } else if (kind == DxfKind::kString || kind == DxfKind::kBinary) {
+        g.text = decode(val);
+      } else {
+        g.integer = std::strtoll(Trim(val).c_str(), nullptr, 10);
+      }
+      groups_.push_back(std::move(g));
+    }
+    if (groups_.empty()) return Acad::eBadDwgHeader;
+    return Acad::eOk;
+  }
+
+  static int Code(const std::string& l) {
+    size_t b = l.find_first_not_of(' ');
+    if (b == std::string::npos) return -9999;
+    int c = -9999;
+    std::from_chars(l.data() + b, l.data() + l.size(), c);
+    return c;
+  }
+  static std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+  }
+  std::wstring decode(const std::string& s) const {
+    if (utf8_) return win::WideFromUtf8(s);
+    return DecodeEscapes(gbk_ ? win::WideFromGbk(s) : std::wstring(s.begin(), s.end()));
+  }
+
+  bool atZero() const { return i_ >= groups_.size() || groups_[i_].code == 0; }
+  bool at(const wchar_t* name) const { return i_ < groups_.size() && groups_[i_].code == 0 && groups_[i_].text == name; }
+  void skipSection() {
+    while (i_ < groups_.size() && !at(L"ENDSEC")) ++i_;
+    ++i_;
+  }
+
+  void header() {
+    while (i_ < groups_.size() && !at(L"ENDSEC")) {
+      const auto& g = groups_[i_];
+      if (g.code != 9) { ++i_; continue; }
+      std::wstring var = g.text;
+      size_t start = i_++;
+      while (i_ < groups_.size() && groups_[i_].code != 9 && groups_[i_].code != 0) ++i_;
+      if (var == L"$INSBASE" && start + 1 < i_) db_->insbase_ = groups_[start + 1].point();
+      else if (var == L"$CLAYER" && start + 1 < i_) db_->clayer_ = groups_[start + 1].text;
+      else if (var == L"$HANDSEED" && start + 1 < i_) seed_ = static_cast<uint64_t>(groups_[start + 1].integer);
+      else if (var != L"$ACADVER" && var != L"$DWGCODEPAGE")
+        for (size_t k = start; k < i_; ++k) db_->extraHeader_.push_back(groups_[k]);
+    }
+    ++i_;
+  }
+
+  // One object's groups: handle, reactors, extension dictionary, owner,
+  // fields, extended data.
+  struct Raw {
+    std::wstring type;
+    uint64_t handle = 0, owner = 0, xdict = 0;
+    std::vector<uint64_t> reactors;
+    DxfGroups fields, xdata;
+  };
+
+  Raw take() {
+    Raw r;
+    r.type = groups_[i_++].text;
+    bool ownerSeen = false;
+    bool inXdata = false;
+    while (!atZero()) {
+      const auto& g = groups_[i_++];
+      if (inXdata || g.code == 1001) {
+        inXdata = true;
+        r.xdata.push_back(g);
+        continue;
+      }
+      if ((g.code == 5 || g.code == 105) && !r.handle) { r.handle = static_cast<uint64_t>(g.integer); continue; }
+      if (g.code == 102 && g.text == L"{ACAD_REACTORS") {
+        while (!atZero() && !(groups_[i_].code == 102)) {
+          if (groups_[i_].code == 330) r.reactors.push_back(static_cast<uint64_t>(groups_[i_].integer));
+          ++i_;
+        }
+        if (!atZero()) ++i_;
+        continue;
+      }
+      if (g.code == 102 && g.text == L"{ACAD_XDICTIONARY") {
+        while (!atZero() && !(groups_[i_].code == 102)) {
+          if (groups_[i_].code == 360) r.xdict = static_cast<uint64_t>(groups_[i_].integer);
+          ++i_;
+        }
+        if (!atZero()) ++i_;
+        continue;
+      }
+      if (g.code == 330 && !ownerSeen && r.fields.empty()) {
+        ownerSeen = true;
+        r.owner = static_cast<uint64_t>(g.integer);
+        continue;
+      }
+      r.fields.push_back(g);
+    }
+    return r;
+  }
+
+  AcDbObject* make(const Raw& r, AcRxClass* fallback = nullptr) {
+    AcRxClass* cls = AcRxClass::findByDxfName(r.type.c_str());
+    AcDbObject* o = nullptr;
+    if (cls && cls != AcDbProxyObject::desc() && cls != AcDbProxyEntity::desc())
+      o = dynamic_cast<AcDbObject*>(cls->create());
+    if (!o && fallback) o = dynamic_cast<AcDbObject*>(fallback->create());
+    if (!o) {
+      // Entities and objects of unknown classes are kept as they came.
+      bool entity = false;
+      for (const auto& g : r.fields)
+        if (g.code == 100 && g.text == L"AcDbEntity") entity = true;
+      if (entity) {
+        auto* p = new AcDbProxyEntity();
+        p->setOriginalDxfName(r.type);
+        o = p;
+      } else {
+        auto* p = new AcDbProxyObject();
+        p->setOriginalDxfName(r.type);
+        o = p;
+      }
+    }
+    if (auto* p = AcDbProxySymbolTableRecord::cast(o)) p->setOriginalDxfName(r.type);
+    uint64_t h = r.handle;
+    if (!h || db_->objects_.count(h)) h = 0;  // assigned at the end
+    DbAccess::attach(o, db_, h);
+    DbAccess::setOwner(o, r.owner);
+    DbAccess::setXdict(o, r.xdict);
+    DbAccess::reactors(o) = r.reactors;
+    DbAccess::xdata(o) = r.xdata;
+    AcDbMemoryDxfFiler filer(db_, r.fields);
+    o->dxfInFields(&filer);
+    if (h) db_->objects_[h].reset(o);
+    else pendingHandle_.emplace_back(o);
+    return o;
+  }
+
+  void tables() {
+    while (i_ < groups_.size() && !at(L"ENDSEC")) {
+      if (!at(L"TABLE")) { ++i_; continue; }
+      Raw tr = take();
+      std::wstring name;
+      for (const auto& g : tr.fields)
+        if (g.code == 2) { name = g.text; break; }
+      DxfGroups rest;
+      bool nameSkipped = false;
+      for (const auto& g : tr.fields) {
+        if (g.code == 2 && !nameSkipped) { nameSkipped = true; continue; }
+        rest.push_back(g);
+      }
+      tr.fields = rest;
+      AcRxClass* tcls = AcDbSymbolTable::desc();
+      uint64_t* slot = nullptr;
+      if (name == L"BLOCK_RECORD") { tcls = AcDbBlockTable::desc(); slot = &db_->blockTable_; }
+      else if (name == L"LAYER") { tcls = AcDbLayerTable::desc(); slot = &db_->layerTable_; }
+      else if (name == L"LTYPE") { tcls = AcDbLinetypeTable::desc(); slot = &db_->linetypeTable_; }
+      else if (name == L"STYLE") { tcls = AcDbTextStyleTable::desc(); slot = &db_->styleTable_; }
+      else if (name == L"DIMSTYLE") { tcls = AcDbDimStyleTable::desc(); slot = &db_->dimStyleTable_; }
+      else if (name == L"APPID") { tcls = AcDbRegAppTable::desc(); slot = &db_->regAppTable_; }
+      tr.type = L"";  // made from the table kind, not the group name
+      auto* table = AcDbSymbolTable::cast(make(tr, tcls));
+      table->setTableName(name);
+      if (slot) *slot = table->getHandle().value();
+      else if (table->getHandle().value()) db_->otherTables_.push_back(table->getHandle().value());
+      while (i_ < groups_.size() && !at(L"ENDTAB") && !at(L"ENDSEC")) {
+        if (!atZero()) { ++i_; continue; }
+        Raw rr = take();
+        AcRxClass* rc = AcRxClass::findByDxfName(rr.type.c_str());
+        if (!rc || !rc->isDerivedFrom(AcDbSymbolTableRecord::desc())) rr.type = L"";
+        AcDbObject* rec = make(rr, rr.type.empty() ? AcDbProxySymbolTableRecord::desc() : nullptr);
+        if (auto* p = AcDbProxySymbolTableRecord::cast(rec)) p->setOriginalDxfName(name);
+        DbAccess::setOwner(rec, table->getHandle().value());
+        pendingRecords_.emplace_back(table, rec);
+      }
+      if (at(L"ENDTAB")) ++i_;
+    }
+    ++i_;
+  }
+
+  void blocks() {
+    while (i_ < groups_.size() && !at(L"ENDSEC")) {
+      if (!at(L"BLOCK")) { ++i_; continue; }
+      Raw br = take();
+      std::wstring name, path, comments;
+      int flags = 0;
+      AcGePoint3d origin;
+      DxfGroups extra;
+      bool inBegin = false;
+      for (const auto& g : br.fields) {
+        if (g.code == 100) { inBegin = g.text == L"AcDbBlockBegin"; continue; }
+        if (g.code == 8 && !inBegin) continue;
+        switch (g.code) {
+          case 2: name = g.text; break;
+          case 3: break;
+          case 70: flags = static_cast<int>(g.integer); break;
+          case 10: origin = g.point(); break;
+          case 1: path = g.text; break;
+          case 4: comments = g.text; break;
+          default: if (inBegin) extra.push_back(g);
+        }
+      }
+      AcDbBlockTableRecord* btr = findBlock(br.owner, name);
+      if (!btr) {
+        btr = new AcDbBlockTableRecord();
+        btr->setName(name.c_str());
+        AcDbObjectId id;
+        auto* bt = AcDbBlockTable::cast(db_->objectAt(db_->blockTable_));
+        if (bt) {
+          DbAccess::setWriter(bt, true);
+          bt->add(id, btr);
+          bt->close();
+          btr->close();
+        } else {
+          delete btr;
+          btr = nullptr;
+        }
+      }
+      uint64_t target = btr ? btr->getHandle().value() : 0;
+      if (btr) {
+        btr->beginHandle_ = br.handle;
+        btr->setOrigin(origin);
+        btr->setComments(comments.c_str());
+        btr->setPathName(path.c_str());
+        btr->beginExtra_ = extra;
+        btr->setFlags(flags & ~(1 | 2 | 4 | 8 | 32 | 64));
+        if (flags & 4) {
+          btr->setIsOverlaid((flags & 8) != 0);
+          bool unloaded = false;
+          for (size_t k = 0; k + 1 < br.xdata.size(); ++k)
+            if (br.xdata[k].code == 1001 && br.xdata[k].text == L"QZHOST_XREF" && br.xdata[k + 1].integer == AcDb::kXrfUnloaded)
+              unloaded = true;
+          btr->setXrefStatus(unloaded ? AcDb::kXrfUnloaded : (flags & 32) ? AcDb::kXrfResolved : AcDb::kXrfUnresolved);
+        }
+      }
+      entities(target, true);
+      if (at(L"ENDBLK")) {
+        Raw er = take();
+        if (btr) btr->endHandle_ = er.handle;
+      }
+    }
+    ++i_;
+  }
+
+  AcDbBlockTableRecord* findBlock(uint64_t owner, const std::wstring& name) {
+    if (auto* b = AcDbBlockTableRecord::cast(db_->objectAt(owner))) return b;
+    for (auto& pr : pendingRecords_)
+      if (auto* b = AcDbBlockTableRecord::cast(pr.second))
+        if (win::CompareNoCase(b->getName(), name) == 0) return b;
+    auto* bt = AcDbBlockTable::cast(db_->objectAt(db_->blockTable_));
+    AcDbObjectId id;
+    if (bt && bt->getAt(name.c_str(), id) == Acad::eOk) return AcDbBlockTableRecord::cast(db_->objectAt(id.value()));
+    // Files of the 12 format name the spaces $MODEL_SPACE / $PAPER_SPACE.
+    if (win::CompareNoCase(name, L"$MODEL_SPACE") == 0) return findBlock(0, ACDB_MODEL_SPACE);
+    if (win::CompareNoCase(name, L"$PAPER_SPACE") == 0) return findBlock(0, ACDB_PAPER_SPACE);
+    return nullptr;
+  }
+
+  void entities(uint64_t defaultOwner, bool inBlock = false) {
+    flushRecords();
+    AcDbBlockReference* lastInsert = nullptr;
+    while (i_ < groups_.size() && !at(L"ENDSEC") && !(inBlock && (at(L"ENDBLK") || at(L"BLOCK")))) {
+      if (!atZero()) { ++i_; continue; }
+      if (at(L"SEQEND")) {
+        Raw s = take();
+        if (lastInsert) lastInsert->seqend_ = s.handle;
+        lastInsert = nullptr;
+        continue;
+      }
+      Raw r = take();
+      bool paper = false;
+      for (const auto& g : r.fields)
+        if (g.code == 67 && g.integer == 1) paper = true;
+      AcDbObject* o = make(r);
+      auto* ent = AcDbEntity::cast(o);
+      if (!ent) continue;
+      if (auto* att = AcDbAttribute::cast(o); att && lastInsert) {
+        DbAccess::setOwner(att, lastInsert->getHandle().value());
+        pendingAttrs_.emplace_back(lastInsert, att);
+        continue;
+      }
+      lastInsert = AcDbBlockReference::cast(o);
+      uint64_t owner = r.owner;
+      if (!inBlock) {
+        if (!AcDbBlockTableRecord::cast(db_->objectAt(owner))) owner = paper ? db_->paperSpace_ : defaultOwner;
+      } else {
+        owner = defaultOwner;
+      }
+      DbAccess::setOwner(ent, owner);
+      pendingEntities_.emplace_back(owner, ent);
+    }
+    if (!inBlock) ++i_;
+  }
+
+  void objects() {
+    bool first = true;
+    while (i_ < groups_.size() && !at(L"ENDSEC")) {
+      if (!atZero()) { ++i_; continue; }
+      Raw r = take();
+      AcDbObject* o = make(r);
+      if (first && AcDbDictionary::cast(o)) db_->nod_ = o->getHandle().value();
+      first = false;
+    }
+    ++i_;
+  }
+
+  void flushRecords() {
+    std::vector<std::pair<AcDbSymbolTable*, AcDbObject*>> later;
+    for (auto& pr : pendingRecords_) {
+      uint64_t h = pr.second->getHandle().value();
+      if (!h) {
+        later.push_back(pr);
+        continue;
+      }
+      pr.first->adoptRecord(h);
+      if (auto* b = AcDbBlockTableRecord::cast(pr.second)) {
+        if (win::CompareNoCase(b->getName(), ACDB_MODEL_SPACE) == 0) db_->modelSpace_ = h;
+        else if (win::CompareNoCase(b->getName(), ACDB_PAPER_SPACE) == 0) db_->paperSpace_ = h;
+      }
+    }
+    pendingRecords_ = later;
+  }
+
+  void finish() {
+    uint64_t maxHandle = 0;
+    for (const auto& kv : db_->objects_) maxHandle = std::max(maxHandle, kv.first);
+    db_->handseed_ = std::max(seed_, maxHandle + 1);
+    for (auto& p : pendingHandle_) {
+      uint64_t h = db_->allocateHandle();
+      DbAccess::attach(p, db_, h);
+      db_->objects_[h].reset(p);
+    }
+    pendingHandle_.clear();
+    flushRecords();
+    ensureDefaults();
+    for (auto& pe : pendingEntities_) {
+      uint64_t owner = pe.first ? pe.first : db_->modelSpace_;
+      DbAccess::setOwner(pe.second, owner);
+      if (auto* b = AcDbBlockTableRecord::cast(db_->objectAt(owner))) b->entities_.push_back(pe.second->getHandle().value());
+    }
+    for (auto& pa : pendingAttrs_) pa.first->attributes_.push_back(pa.second->getHandle().value());
+    if (auto* nod = AcDbDictionary::cast(db_->objectAt(db_->nod_))) {
+      AcDbObjectId gid;
+      if (nod->getAt(L"ACAD_GROUP", gid) == Acad::eOk) db_->groupDict_ = gid.value();
+      // Groups take their names from the dictionary.
+      if (auto* gd = AcDbDictionary::cast(db_->objectAt(db_->groupDict_)))
+        for (const auto& e : gd->entries_)
+          if (auto* g = AcDbGroup::cast(db_->objectAt(e.second))) {
+            g->name_ = e.first;
+            g->anonymous_ = g->anonymous_ || (!e.first.empty() && e.first[0] == L'*');
+            // Members know their groups (other writers may leave that out).
+            for (uint64_t m : g->members_)
+              if (AcDbObject* member = db_->objectAt(m)) member->addPersistentReactor(g->objectId());
+          }
+    }
+    if (!db_->groupDict_) {
+      auto* nod = AcDbDictionary::cast(db_->objectAt(db_->nod_));
+      auto* gd = new AcDbDictionary();
+      AcDbObjectId id;
+      DbAccess::setWriter(nod, true);
+      nod->setAt(L"ACAD_GROUP", gd, id);
+      nod->close();
+      gd->close();
+      db_->groupDict_ = id.value();
+    }
+    for (const auto& kv : db_->objects_) DbAccess::resetOpenState(kv.second.get());
+  }
+
+  // Files that lack the basic tables or spaces get them.
+  void ensureDefaults() {
+    if (db_->blockTable_ && db_->layerTable_ && db_->modelSpace_ && db_->nod_) return;
+    AcDbDatabase fresh(true, true);
+    auto need = [&](uint64_t& slot, uint64_t freshSlot) {
+      if (slot) return;
+      std::vector<uint64_t> roots{freshSlot};
+      auto map = db_->copyObjects(&fresh, roots, AcDbObjectId(), nullptr, false);
+      for (const auto& m : map)
+        if (m.first == freshSlot) slot = m.second;
+      // Records of a copied table come along.
+      auto* src = AcDbSymbolTable::cast(fresh.objectAt(freshSlot));
+      auto* dst = AcDbSymbolTable::cast(db_->objectAt(slot));
+      if (src && dst)
+        for (const auto& rid : src->recordIds()) {
+          auto* rec = fresh.objectAt(rid.value());
+          auto* copy = static_cast<AcDbSymbolTableRecord*>(rec->clone());
+          DbAccess::setWriter(dst, true);
+          if (dst->add(copy) == Acad::eOk) copy->close();
+          else delete copy;
+          dst->close();
+        }
+    };
+    need(db_->nod_, fresh.nod_);
+    need(db_->blockTable_, fresh.blockTable_);
+    need(db_->layerTable_, fresh.layerTable_);
+    need(db_->linetypeTable_, fresh.linetypeTable_);
+    need(db_->styleTable_, fresh.styleTable_);
+    need(db_->dimStyleTable_, fresh.dimStyleTable_);
+    need(db_->regAppTable_, fresh.regAppTable_);
+    auto* bt = AcDbBlockTable::cast(db_->objectAt(db_->blockTable_));
+    for (auto [slot, name] : {std::pair<uint64_t*, const wchar_t*>{&db_->modelSpace_, ACDB_MODEL_SPACE},
+                              {&db_->paperSpace_, ACDB_PAPER_SPACE}}) {
+      AcDbObjectId id;
+      if (bt->getAt(name, id) == Acad::eOk) {
+        *slot = id.value();
+        continue;
+      }
+      auto* b = new AcDbBlockTableRecord();
+      b->setName(name);
+      DbAccess::setWriter(bt, true);
+      bt->add(id, b);
+      bt->close();
+      b->close();
+      *slot = id.value();
+    }
+  }
+
+  AcDbDatabase* db_;
+  DxfGroups groups_;
+  size_t i_ = 0;
+  bool utf8_ = true, gbk_ = true;
+  uint64_t seed_ = 0;
+  std::vector<std::pair<AcDbSymbolTable*, AcDbObject*>> pendingRecords_;
+  std::vector<std::pair<uint64_t, AcDbEntity*>> pendingEntities_;
+  std::vector<std::pair<AcDbBlockReference*, AcDbAttribute*>> pendingAttrs_;
+  std::vector<AcDbObject*> pendingHandle_;
+};
+
+Acad::ErrorStatus AcDbDatabase::readDxfText(const std::string& bytes) {
+  clear();
+  DxfReader reader(this);
+  Acad::ErrorStatus es = reader.run(bytes);
+  if (es != Acad::eOk) {
+    clear();
+    buildDefault();
+  }
+  return es;
+}
+
+Acad::ErrorStatus AcDbDatabase::readDwgFile(const wchar_t* fileName, int shareMode, bool allowCPConversion,
+                                            const wchar_t* password) {
+  (void)shareMode;  // files are read whole; nothing stays locked
+  (void)allowCPConversion;
+  (void)password;
+  if (!fileName || !*fileName) return Acad::eInvalidInput;
+  if (!win::FileExists(fileName) || win::IsDirectory(fileName)) return Acad::eFileNotFound;
+  std::string bytes;
+  if (!win::ReadFileBytes(fileName, bytes)) return Acad::eCantOpenFile;
+  Acad::ErrorStatus es = readDxfText(bytes);
+  if (es == Acad::eOk) filename_ = fileName;
+  return es;
+}
