@@ -51,6 +51,18 @@ double ReadDouble(const IXMLDOMNodePtr& element, const wchar_t* path) {
   return value;
 }
 
+// Baseline raised by z, its bulge and both widths; the raised start's z.
+double SetBaseline(TWallData& data, const IXMLDOMNodePtr& element, AcGePoint3d start, AcGePoint3d end, double z,
+                   const wchar_t* leftWidth, const wchar_t* rightWidth) {
+  start.z += z;
+  end.z += z;
+  data.SetPoints(TADSGePoint3d(start), TADSGePoint3d(end));
+  data.SetBulge(ReadDouble(element, L"./Baseline/Central_ang"));
+  data.SetWidth(0, ReadDouble(element, leftWidth));
+  data.SetWidth(1, ReadDouble(element, rightWidth));
+  return start.z;
+}
+
 void BuildWall(CXmlEntityBuilder& builder, const IXMLDOMNodePtr& element, double z, XmlEntityList& result) {
   AcGePoint3d start = ReadPoint(element, L"./Baseline/Start_point");
   AcGePoint3d end = ReadPoint(element, L"./Baseline/End_point");
@@ -60,12 +72,7 @@ void BuildWall(CXmlEntityBuilder& builder, const IXMLDOMNodePtr& element, double
   }
   auto wall = std::make_unique<TDbWall>();
   TWallData& data = wall->GetWallData();
-  start.z += z;
-  end.z += z;
-  data.SetPoints(TADSGePoint3d(start), TADSGePoint3d(end));
-  data.SetBulge(ReadDouble(element, L"./Baseline/Central_ang"));
-  data.SetWidth(0, ReadDouble(element, L"./Width/Left_width"));
-  data.SetWidth(1, ReadDouble(element, L"./Width/Right_width"));
+  double elevation = SetBaseline(data, element, start, end, z, L"./Width/Left_width", L"./Width/Right_width");
   const wchar_t* insulation[2] = {L"./Insulation/Left_Insulation", L"./Insulation/Right_Insulation"};
   for (int side = 0; side < 2; ++side) {
     double thickness = 0.0;
@@ -80,7 +87,7 @@ void BuildWall(CXmlEntityBuilder& builder, const IXMLDOMNodePtr& element, double
   if (GetXmlNodeText(element, L"./Fireproof", text)) wall->GetXDataMap().SetAt(L"Q77s1", text);
   if (GetXmlNodeText(element, L"Material", text)) data.SetStyle(MaterialStyleCode(text));
   data.SetHeight(ReadDouble(element, L"./Height/Net_height"));
-  data.SetElevation(start.z);
+  data.SetElevation(elevation);
   wall->setLayer(InitLayer(wall->GetDefaultLayerName(), 1));
   result.push_back(std::move(wall));
 }
@@ -99,16 +106,11 @@ void ReadCellSizes(const IXMLDOMNodePtr& element, const wchar_t* format, List& s
 void BuildCurtainWall(const IXMLDOMNodePtr& element, double z, XmlEntityList& result) {
   auto curtain = std::make_unique<TDbCurtainWall>();
   TWallData& data = curtain->GetWallData();
-  AcGePoint3d start = ReadPoint(element, L"./Baseline/Start_point");
-  AcGePoint3d end = ReadPoint(element, L"./Baseline/End_point");
-  start.z += z;
-  end.z += z;
-  data.SetPoints(TADSGePoint3d(start), TADSGePoint3d(end));
-  data.SetBulge(ReadDouble(element, L"./Baseline/Central_ang"));
-  data.SetWidth(0, ReadDouble(element, L"./Width/Left_Width"));
-  data.SetWidth(1, ReadDouble(element, L"./Width/Right_Width"));
+  double elevation = SetBaseline(data, element, ReadPoint(element, L"./Baseline/Start_point"),
+                                 ReadPoint(element, L"./Baseline/End_point"), z, L"./Width/Left_Width",
+                                 L"./Width/Right_Width");
   data.SetHeight(ReadDouble(element, L"./Height/Net_height"));
-  data.SetElevation(start.z);
+  data.SetElevation(elevation);
 
   double frame = 0.0;
   curtain->SetColV(GetXmlNodeDouble(element, L"./Cell_grid/Frame_size", frame) ? frame : 100.0);

@@ -36,6 +36,18 @@ class Layout : public ImportTest {
     if (line) line->close();
     return p;
   }
+  // The one text of an application's extended data on an entity.
+  std::wstring XDataText(AcDbObjectId id, const wchar_t* app) {
+    AcDbEntity* entity = nullptr;
+    if (acdbOpenObject(entity, id, AcDb::kForRead) != Acad::eOk) return L"(cannot open)";
+    resbuf* data = entity->xData(app);
+    entity->close();
+    std::wstring text = L"(none)";
+    if (data && data->rbnext && data->rbnext->restype == 1000 && !data->rbnext->rbnext)
+      text = data->rbnext->resval.rstring;
+    acutRelRb(data);
+    return text;
+  }
   int AxisEntities(const FloorRecord& r) {
     int n = 0;
     for (int i = 0; i < r.entities.Length(); ++i)
@@ -128,14 +140,7 @@ TEST_F(Layout, ExtendedDataTextReplacesTheApplicationsData) {
   AcDbObjectId line = AddLine(0, 0, 1, 1);
   EXPECT_TRUE(SetAppXDataString(line, L"QZ-TEST", L"one"));
   EXPECT_TRUE(SetAppXDataString(line, L"QZ-TEST", L"two"));
-  AcDbEntity* entity = nullptr;
-  ASSERT_EQ(acdbOpenObject(entity, line, AcDb::kForRead), Acad::eOk);
-  resbuf* data = entity->xData(L"QZ-TEST");
-  entity->close();
-  ASSERT_TRUE(data && data->rbnext);
-  EXPECT_STREQ(data->rbnext->resval.rstring, L"two");
-  EXPECT_EQ(data->rbnext->rbnext, nullptr);
-  acutRelRb(data);
+  EXPECT_EQ(XDataText(line, L"QZ-TEST"), L"two");
   EXPECT_FALSE(SetAppXDataString(AcDbObjectId(), L"QZ-TEST", L"x"));
 }
 
@@ -218,12 +223,5 @@ TEST_F(Layout, FixupsLinkCornerWindowsAddRailsAndKeepWellRadii) {
   ASSERT_EQ(reader.FloorRecords()[1].entities.Length(), 2);
   EXPECT_EQ(reader.FloorRecords()[1].entities[1].GetObjectId(), rails[0]);
   EXPECT_EQ(reader.FloorRecords()[0].entities.Length(), 1);
-
-  AcDbEntity* w = nullptr;
-  ASSERT_EQ(acdbOpenObject(w, wellId, AcDb::kForRead), Acad::eOk);
-  resbuf* data = w->xData(L"QZ-WELL-RADIUS");
-  w->close();
-  ASSERT_TRUE(data && data->rbnext);
-  EXPECT_STREQ(data->rbnext->resval.rstring, L"600.00");
-  acutRelRb(data);
+  EXPECT_EQ(XDataText(wellId, L"QZ-WELL-RADIUS"), L"600.00");
 }
