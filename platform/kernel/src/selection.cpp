@@ -79,11 +79,11 @@ TPickEntSet::~TPickEntSet() {
 }
 
 void TPickEntSet::Append(const AcDbObjectId& id) {
-  if (std::find(items_.begin(), items_.end(), id) == items_.end()) items_.push_back(id);
+  if (members_.insert(id).second) items_.push_back(id);
 }
 
 int TPickEntSet::Get(const wchar_t* mode, const ads_point p1, const ads_point p2, const resbuf* filter) {
-  items_.clear();
+  Free();
   AcDbDatabase* db = Working();
   if (!db) return RTERROR;
   const std::wstring m = mode ? mode : L"";
@@ -93,7 +93,7 @@ int TPickEntSet::Get(const wchar_t* mode, const ads_point p1, const ads_point p2
   for (const AcDbObjectId& id : LayoutEntities(db)) {
     AcDbEntity* entity = nullptr;
     if (acdbOpenObject(entity, id, AcDb::kForRead) != Acad::eOk) continue;
-    if (PassesFilter(entity, filter, kind_) && (!crossing || Crosses(entity, p1, p2))) items_.push_back(id);
+    if (PassesFilter(entity, filter, kind_) && (!crossing || Crosses(entity, p1, p2))) Append(id);
     entity->close();
   }
   return items_.empty() ? RTERROR : RTNORM;
@@ -107,7 +107,7 @@ int TPickEntSet::Erase() {
     if (entity->erase() == Acad::eOk) ++erased;
     entity->close();
   }
-  items_.clear();
+  Free();
   return erased;
 }
 
