@@ -12,6 +12,7 @@
 #include "host/aced.h"
 #include "host/acedxref.h"
 #include "input_internal.h"
+#include "win/dialog.h"
 #include "win/format.h"
 #include "win/path.h"
 #include "win/wstr.h"
@@ -356,6 +357,7 @@ void Session::NoteSysVarChange(const std::wstring& name, const SysVar& value) {
 }
 
 std::optional<std::wstring> Session::Prompt(const std::wstring& prompt) {
+  win::ui::FlushChanges();  // modeless dialogs show their state before the prompt
   Write(prompt);
   auto line = ReadLine();
   // Dialog actions while the prompt waits go to the live modeless dialog.

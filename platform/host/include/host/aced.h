@@ -77,3 +77,21 @@ int acedGetInput(wchar_t* result, size_t bufLen);
 #define RSG_DASH 0x0020
 #define RSG_2D 0x0040
 #define RSG_OTHER 0x0080
+
+// RGB value (0x00BBGGRR) of a colour index of the standard palette.
+unsigned long acedGetRGB(int colorIndex);
+
+// The status bar's progress meter: shown with a label over a range, moved,
+// and the status bar restored. The headless host keeps its state.
+int acedSetStatusBarProgressMeter(const wchar_t* label, int minPos, int maxPos);
+int acedSetStatusBarProgressMeterPos(int pos);
+void acedRestoreStatusBar();
+namespace host {
+struct ProgressMeterState {
+  bool shown = false;
+  std::wstring label;
+  int minPos = 0, maxPos = 0, pos = 0;
+  int updates = 0;  // positions set since the meter was shown
+};
+const ProgressMeterState& ProgressMeter();
+}  // namespace host

@@ -1,0 +1,58 @@
+// __DecryptQZL: an enciphered model file back to plain XML.
+#include <algorithm>
+
+#include "export/model_file.h"
+#include "frame/commands.h"
+#include "host/aced.h"
+#include "host/adsdef.h"
+#include "win/afx.h"
+#include "win/filedialog.h"
+#include "win/path.h"
+#include "win/wstr.h"
+
+namespace {
+// The path with the extension of its file name replaced by ".xml".
+CString XmlPathOf(const CString& path) {
+  int sep = std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/'));
+  int dot = path.ReverseFind(L'.');
+  return (dot > sep ? path.Left(dot) : path) + L".xml";
+}
+
+// The deciphered text is the document's xml form, whose declaration names
+// no encoding; the file is written in the ANSI code page, so it says so.
+CString DeclareAnsiEncoding(CString text) {
+  text.Replace(L"\r\n", L"\n");  // the text-mode file puts CR LF back
+  const wchar_t* decl = L"<?xml version=\"1.0\" encoding=\"GB2312\"?>";
+  if (text.Left(5) != L"<?xml") return CString(decl) + L"\n" + text;
+  int end = text.Find(L"?>");
+  if (end < 0) return text;
+  return CString(decl) + text.Mid(end + 2);
+}
+}  // namespace
+
+void __DecryptQZL() {
+  CFileDialog dialog(TRUE, L"qzl", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                     L"支持文件(*.xml,*.qzl)|*.xml;*.qzl||", acedGetAcadFrame());
+  if (dialog.DoModal() != IDOK) return;
+  CString path = dialog.GetPathName();
+  CString output = XmlPathOf(path);
+  if (win::MapPath(output.str()) == win::MapPath(path.str()) || output.CompareNoCase(path) == 0) {
+    acutPrintf(L"\n%s 已是XML文件，不能转换为它自身!", path.GetString());
+    return;
+  }
+  CString xml;
+  switch (ReadModelFile(path, xml)) {
+    case QzlForm::Unreadable:
+      acutPrintf(L"\n无法打开文件 %s!", path.GetString());
+      return;
+    case QzlForm::Invalid:
+      acutPrintf(L"\n文件 %s 不是有效的模型文件!", path.GetString());
+      return;
+    case QzlForm::PlainXml:  // written as plain XML: the same bytes under the new name
+      if (!CopyFileW(path, output, FALSE)) acutPrintf(L"\n无法写入文件 %s!", output.GetString());
+      return;
+    case QzlForm::Cipher:
+      if (!WriteModelFileText(output, DeclareAnsiEncoding(xml))) acutPrintf(L"\n无法写入文件 %s!", output.GetString());
+      return;
+  }
+}

@@ -1,0 +1,131 @@
+// The export configuration and the content category texts.
+#include "export/export_config.h"
+
+#include <cwchar>
+
+#include "common/support.h"
+#include "export/model_file.h"
+#include "win/afx.h"
+#include "win/format.h"
+#include "win/path.h"
+#include "win/profile.h"
+#include "win/wstr.h"
+
+void TGetXmlConfig::Parse(const CString& text) {
+  Section* current = nullptr;
+  int start = 0;
+  const int length = text.GetLength();
+  while (start <= length) {
+    int end = text.Find(L'\n', start);
+    if (end < 0) end = length;
+    CString line = text.Mid(start, end - start);
+    start = end + 1;
+    line.Trim();
+    if (line.IsEmpty() || line[0] == L';') continue;
+    if (line.Find(L'[') >= 0) {
+      line.TrimLeft(L"[");
+      line.TrimRight(L"]");
+      current = nullptr;
+      for (Section& s : sections_)
+        if (s.name == line) current = &s;
+      if (current) current->entries.clear();
+      else current = &sections_.emplace_back(Section{line, {}});
+      continue;
+    }
+    if (!current) continue;  // an entry before any section belongs nowhere
+    int blank = line.FindOneOf(L" \t");
+    CString key = blank < 0 ? CString() : line.Left(blank);
+    CString value = blank < 0 ? line : line.Mid(blank + 1);
+    value.Trim();
+    bool replaced = false;
+    for (auto& e : current->entries)
+      if (e.first == key) {
+        e.second = value;
+        replaced = true;
+      }
+    if (!replaced) current->entries.emplace_back(key, value);
+  }
+}
+
+bool TGetXmlConfig::Find(const CString& name, CString* section, CString* key, CString* value) const {
+  for (const Section& s : sections_)
+    for (const auto& e : s.entries)
+      if (e.second.CompareNoCase(name) == 0) {
+        if (section) *section = s.name;
+        if (key) *key = e.first;
+        if (value) *value = e.second;
+        return true;
+      }
+  return false;
+}
+
+bool LoadGetXmlConfig(TGetXmlConfig& config) {
+  std::string bytes;
+  if (!win::ReadFileBytes((GetSupportFolder() + L"getxmlcfg.ini").str(), bytes)) {
+    AfxMessageBox(L"没有发现sys\\getxmlcfg.ini!");
+    return false;
+  }
+  config.Parse(CString(win::DecodeTextFile(bytes)));
+  return true;
+}
+
+bool FindConfigCategory(const TGetXmlConfig& config, CString& name) {
+  CString section;
+  if (!config.Find(name, &section, nullptr, nullptr)) return false;
+  name = section;
+  return true;
+}
+
+bool Find3dBlockConfig(const TGetXmlConfig& config, const CString& blockName, CString& key, CString& value,
+                       CString& section) {
+  return config.Find(blockName, &section, &key, &value);
+}
+
+namespace {
+CString Upper(const CString& s) { return CString(win::ToUpper(s.str())); }
+}  // namespace
+
+CString TContentCategories::Get(const CString& name) const {
+  auto it = texts_.find(Upper(name));
+  return it == texts_.end() ? CString() : it->second.second;
+}
+
+void TContentCategories::Set(const CString& name, const CString& text) {
+  auto& slot = texts_[Upper(name)];
+  if (slot.first.IsEmpty()) slot.first = name;
+  slot.second = text;
+}
+
+void TContentCategories::Append(const CString& name, const CString& text) {
+  auto& slot = texts_[Upper(name)];
+  if (slot.first.IsEmpty()) slot.first = name;
+  slot.second += text;
+}
+
+void TContentCategories::Clear() {
+  texts_.clear();
+  order_.clear();
+}
+
+void InitContentCategories(TContentCategories& categories) {
+  categories.Clear();
+  for (const wchar_t* name : kContentCategories) {
+    categories.Order().push_back(name);
+    categories.Set(name, win::Format(L"<Content name=\"%s\">\n", name).c_str());
+  }
+}
+
+bool IsContentFilled(const CString& text) {
+  int header = text.Find(L'\n');
+  return header >= 0 && header + 1 < text.GetLength();
+}
+
+void AppendContentCategories(CString& document, const TContentCategories& categories, CString* axisGrid) {
+  for (const CString& name : categories.Order()) {
+    CString text = categories.Get(name);
+    if (!IsContentFilled(text)) continue;
+    CString& target = axisGrid && name.CompareNoCase(kCategoryAxisGrid) == 0 ? *axisGrid : document;
+    target += text;
+    target += L"</Content>\n";
+  }
+}

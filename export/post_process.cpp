@@ -1,0 +1,162 @@
+// Post-processing of a written model file: renumbered object ids, remapped
+// links, the .qzl cipher.
+#include <cwchar>
+#include <cwctype>
+
+#include "common/support.h"
+#include "export/model_file.h"
+#include "host/adsdef.h"
+#include "kernel/settings.h"
+#include "win/format.h"
+#include "win/path.h"
+#include "win/wstr.h"
+
+bool PlainXmlRequested() {
+  CString value;
+  return ReadQrnIni(L"BIM", L"XML", value) && _wtoi(value) != 0;
+}
+
+QZRSAEncrypt::KEY QzlCipherKey() {
+  std::wstring text = kernel::Setting(L"Cipher", L"Key", L"16381,16369,65537,15690113");
+  uint32_t values[4] = {0, 0, 0, 0};
+  const wchar_t* p = text.c_str();
+  for (int i = 0; i < 4; ++i) {
+    wchar_t* end = nullptr;
+    while (*p == L' ' || *p == L'\t') ++p;
+    if (!std::iswdigit(*p)) return {};  // a malformed key is no key
+    unsigned long long v = std::wcstoull(p, &end, 10);
+    if (v > 0xFFFFFFFFull) return {};
+    values[i] = static_cast<uint32_t>(v);
+    p = end;
+    while (*p == L' ' || *p == L'\t') ++p;
+    if (i < 3 && *p++ != L',') return {};
+  }
+  if (*p) return {};
+  QZRSAEncrypt::KEY key;
+  key.p = static_cast<int32_t>(values[0]);
+  key.q = static_cast<int32_t>(values[1]);
+  key.e = static_cast<int32_t>(values[2]);
+  key.d = static_cast<int32_t>(values[3]);
+  key.n = static_cast<int32_t>(values[0] * values[1]);  // 32-bit product
+  return key;
+}
+
+void RemapLinkIds(const IXMLDOMNodePtr& content, const wchar_t* expression, ObjectIdMap& ids) {
+  IXMLDOMNodeListPtr children = content->GetchildNodes();
+  for (LONG i = 0, n = children->Getlength(); i < n; ++i) {
+    IXMLDOMNodeListPtr links = children->Getitem(i)->selectNodes(expression);
+    for (LONG k = 0, m = links->Getlength(); k < m; ++k) {
+      IXMLDOMNodePtr link = links->Getitem(k);
+      auto found = ids.emplace(link->Gettext().str(), std::wstring()).first;
+      link->Puttext(found->second);
+    }
+  }
+}
+
+namespace {
+void ReportFailure(const CString& path, const wchar_t* reason) {
+  acutPrintf(L"\n模型文件 %s 后处理失败: %s", path.GetString(), reason);
+}
+
+// Renumbers the ids of every collection's Content blocks, one counter for
+// the document, links resolved within each collection.
+void RenumberObjectIds(const IXMLDOMElementPtr& root) {
+  IXMLDOMNodeListPtr collections = root->selectNodes(L"//Quorlen_obj_data/Entity_Table/Entity_Collection");
+  long long counter = 0;
+  ObjectIdMap ids;
+  for (LONG c = 0, nc = collections->Getlength(); c < nc; ++c) {
+    IXMLDOMNodeListPtr contents = collections->Getitem(c)->selectNodes(L"./Content");
+    for (LONG k = 0, nk = contents->Getlength(); k < nk; ++k) {
+      IXMLDOMNodePtr content = contents->Getitem(k);
+      IXMLDOMNodeListPtr children = content->GetchildNodes();
+      for (LONG i = 0, ni = children->Getlength(); i < ni; ++i) {
+        IXMLDOMNodePtr id = children->Getitem(i)->selectSingleNode(L"./Object_ID");
+        if (!id) continue;
+        std::wstring fresh = win::Format(L"%I64d", ++counter * 1000);
+        ids.emplace(id->Gettext().str(), fresh);  // the first occurrence keeps its number
+        id->Puttext(fresh);
+      }
+      RemapLinkIds(content, L".//Link_WinDoor//Link_ID", ids);
+      RemapLinkIds(content, L".//Link_WALL//Link_ID", ids);
+      RemapLinkIds(content, L".//Link_Column//Link_ID", ids);
+    }
+    ids.clear();
+  }
+}
+}  // namespace
+
+bool PostProcessQzl(const CString& path) {
+  if (PlainXmlRequested()) return true;  // stays as written
+  CoInitialize(nullptr);
+  IXMLDOMDocument2Ptr doc;
+  if (FAILED(doc.CreateInstance(CLSID_DOMDocument60))) {
+    ReportFailure(path, L"无法创建XML文档对象，文件保持为未加密的XML");
+    return false;
+  }
+  CString xml;
+  try {
+    doc->Putasync(VARIANT_FALSE);
+    doc->PutvalidateOnParse(VARIANT_TRUE);
+    if (doc->load(_variant_t(path.GetString())) != VARIANT_TRUE) {
+      CString reason = L"文件不是格式正确的XML (";
+      reason += doc->GetparseError()->Getreason();
+      reason += L")，文件保持为未加密的XML";
+      ReportFailure(path, reason);
+      return false;
+    }
+    IXMLDOMElementPtr root = doc->GetdocumentElement();
+    if (root) RenumberObjectIds(root);
+    doc->save(_variant_t(path.GetString()));
+    xml = CString(doc->Getxml().Detach());
+  } catch (const _com_error& e) {
+    ReportFailure(path, e.ErrorMessage());
+    return false;
+  }
+  QZRSAEncrypt cipher(QzlCipherKey());
+  CString out;
+  doc = nullptr;
+  bool enciphered = cipher.EncryptWithPubKey_MULTI(xml, out);
+  xml.Empty();
+  if (!enciphered) {
+    ReportFailure(path, L"settings.ini [Cipher] Key 不是有效的密钥，文件保持为未加密的XML");
+    return false;
+  }
+  // Cipher units are single UTF-16 units: two bytes each, low byte first.
+  std::string bytes(static_cast<size_t>(out.GetLength()) * 2, '\0');
+  for (size_t i = 0; i < static_cast<size_t>(out.GetLength()); ++i) {
+    bytes[2 * i] = static_cast<char>(out.str()[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<char>((out.str()[i] >> 8) & 0xFF);
+  }
+  out.Empty();
+  if (!win::WriteFileBytes(path.str(), bytes)) {
+    ReportFailure(path, L"无法改写文件");
+    return false;
+  }
+  return true;
+}
+
+namespace {
+// Plain XML in any encoding starts with a BOM, white space or '<'.
+bool StartsLikeXml(const std::string& bytes) {
+  size_t i = 0;
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
+  else if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0) return true;
+  for (; i < bytes.size(); ++i) {
+    char c = bytes[i];
+    if (c == '<') return true;
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\0') return false;
+  }
+  return false;
+}
+}  // namespace
+
+QzlForm ReadModelFile(const CString& path, CString& xml) {
+  xml.Empty();
+  std::string bytes;
+  if (!win::ReadFileBytes(path.str(), bytes)) return QzlForm::Unreadable;
+  if (QZRSAEncrypt::IsCipherBytes(bytes)) {
+    QZRSAEncrypt cipher(QzlCipherKey());
+    return cipher.DecryptWithPriKey_MULTI(win::WideFromUtf16le(bytes), xml) ? QzlForm::Cipher : QzlForm::Invalid;
+  }
+  return StartsLikeXml(bytes) ? QzlForm::PlainXml : QzlForm::Invalid;
+}

@@ -1,0 +1,151 @@
+#include "utility/qzrsa.h"
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "win/wstr.h"
+
+namespace {
+constexpr uint32_t kUnitBase = 0x4040;
+constexpr int kTableBits = 17;  // twice the 65536 entries of the inverse table
+
+bool IsPrime(int64_t v) {
+  if (v < 2) return false;
+  for (int64_t k = 2; k * k <= v; ++k)
+    if (v % k == 0) return false;
+  return true;
+}
+
+uint64_t PowMod(uint64_t base, uint64_t exponent, uint64_t modulus) {
+  uint64_t result = 1 % modulus;
+  base %= modulus;
+  while (exponent) {
+    if (exponent & 1) result = result * base % modulus;  // both below 2^28
+    base = base * base % modulus;
+    exponent >>= 1;
+  }
+  return result;
+}
+
+inline wchar_t Unit(uint32_t digit14) {
+  return static_cast<wchar_t>(kUnitBase + ((digit14 >> 7) << 8) + (digit14 & 0x7F));
+}
+
+// The 14-bit digit of a cipher unit, or -1 when it is none.
+inline int32_t Digit(uint32_t unit) {
+  uint32_t hi = unit >> 8, lo = unit & 0xFF;
+  if (unit > 0xFFFF || hi < 0x40 || hi > 0xBF || lo < 0x40 || lo > 0xBF) return -1;
+  return static_cast<int32_t>(((hi - 0x40) << 7) | (lo - 0x40));
+}
+
+inline uint32_t Slot(uint32_t value) { return (value * 2654435761u) >> (32 - kTableBits); }
+}  // namespace
+
+// Code unit -> cipher value, and the way back through an open-addressed
+// table of the 65536 cipher values.
+struct QZRSAEncrypt::Tables {
+  std::vector<uint32_t> forward;
+  std::vector<uint32_t> keys;  // cipher value + 1; 0 is a free slot
+  std::vector<uint16_t> values;
+};
+
+QZRSAEncrypt::QZRSAEncrypt(const KEY& key) : key_(key) {
+  int64_t p = key.p, q = key.q, n = key.n;
+  if (p == q || !IsPrime(p) || !IsPrime(q) || p * q != n || n < 65536 || n >= (int64_t{1} << 28) || key.e <= 0 ||
+      key.d <= 0)
+    return;
+  int64_t lambda = std::lcm(p - 1, q - 1);
+  valid_ = (key.e % lambda) * (key.d % lambda) % lambda == 1;
+}
+
+QZRSAEncrypt::~QZRSAEncrypt() = default;
+
+const QZRSAEncrypt::Tables& QZRSAEncrypt::Get() const {
+  if (!tables_) {
+    auto t = std::make_unique<Tables>();
+    t->forward.resize(65536);
+    t->keys.assign(size_t{1} << kTableBits, 0);
+    t->values.assign(size_t{1} << kTableBits, 0);
+    const uint32_t mask = (1u << kTableBits) - 1;
+    for (uint32_t m = 0; m < 65536; ++m) {
+      uint32_t c = static_cast<uint32_t>(PowMod(m, static_cast<uint64_t>(key_.e), static_cast<uint64_t>(key_.n)));
+      t->forward[m] = c;
+      uint32_t s = Slot(c);
+      while (t->keys[s]) s = (s + 1) & mask;
+      t->keys[s] = c + 1;
+      t->values[s] = static_cast<uint16_t>(m);
+    }
+    tables_ = std::move(t);
+  }
+  return *tables_;
+}
+
+bool QZRSAEncrypt::EncryptWithPubKey_MULTI(const CString& text, CString& out) const {
+  out.Empty();
+  if (!valid_) return false;
+  const Tables& t = Get();
+  const std::wstring& in = text.str();
+  size_t units = in.size();
+  for (wchar_t ch : in)
+    if (static_cast<uint32_t>(ch) > 0xFFFF && static_cast<uint32_t>(ch) <= 0x10FFFF) ++units;  // a surrogate pair
+  std::wstring cipher(units * 2, L'\0');
+  wchar_t* dst = cipher.data();
+  auto put = [&](uint32_t unit) {
+    uint32_t c = t.forward[unit];
+    *dst++ = Unit(c >> 14);
+    *dst++ = Unit(c & 0x3FFF);
+  };
+  for (wchar_t ch : in) {
+    uint32_t cp = static_cast<uint32_t>(ch);
+    if (cp <= 0xFFFF) {
+      put(cp);
+    } else if (cp <= 0x10FFFF) {
+      put(0xD800 + ((cp - 0x10000) >> 10));
+      put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      put(0xFFFD);  // no such character
+    }
+  }
+  out = CString(std::move(cipher));
+  return true;
+}
+
+bool QZRSAEncrypt::DecryptWithPriKey_MULTI(const CString& cipher, CString& out) const {
+  out.Empty();
+  if (!valid_) return false;
+  const std::wstring& all = cipher.str();
+  size_t length = all.find(L'\0');
+  if (length == std::wstring::npos) length = all.size();
+  if (length % 2) return false;
+  const Tables& t = Get();
+  const uint32_t mask = (1u << kTableBits) - 1;
+  std::u16string units(length / 2, u'\0');
+  for (size_t i = 0; i < units.size(); ++i) {
+    int32_t hi = Digit(static_cast<uint32_t>(all[2 * i])), lo = Digit(static_cast<uint32_t>(all[2 * i + 1]));
+    if (hi < 0 || lo < 0) return false;
+    uint32_t c = (static_cast<uint32_t>(hi) << 14) | static_cast<uint32_t>(lo);
+    uint32_t s = Slot(c);
+    while (t.keys[s] && t.keys[s] != c + 1) s = (s + 1) & mask;
+    if (!t.keys[s]) return false;  // not the image of a code unit under this key
+    units[i] = t.values[s];
+  }
+  out = CString(win::WideFromU16(units));
+  return true;
+}
+
+bool QZRSAEncrypt::IsCipherText(std::wstring_view units) {
+  if (units.empty()) return false;
+  for (wchar_t u : units)
+    if (Digit(static_cast<uint32_t>(u)) < 0) return false;
+  return true;
+}
+
+bool QZRSAEncrypt::IsCipherBytes(std::string_view bytes) {
+  if (bytes.empty() || bytes.size() % 2) return false;
+  for (char b : bytes) {
+    auto v = static_cast<uint8_t>(b);
+    if (v < 0x40 || v > 0xBF) return false;
+  }
+  return true;
+}

@@ -1,0 +1,728 @@
+#include "win/msxml.h"
+
+#include <iconv.h>
+#include <libxml/encoding.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
+#include <libxml/xpath.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "win/path.h"
+#include "win/wstr.h"
+
+const CLSID CLSID_DOMDocument60 = {0x88D96A05, 0xF192, 0x11D4, {0xA6, 0x5F, 0x00, 0x40, 0x96, 0x32, 0x51, 0xE5}};
+const IID IID_IXMLDOMNode = {0x5A1C0001, 0x51A2, 0x4D6E, {0x9A, 0x10, 0x4F, 0x51, 0x7A, 0x2E, 0x00, 0x01}};
+const IID IID_IXMLDOMElement = {0x5A1C0002, 0x51A2, 0x4D6E, {0x9A, 0x10, 0x4F, 0x51, 0x7A, 0x2E, 0x00, 0x02}};
+const IID IID_IXMLDOMNodeList = {0x5A1C0003, 0x51A2, 0x4D6E, {0x9A, 0x10, 0x4F, 0x51, 0x7A, 0x2E, 0x00, 0x03}};
+const IID IID_IXMLDOMDocument = {0x5A1C0004, 0x51A2, 0x4D6E, {0x9A, 0x10, 0x4F, 0x51, 0x7A, 0x2E, 0x00, 0x04}};
+const IID IID_IXMLDOMDocument2 = {0x5A1C0005, 0x51A2, 0x4D6E, {0x9A, 0x10, 0x4F, 0x51, 0x7A, 0x2E, 0x00, 0x05}};
+const IID IID_IXMLDOMParseError = {0x5A1C0006, 0x51A2, 0x4D6E, {0x9A, 0x10, 0x4F, 0x51, 0x7A, 0x2E, 0x00, 0x06}};
+
+namespace MSXML2 {
+namespace detail {
+
+// One parsed tree. Nodes unlinked by an edit are kept until the tree goes,
+// so that a node reference never outlives its node.
+struct ShortPath {
+  bool usable = false;
+  bool descendant = false;
+  std::vector<std::string> names;
+  bool absent = false;                  // a name no element of the tree has
+  std::vector<const xmlChar*> interned;  // the names as the tree's dictionary holds them
+};
+
+struct Tree {
+  xmlDocPtr doc = nullptr;
+  bool hasDeclaration = false;
+  std::string encoding;  // as declared; empty: UTF-8
+  std::vector<xmlNodePtr> orphans;
+  xmlXPathContextPtr xpath = nullptr;
+  std::unordered_map<std::string, xmlXPathCompExprPtr> compiled;
+  std::unordered_map<std::wstring, ShortPath> shortPaths;
+
+  Tree() : doc(xmlNewDoc(BAD_CAST "1.0")) {}
+  explicit Tree(xmlDocPtr d) : doc(d) {}
+  ~Tree() {
+    for (auto& c : compiled) xmlXPathFreeCompExpr(c.second);
+    if (xpath) xmlXPathFreeContext(xpath);
+    for (xmlNodePtr n : orphans) xmlFreeNode(n);
+    xmlFreeDoc(doc);
+  }
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
+};
+
+struct Factory {
+  static IXMLDOMNodePtr Node(const std::shared_ptr<Tree>& tree, xmlNodePtr node) {
+    if (!node || node->type == XML_NAMESPACE_DECL) return nullptr;
+    IXMLDOMNode* p = node->type == XML_ELEMENT_NODE ? new IXMLDOMElement(tree, node) : new IXMLDOMNode(tree, node);
+    return IXMLDOMNodePtr(p, false);
+  }
+  static IXMLDOMNodeListPtr List(const std::shared_ptr<Tree>& tree, std::vector<void*> nodes) {
+    return IXMLDOMNodeListPtr(new IXMLDOMNodeList(tree, std::move(nodes)), false);
+  }
+  static IXMLDOMDocument2* Document() { return new IXMLDOMDocument2(); }
+};
+
+}  // namespace detail
+
+namespace {
+using detail::Factory;
+using detail::Tree;
+
+// The Chinese ANSI code page under the names the files declare: "GB2312"
+// files are written by the code page's converter and hold GBK bytes.
+class Iconv {
+ public:
+  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Iconv() {
+    if (ok()) iconv_close(cd_);
+  }
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  int Run(unsigned char* out, int* outlen, const unsigned char* in, int* inlen) {
+    if (!ok()) return -2;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char* src = reinterpret_cast<char*>(const_cast<unsigned char*>(in));
+    char* dst = reinterpret_cast<char*>(out);
+    size_t inLeft = static_cast<size_t>(*inlen), outLeft = static_cast<size_t>(*outlen);
+    size_t r = iconv(cd_, &src, &inLeft, &dst, &outLeft);
+    int err = errno;
+    *inlen = static_cast<int>(src - reinterpret_cast<char*>(const_cast<unsigned char*>(in)));
+    *outlen = static_cast<int>(dst - reinterpret_cast<char*>(out));
+    if (r == static_cast<size_t>(-1) && err == EILSEQ) return -2;
+    return *outlen;  // EINVAL (split character) and E2BIG: the rest comes again
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+int GbkToUtf8(unsigned char* out, int* outlen, const unsigned char* in, int* inlen) {
+  thread_local Iconv conv("UTF-8", "CP936");
+  return conv.Run(out, outlen, in, inlen);
+}
+int Utf8ToGbk(unsigned char* out, int* outlen, const unsigned char* in, int* inlen) {
+  thread_local Iconv conv("CP936", "UTF-8");
+  return conv.Run(out, outlen, in, inlen);
+}
+
+void Silent(void*, const char*, ...) {}
+void SilentStructured(void*, xmlErrorPtr) {}
+
+void InitLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    xmlInitParser();
+    xmlNewCharEncodingHandler("GB2312", GbkToUtf8, Utf8ToGbk);
+    xmlNewCharEncodingHandler("GBK", GbkToUtf8, Utf8ToGbk);
+  });
+  // Errors are reported through the parse error object, not on stderr.
+  xmlSetGenericErrorFunc(nullptr, Silent);
+  xmlSetStructuredErrorFunc(nullptr, SilentStructured);
+}
+
+std::string Utf8(const _bstr_t& text) { return win::Utf8FromWide(text.str()); }
+std::wstring Wide(const xmlChar* text) {
+  return text ? win::WideFromUtf8(reinterpret_cast<const char*>(text)) : std::wstring();
+}
+xmlNodePtr N(void* node) { return static_cast<xmlNodePtr>(node); }
+
+bool IsBlank(const xmlChar* s) {
+  if (!s) return true;
+  for (; *s; ++s)
+    if (*s != ' ' && *s != '\t' && *s != '\r' && *s != '\n') return false;
+  return true;
+}
+
+// White-space-only text nodes go, except where xml:space="preserve" holds.
+void DropBlankText(xmlNodePtr parent, bool preserve) {
+  for (xmlNodePtr c = parent->children; c;) {
+    xmlNodePtr next = c->next;
+    if (c->type == XML_TEXT_NODE && !preserve && IsBlank(c->content)) {
+      xmlUnlinkNode(c);
+      xmlFreeNode(c);
+    } else if (c->type == XML_ELEMENT_NODE) {
+      bool p = preserve;
+      if (c->properties) {
+        xmlChar* space = xmlGetNsProp(c, BAD_CAST "space", XML_XML_NAMESPACE);
+        if (space) {
+          if (xmlStrEqual(space, BAD_CAST "preserve")) p = true;
+          else if (xmlStrEqual(space, BAD_CAST "default")) p = false;
+          xmlFree(space);
+        }
+      }
+      if (c->children) DropBlankText(c, p);
+    }
+    c = next;
+  }
+}
+
+// Whether the text starts with an XML declaration, and its encoding.
+void ReadDeclaration(const std::string& bytes, bool& has, std::string& encoding) {
+  has = false;
+  encoding.clear();
+  std::string head;
+  size_t start = 0;
+  bool utf16 = false;
+  if (bytes.size() >= 2 && ((static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE) ||
+                            (static_cast<uint8_t>(bytes[0]) == 0xFE && static_cast<uint8_t>(bytes[1]) == 0xFF))) {
+    utf16 = true;
+    start = 2;
+  } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    start = 3;
+  } else if (bytes.size() >= 2 && (bytes[0] == 0 || bytes[1] == 0)) {
+    utf16 = true;
+  }
+  for (size_t i = start; i < bytes.size() && head.size() < 256; ++i)
+    if (!utf16 || bytes[i] != 0) head += bytes[i];
+  if (head.compare(0, 5, "<?xml") != 0 || head.size() < 6 || !strchr(" \t\r\n", head[5])) {
+    if (utf16) encoding = "UTF-16";
+    return;
+  }
+  has = true;
+  size_t end = head.find("?>");
+  std::string decl = head.substr(0, end);
+  size_t e = decl.find("encoding");
+  if (e != std::string::npos) {
+    size_t q = decl.find_first_of("\"'", e);
+    if (q != std::string::npos) {
+      size_t q2 = decl.find(decl[q], q + 1);
+      if (q2 != std::string::npos) encoding = decl.substr(q + 1, q2 - q - 1);
+    }
+  }
+  if (encoding.empty() && utf16) encoding = "UTF-16";
+}
+
+struct ParseState {
+  bool dtd = false;
+};
+void RejectDtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  static_cast<ParseState*>(ctxt->_private)->dtd = true;
+  xmlStopParser(ctxt);
+}
+
+// One node serialised in `encoding` (UTF-8 when empty), no declaration.
+std::string SaveNode(xmlNodePtr node, const std::string& encoding) {
+  xmlBufferPtr buffer = xmlBufferCreate();
+  xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, encoding.empty() ? "UTF-8" : encoding.c_str(), XML_SAVE_NO_DECL);
+  if (!save) {
+    xmlBufferFree(buffer);
+    _com_issue_errorex(E_FAIL, (L"不支持的编码: " + win::WideFromUtf8(encoding)).c_str());
+  }
+  xmlSaveTree(save, node);
+  xmlSaveClose(save);
+  std::string out(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
+  xmlBufferFree(buffer);
+  return out;
+}
+
+// The top-level nodes of the document, each followed by CR LF.
+std::string SaveChildren(xmlDocPtr doc, const std::string& encoding) {
+  std::string out;
+  for (xmlNodePtr c = doc->children; c; c = c->next) {
+    if (c->type == XML_DTD_NODE) continue;
+    out += SaveNode(c, encoding);
+    out += "\r\n";
+  }
+  return out;
+}
+
+bool IsPlainName(std::string_view s) {
+  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+  for (char c : s)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.')) return false;
+  return true;
+}
+
+// The paths the model file is read with ("Name", "./A/B", ".//A", ".//A//B"),
+// parsed once per tree; anything else goes to the XPath engine.
+bool ParseShortPath(const std::string& expr, detail::ShortPath& path) {
+  std::string_view rest(expr);
+  path.descendant = false;
+  path.names.clear();
+  if (rest.substr(0, 3) == ".//") {
+    path.descendant = true;
+    rest.remove_prefix(3);
+  } else if (rest.substr(0, 2) == "./") {
+    rest.remove_prefix(2);
+  } else if (rest.empty() || rest[0] == '/' || rest[0] == '.') {
+    return false;
+  }
+  for (;;) {
+    size_t slash = rest.find('/');
+    std::string_view name = rest.substr(0, slash);
+    if (!IsPlainName(name)) return false;
+    path.names.emplace_back(name);
+    if (slash == std::string_view::npos) return true;
+    rest.remove_prefix(slash + 1);
+    if (path.descendant) {  // ".//A//B" only
+      if (rest.substr(0, 1) != "/" || path.names.size() > 1) return false;
+      rest.remove_prefix(1);
+    } else if (!rest.empty() && rest[0] == '/') {
+      return false;
+    }
+  }
+}
+
+// Walks a short path: elements without a namespace, in document order, as
+// the XPath engine gives them. Names are compared as the tree's interned
+// strings.
+void InternShortPath(Tree& tree, detail::ShortPath& path) {
+  for (const std::string& n : path.names) {
+    const xmlChar* name = BAD_CAST n.c_str();
+    if (tree.doc->dict) {
+      name = xmlDictExists(tree.doc->dict, name, static_cast<int>(n.size()));
+      if (!name) path.absent = true;
+    }
+    path.interned.push_back(name);
+  }
+}
+
+void WalkShortPath(Tree& tree, xmlNodePtr context, const detail::ShortPath& path, std::vector<void*>& out) {
+  if (path.absent) return;
+  const std::vector<const xmlChar*>& names = path.interned;
+  bool interned = tree.doc->dict != nullptr;
+  auto matches = [interned](xmlNodePtr n, const xmlChar* name) {
+    return n->type == XML_ELEMENT_NODE && !n->ns && (interned ? n->name == name : xmlStrEqual(n->name, name));
+  };
+  if (context->type == XML_ATTRIBUTE_NODE) return;
+  if (!path.descendant) {
+    std::vector<xmlNodePtr> current{context}, next;
+    for (const xmlChar* name : names) {
+      next.clear();
+      for (xmlNodePtr n : current)
+        for (xmlNodePtr c = n->children; c; c = c->next)
+          if (matches(c, name)) next.push_back(c);
+      current.swap(next);
+    }
+    out.assign(current.begin(), current.end());
+    return;
+  }
+  // Depth-first; with two names, a B counts once an A below the context holds it.
+  const xmlChar* first = names[0];
+  const xmlChar* second = names.size() > 1 ? names[1] : nullptr;
+  int inside = 0;  // A elements open on the walk
+  std::vector<xmlNodePtr> open;
+  xmlNodePtr n = context->children;
+  while (n) {
+    bool isFirst = matches(n, first);
+    if (second ? (inside > 0 && matches(n, second)) : isFirst) out.push_back(n);
+    if (n->type == XML_ELEMENT_NODE && n->children) {
+      open.push_back(n);
+      if (isFirst) ++inside;
+      n = n->children;
+      continue;
+    }
+    while (n && !n->next) {
+      if (open.empty()) {
+        n = nullptr;
+        break;
+      }
+      n = open.back();
+      open.pop_back();
+      if (matches(n, first)) --inside;
+    }
+    if (n) n = n->next;
+  }
+}
+
+std::vector<void*> Select(Tree& tree, xmlNodePtr context, const _bstr_t& expression) {
+  auto known = tree.shortPaths.find(expression.str());
+  if (known == tree.shortPaths.end()) {
+    detail::ShortPath path;
+    path.usable = ParseShortPath(Utf8(expression), path);
+    if (path.usable) InternShortPath(tree, path);
+    known = tree.shortPaths.emplace(expression.str(), std::move(path)).first;
+  }
+  if (known->second.usable) {
+    std::vector<void*> nodes;
+    WalkShortPath(tree, context, known->second, nodes);
+    return nodes;
+  }
+  InitLibrary();
+  std::string expr = Utf8(expression);
+  if (!tree.xpath) {
+    tree.xpath = xmlXPathNewContext(tree.doc);
+    if (!tree.xpath) _com_issue_error(E_OUTOFMEMORY);
+  }
+  auto it = tree.compiled.find(expr);
+  if (it == tree.compiled.end()) {
+    xmlXPathCompExprPtr comp = xmlXPathCtxtCompile(tree.xpath, BAD_CAST expr.c_str());
+    if (!comp) _com_issue_errorex(E_FAIL, (L"XPath 表达式无效: " + expression.str()).c_str());
+    it = tree.compiled.emplace(expr, comp).first;
+  }
+  tree.xpath->node = context;
+  xmlXPathObjectPtr result = xmlXPathCompiledEval(it->second, tree.xpath);
+  if (!result) _com_issue_errorex(E_FAIL, (L"XPath 表达式无法求值: " + expression.str()).c_str());
+  if (result->type != XPATH_NODESET) {
+    xmlXPathFreeObject(result);
+    _com_issue_errorex(E_FAIL, (L"XPath 表达式的结果不是节点: " + expression.str()).c_str());
+  }
+  std::vector<void*> nodes;
+  if (result->nodesetval) {
+    nodes.reserve(result->nodesetval->nodeNr);
+    for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
+      xmlNodePtr n = result->nodesetval->nodeTab[i];
+      if (n && n->type != XML_NAMESPACE_DECL) nodes.push_back(n);
+    }
+  }
+  xmlXPathFreeObject(result);
+  return nodes;
+}
+
+template <class T>
+HRESULT Give(T* self, void** object) {
+  self->AddRef();
+  *object = self;
+  return S_OK;
+}
+}  // namespace
+
+// ---- node ----
+
+HRESULT IXMLDOMNode::QueryInterface(const IID& iid, void** object) {
+  if (object && iid == IID_IXMLDOMNode) return Give(this, object);
+  return IUnknown::QueryInterface(iid, object);
+}
+
+_bstr_t IXMLDOMNode::GetnodeName() {
+  xmlNodePtr n = N(node_);
+  switch (n->type) {
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE:
+      if (n->ns && n->ns->prefix) return _bstr_t(Wide(n->ns->prefix) + L":" + Wide(n->name));
+      return _bstr_t(Wide(n->name));
+    case XML_PI_NODE:
+      return _bstr_t(Wide(n->name));
+    case XML_TEXT_NODE:
+      return L"#text";
+    case XML_CDATA_SECTION_NODE:
+      return L"#cdata-section";
+    case XML_COMMENT_NODE:
+      return L"#comment";
+    case XML_DOCUMENT_NODE:
+      return L"#document";
+    default:
+      return _bstr_t(Wide(n->name));
+  }
+}
+
+DOMNodeType IXMLDOMNode::GetnodeType() {
+  switch (N(node_)->type) {
+    case XML_ELEMENT_NODE: return NODE_ELEMENT;
+    case XML_ATTRIBUTE_NODE: return NODE_ATTRIBUTE;
+    case XML_TEXT_NODE: return NODE_TEXT;
+    case XML_CDATA_SECTION_NODE: return NODE_CDATA_SECTION;
+    case XML_ENTITY_REF_NODE: return NODE_ENTITY_REFERENCE;
+    case XML_PI_NODE: return NODE_PROCESSING_INSTRUCTION;
+    case XML_COMMENT_NODE: return NODE_COMMENT;
+    case XML_DOCUMENT_NODE: return NODE_DOCUMENT;
+    case XML_DOCUMENT_FRAG_NODE: return NODE_DOCUMENT_FRAGMENT;
+    default: return NODE_INVALID;
+  }
+}
+
+_bstr_t IXMLDOMNode::Gettext() {
+  xmlNodePtr n = N(node_);
+  // The common case, an element holding one text node, without a copy.
+  if (n->type == XML_ELEMENT_NODE && n->children && !n->children->next && n->children->type == XML_TEXT_NODE)
+    return _bstr_t(Wide(n->children->content));
+  if (n->type == XML_ELEMENT_NODE && !n->children) return _bstr_t();
+  xmlChar* content = xmlNodeGetContent(n);
+  std::wstring text = Wide(content);
+  xmlFree(content);
+  return _bstr_t(std::move(text));
+}
+
+void IXMLDOMNode::Puttext(const _bstr_t& text) {
+  xmlNodePtr n = N(node_);
+  std::string value = Utf8(text);
+  switch (n->type) {
+    case XML_ATTRIBUTE_NODE:  // the value as it stands, no entity references
+      if (!n->parent || !xmlSetNsProp(n->parent, n->ns, n->name, BAD_CAST value.c_str()))
+        _com_issue_errorex(E_FAIL, L"此属性不能设置文本");
+      return;
+    case XML_ELEMENT_NODE: {
+      if (n->children && !n->children->next && n->children->type == XML_TEXT_NODE && !value.empty()) {
+        xmlNodeSetContent(n->children, BAD_CAST value.c_str());  // literal for a text node
+        return;
+      }
+      while (xmlNodePtr c = n->children) {
+        xmlUnlinkNode(c);
+        tree_->orphans.push_back(c);
+      }
+      if (!value.empty()) {
+        xmlNodePtr t = xmlNewDocText(tree_->doc, BAD_CAST value.c_str());
+        if (!t || !xmlAddChild(n, t)) _com_issue_error(E_OUTOFMEMORY);
+      }
+      return;
+    }
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE:
+      xmlNodeSetContent(n, BAD_CAST value.c_str());
+      return;
+    default:
+      _com_issue_errorex(E_FAIL, L"此节点不能设置文本");
+  }
+}
+
+_bstr_t IXMLDOMNode::Getxml() {
+  InitLibrary();
+  xmlNodePtr n = N(node_);
+  if (n->type == XML_DOCUMENT_NODE) {
+    std::string text = tree_->hasDeclaration ? "<?xml version=\"1.0\"?>\r\n" : "";
+    text += SaveChildren(tree_->doc, "");
+    return _bstr_t(win::WideFromUtf8(text));
+  }
+  return _bstr_t(win::WideFromUtf8(SaveNode(n, "")));
+}
+
+IXMLDOMNodeListPtr IXMLDOMNode::GetchildNodes() {
+  std::vector<void*> nodes;
+  xmlNodePtr n = N(node_);
+  if (n->type == XML_ELEMENT_NODE || n->type == XML_DOCUMENT_NODE || n->type == XML_DOCUMENT_FRAG_NODE)
+    for (xmlNodePtr c = n->children; c; c = c->next)
+      if (c->type != XML_DTD_NODE) nodes.push_back(c);
+  return Factory::List(tree_, std::move(nodes));
+}
+
+IXMLDOMNodePtr IXMLDOMNode::GetfirstChild() {
+  xmlNodePtr n = N(node_);
+  return n->type == XML_ATTRIBUTE_NODE ? nullptr : Factory::Node(tree_, n->children);
+}
+IXMLDOMNodePtr IXMLDOMNode::GetlastChild() {
+  xmlNodePtr n = N(node_);
+  return n->type == XML_ATTRIBUTE_NODE ? nullptr : Factory::Node(tree_, n->last);
+}
+IXMLDOMNodePtr IXMLDOMNode::GetnextSibling() {
+  xmlNodePtr n = N(node_);
+  return n->type == XML_ATTRIBUTE_NODE || n->type == XML_DOCUMENT_NODE ? nullptr : Factory::Node(tree_, n->next);
+}
+IXMLDOMNodePtr IXMLDOMNode::GetpreviousSibling() {
+  xmlNodePtr n = N(node_);
+  return n->type == XML_ATTRIBUTE_NODE || n->type == XML_DOCUMENT_NODE ? nullptr : Factory::Node(tree_, n->prev);
+}
+IXMLDOMNodePtr IXMLDOMNode::GetparentNode() {
+  xmlNodePtr n = N(node_);
+  return n->type == XML_ATTRIBUTE_NODE || n->type == XML_DOCUMENT_NODE ? nullptr : Factory::Node(tree_, n->parent);
+}
+VARIANT_BOOL IXMLDOMNode::hasChildNodes() {
+  xmlNodePtr n = N(node_);
+  return n->type != XML_ATTRIBUTE_NODE && n->children ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+IXMLDOMNodeListPtr IXMLDOMNode::selectNodes(const _bstr_t& expression) {
+  return Factory::List(tree_, Select(*tree_, N(node_), expression));
+}
+
+IXMLDOMNodePtr IXMLDOMNode::selectSingleNode(const _bstr_t& expression) {
+  std::vector<void*> nodes = Select(*tree_, N(node_), expression);
+  return nodes.empty() ? nullptr : Factory::Node(tree_, N(nodes.front()));
+}
+
+// ---- element ----
+
+HRESULT IXMLDOMElement::QueryInterface(const IID& iid, void** object) {
+  if (object && iid == IID_IXMLDOMElement) return Give(this, object);
+  return IXMLDOMNode::QueryInterface(iid, object);
+}
+
+_variant_t IXMLDOMElement::getAttribute(const _bstr_t& name) {
+  xmlChar* value = xmlGetProp(N(node_), BAD_CAST Utf8(name).c_str());
+  if (!value) return _variant_t::Null();
+  _variant_t v(Wide(value));
+  xmlFree(value);
+  return v;
+}
+
+void IXMLDOMElement::setAttribute(const _bstr_t& name, const _variant_t& value) {
+  std::string n = Utf8(name);
+  if (n.empty() || xmlValidateName(BAD_CAST n.c_str(), 0) != 0)
+    _com_issue_errorex(E_FAIL, (L"无效的属性名: " + name.str()).c_str());
+  // xmlSetProp takes the value literally (no entity references).
+  if (!xmlSetProp(N(node_), BAD_CAST n.c_str(), BAD_CAST Utf8(value.ToString()).c_str()))
+    _com_issue_error(E_OUTOFMEMORY);
+}
+
+void IXMLDOMElement::removeAttribute(const _bstr_t& name) {
+  xmlAttrPtr attr = xmlHasProp(N(node_), BAD_CAST Utf8(name).c_str());
+  if (attr) {
+    xmlUnlinkNode(reinterpret_cast<xmlNodePtr>(attr));
+    tree_->orphans.push_back(reinterpret_cast<xmlNodePtr>(attr));
+  }
+}
+
+// ---- node list ----
+
+HRESULT IXMLDOMNodeList::QueryInterface(const IID& iid, void** object) {
+  if (object && iid == IID_IXMLDOMNodeList) return Give(this, object);
+  return IUnknown::QueryInterface(iid, object);
+}
+
+IXMLDOMNodePtr IXMLDOMNodeList::Getitem(LONG index) {
+  if (index < 0 || static_cast<size_t>(index) >= nodes_.size()) return nullptr;
+  return Factory::Node(tree_, N(nodes_[index]));
+}
+
+IXMLDOMNodePtr IXMLDOMNodeList::nextNode() {
+  if (cursor_ >= nodes_.size()) return nullptr;
+  return Factory::Node(tree_, N(nodes_[cursor_++]));
+}
+
+HRESULT IXMLDOMParseError::QueryInterface(const IID& iid, void** object) {
+  if (object && iid == IID_IXMLDOMParseError) return Give(this, object);
+  return IUnknown::QueryInterface(iid, object);
+}
+
+// ---- document ----
+
+IXMLDOMDocument::IXMLDOMDocument() : IXMLDOMNode(std::make_shared<Tree>(), nullptr) {
+  node_ = tree_->doc;
+}
+IXMLDOMDocument::~IXMLDOMDocument() = default;
+
+HRESULT IXMLDOMDocument::QueryInterface(const IID& iid, void** object) {
+  if (object && iid == IID_IXMLDOMDocument) return Give(this, object);
+  return IXMLDOMNode::QueryInterface(iid, object);
+}
+
+bool IXMLDOMDocument::Parse(const std::string& bytes, bool fromText, const std::wstring& url) {
+  InitLibrary();
+  errorCode_ = 0;
+  errorReason_.clear();
+  errorUrl_ = url;
+  errorLine_ = errorLinepos_ = 0;
+
+  auto fresh = std::make_shared<Tree>();
+  if (bytes.size() >= 0x7FFFFFFF) {
+    errorCode_ = static_cast<LONG>(E_OUTOFMEMORY);
+    errorReason_ = L"文档过大。";
+    tree_ = fresh;
+    node_ = tree_->doc;
+    return false;
+  }
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (!ctxt) _com_issue_error(E_OUTOFMEMORY);
+  ParseState state;
+  ctxt->_private = &state;
+  ctxt->sax->internalSubset = RejectDtd;
+  // No network, no entity substitution, no DTD loading.
+  int options = XML_PARSE_NONET | (fromText ? XML_PARSE_IGNORE_ENC : 0);
+  std::string urlBytes = win::Utf8FromWide(url);
+  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
+                                    urlBytes.empty() ? nullptr : urlBytes.c_str(), fromText ? "UTF-8" : nullptr,
+                                    options);
+  bool ok = doc && ctxt->wellFormed && !state.dtd;
+  if (!ok) {
+    if (state.dtd) {
+      errorCode_ = static_cast<LONG>(0xC00CE5FDu);
+      errorReason_ = L"不允许使用文档类型定义(DTD)。";
+    } else {
+      xmlErrorPtr err = xmlCtxtGetLastError(ctxt);
+      errorCode_ = static_cast<LONG>(0xC00CE500u | (err ? (err->code & 0xFF) : 0));
+      errorReason_ = err && err->message ? win::WideFromUtf8(err->message) : L"文档不是格式正确的 XML。";
+      while (!errorReason_.empty() && (errorReason_.back() == L'\n' || errorReason_.back() == L'\r'))
+        errorReason_.pop_back();
+      if (err) {
+        errorLine_ = err->line;
+        errorLinepos_ = err->int2;
+      }
+    }
+    if (doc) xmlFreeDoc(doc);
+    xmlFreeParserCtxt(ctxt);
+    tree_ = fresh;  // a failed load leaves an empty document
+    node_ = tree_->doc;
+    return false;
+  }
+  xmlFreeParserCtxt(ctxt);
+  if (!preserveWhiteSpace_) DropBlankText(reinterpret_cast<xmlNodePtr>(doc), false);
+  auto tree = std::make_shared<Tree>(doc);
+  ReadDeclaration(bytes, tree->hasDeclaration, tree->encoding);
+  if (fromText && tree->encoding == "UTF-16") tree->encoding.clear();
+  tree_ = tree;
+  node_ = tree_->doc;
+  return true;
+}
+
+VARIANT_BOOL IXMLDOMDocument::load(const _variant_t& source) {
+  std::wstring path = source.ToString().str();
+  std::string bytes;
+  if (path.empty() || !win::ReadFileBytes(path, bytes)) {
+    tree_ = std::make_shared<Tree>();
+    node_ = tree_->doc;
+    errorCode_ = static_cast<LONG>(0x800C0005u);
+    errorReason_ = L"系统找不到指定的文件。";
+    errorUrl_ = path;
+    errorLine_ = errorLinepos_ = 0;
+    return VARIANT_FALSE;
+  }
+  return Parse(bytes, false, path) ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+VARIANT_BOOL IXMLDOMDocument::loadXML(const _bstr_t& text) {
+  return Parse(win::Utf8FromWide(text.str()), true, L"") ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+HRESULT IXMLDOMDocument::save(const _variant_t& destination) {
+  InitLibrary();
+  std::wstring path = destination.ToString().str();
+  if (path.empty()) _com_issue_errorex(E_INVALIDARG, L"未指定保存的文件");
+  std::string bytes;
+  if (tree_->hasDeclaration) {
+    bytes = "<?xml version=\"1.0\"";
+    if (!tree_->encoding.empty()) bytes += " encoding=\"" + tree_->encoding + "\"";
+    bytes += "?>\r\n";
+  }
+  bytes += SaveChildren(tree_->doc, tree_->encoding);
+  if (!win::WriteFileBytes(path, bytes)) _com_issue_errorex(E_ACCESSDENIED, (L"无法写入文件 " + path).c_str());
+  return S_OK;
+}
+
+IXMLDOMElementPtr IXMLDOMDocument::GetdocumentElement() {
+  xmlNodePtr root = xmlDocGetRootElement(tree_->doc);
+  return root ? IXMLDOMElementPtr(Factory::Node(tree_, root)) : nullptr;
+}
+
+IXMLDOMParseErrorPtr IXMLDOMDocument::GetparseError() {
+  return IXMLDOMParseErrorPtr(new IXMLDOMParseError(errorCode_, errorReason_, errorUrl_, errorLine_, errorLinepos_),
+                              false);
+}
+
+HRESULT IXMLDOMDocument2::QueryInterface(const IID& iid, void** object) {
+  if (object && iid == IID_IXMLDOMDocument2) return Give(this, object);
+  return IXMLDOMDocument::QueryInterface(iid, object);
+}
+
+void IXMLDOMDocument2::setProperty(const _bstr_t& name, const _variant_t& value) {
+  std::wstring v = value.ToString().str();
+  if (name.str() == L"SelectionLanguage" && v == L"XPath") return;
+  if (name.str() == L"ProhibitDTD" && value.vt == VT_BOOL && v == L"True") return;
+  _com_issue_errorex(E_INVALIDARG, (L"不支持的属性: " + name.str()).c_str());
+}
+
+}  // namespace MSXML2
+
+HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, DWORD, const IID& iid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if (clsid != CLSID_DOMDocument60) return REGDB_E_CLASSNOTREG;
+  if (outer) return static_cast<HRESULT>(0x80040110L);  // no aggregation
+  MSXML2::IXMLDOMDocument2* doc = MSXML2::detail::Factory::Document();
+  HRESULT hr = doc->QueryInterface(iid, object);
+  doc->Release();
+  return hr;
+}

@@ -1,0 +1,259 @@
+// The XML document stand-in, the kernel's tree builder and the file cipher.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "kernel/xmltree.h"
+#include "utility/qzrsa.h"
+#include "win/msxml.h"
+#include "win/wstr.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+IXMLDOMDocument2Ptr NewDocument() {
+  IXMLDOMDocument2Ptr doc;
+  EXPECT_TRUE(SUCCEEDED(doc.CreateInstance(CLSID_DOMDocument60)));
+  doc->Putasync(VARIANT_FALSE);
+  return doc;
+}
+
+struct TempFile {
+  fs::path path = fs::temp_directory_path() / ("qzdom-" + std::to_string(::getpid()) + ".xml");
+  ~TempFile() { fs::remove(path); }
+  std::wstring wide() const { return win::WideFromUtf8(path.string()); }
+  void Write(const std::string& bytes) const { std::ofstream(path, std::ios::binary) << bytes; }
+  std::string Read() const {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+};
+
+QZRSAEncrypt::KEY TestKey() {
+  QZRSAEncrypt::KEY k;
+  k.p = 16381, k.q = 16369, k.e = 65537, k.d = 15690113, k.n = 16381 * 16369;
+  return k;
+}
+}  // namespace
+
+TEST(XmlDocument, LoadsGb2312FilesAsGbkAndSavesThemBack) {
+  TempFile file;
+  // "镕" is in GBK but not in GB2312: the declared name means the ANSI code page.
+  std::string body = win::GbkFromWide(L"<r a=\"岚峤\">\r\n  <t>镕 &amp; x</t>\r\n</r>");
+  file.Write("<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n" + body);
+  auto doc = NewDocument();
+  ASSERT_EQ(doc->load(_variant_t(file.wide())), VARIANT_TRUE) << win::Utf8FromWide(doc->GetparseError()->Getreason().str());
+  EXPECT_EQ(doc->GetdocumentElement()->getAttribute(L"a").ToString().str(), L"岚峤");
+  EXPECT_EQ(doc->selectSingleNode(L"/r/t")->Gettext().str(), L"镕 & x");
+  // White-space-only text is gone; the xml text's declaration names no encoding.
+  EXPECT_EQ(doc->Getxml().str(), L"<?xml version=\"1.0\"?>\r\n<r a=\"岚峤\"><t>镕 &amp; x</t></r>\r\n");
+
+  // A character outside the code page is saved as a character reference.
+  doc->selectSingleNode(L"/r/t")->Puttext(L"€₩\U0001F600<");
+  doc->save(_variant_t(file.wide()));
+  std::string saved = file.Read();
+  EXPECT_EQ(saved.rfind("<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n", 0), 0u);
+  EXPECT_NE(saved.find(win::GbkFromWide(L"岚峤")), std::string::npos);
+  auto again = NewDocument();
+  ASSERT_EQ(again->load(_variant_t(file.wide())), VARIANT_TRUE);
+  EXPECT_EQ(again->selectSingleNode(L"//t")->Gettext().str(), L"€₩\U0001F600<");
+}
+
+TEST(XmlDocument, TextIsAllDescendantTextAndPutReplacesChildren) {
+  auto doc = NewDocument();
+  ASSERT_EQ(doc->loadXML(L"<a> 1 <b>2<c>3</c></b><!--x--><![CDATA[<4>]]></a>"), VARIANT_TRUE);
+  auto a = doc->GetdocumentElement();
+  EXPECT_EQ(a->Gettext().str(), L" 1 23<4>");
+  EXPECT_EQ(a->GetchildNodes()->Getlength(), 4);
+  EXPECT_EQ(a->GetchildNodes()->Getitem(2)->GetnodeType(), MSXML2::NODE_COMMENT);
+  a->selectSingleNode(L"b")->Puttext(L"&<x>");
+  EXPECT_EQ(a->selectSingleNode(L"b")->GetchildNodes()->Getlength(), 1);
+  EXPECT_EQ(a->Getxml().str(), L"<a> 1 <b>&amp;&lt;x&gt;</b><!--x--><![CDATA[<4>]]></a>");
+  EXPECT_FALSE(a->selectSingleNode(L"./missing"));
+  EXPECT_EQ(a->selectNodes(L".//c")->Getlength(), 0);  // went with the old children
+  ASSERT_EQ(doc->loadXML(L"<a k=\"v\"/>"), VARIANT_TRUE);
+  IXMLDOMNodePtr k = doc->selectSingleNode(L"/a/@k");
+  ASSERT_TRUE(k);
+  EXPECT_EQ(k->GetnodeType(), MSXML2::NODE_ATTRIBUTE);
+  k->Puttext(L"&amp;<");
+  EXPECT_EQ(doc->GetdocumentElement()->getAttribute(L"k").ToString().str(), L"&amp;<");
+}
+
+TEST(XmlDocument, ShortPathsSelectWhatTheFullXPathSelects) {
+  auto doc = NewDocument();
+  ASSERT_EQ(doc->loadXML(L"<r><A><B>1</B><A><B>2</B><C><B>3</B></C></A></A><B>4</B><x:A xmlns:x=\"u\"><B>5</B></x:A>"
+                         L"<D xmlns=\"v\"><B>6</B></D><A/><C><A><C><B>7</B></C></A></C></r>"),
+            VARIANT_TRUE);
+  struct Case {
+    const wchar_t* shortPath;
+    const wchar_t* fullPath;
+  } cases[] = {
+      {L"./A", L"child::A"},
+      {L"A/B", L"child::A/child::B"},
+      {L"./C/A/C", L"child::C/child::A/child::C"},
+      {L".//B", L"descendant-or-self::node()/child::B"},
+      {L".//A//B", L"descendant-or-self::node()/child::A/descendant-or-self::node()/child::B"},
+      {L".//A//A", L"descendant-or-self::node()/child::A/descendant-or-self::node()/child::A"},
+      {L".//C//B", L"descendant-or-self::node()/child::C/descendant-or-self::node()/child::B"},
+  };
+  auto texts = [](const IXMLDOMNodeListPtr& list) {
+    std::vector<std::wstring> out;
+    for (LONG i = 0; i < list->Getlength(); ++i) out.push_back(list->Getitem(i)->Getxml().str());
+    return out;
+  };
+  for (IXMLDOMNodePtr context : {IXMLDOMNodePtr(doc->GetdocumentElement()), doc->selectSingleNode(L"/r/A")}) {
+    for (const Case& c : cases)
+      EXPECT_EQ(texts(context->selectNodes(c.shortPath)), texts(context->selectNodes(c.fullPath)))
+          << win::Utf8FromWide(c.shortPath);
+  }
+  EXPECT_EQ(doc->GetdocumentElement()->selectNodes(L".//A//B")->Getlength(), 4);
+}
+
+TEST(XmlDocument, RefusesDocumentTypesAndReportsParseErrors) {
+  auto doc = NewDocument();
+  const wchar_t* cases[] = {
+      L"<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>",
+      L"<!DOCTYPE a [<!ENTITY x \"xx\"><!ENTITY y \"&x;&x;&x;&x;\">]><a>&y;</a>",
+      L"<a><b></a>",
+      L"",
+      L"<a>&unknown;</a>",
+  };
+  for (const wchar_t* text : cases) {
+    EXPECT_EQ(doc->loadXML(text), VARIANT_FALSE) << win::Utf8FromWide(text);
+    EXPECT_NE(doc->GetparseError()->GeterrorCode(), 0);
+    EXPECT_GT(doc->GetparseError()->Getreason().length(), 0u);
+    EXPECT_FALSE(doc->GetdocumentElement());  // a failed load leaves the document empty
+  }
+  EXPECT_EQ(doc->load(_variant_t(L"/nonexistent/file.xml")), VARIANT_FALSE);
+}
+
+TEST(XmlDocument, NodesKeepTheirTreeAliveAndBadCallsThrow) {
+  IXMLDOMNodePtr kept;
+  {
+    auto doc = NewDocument();
+    ASSERT_EQ(doc->loadXML(L"<a><b>x</b></a>"), VARIANT_TRUE);
+    kept = doc->selectSingleNode(L"//b");
+    ASSERT_EQ(doc->loadXML(L"<other/>"), VARIANT_TRUE);  // the old tree lives on in `kept`
+  }
+  EXPECT_EQ(kept->Gettext().str(), L"x");
+  EXPECT_EQ(kept->GetparentNode()->GetnodeName().str(), L"a");
+
+  auto doc = NewDocument();
+  ASSERT_EQ(doc->loadXML(L"<a/>"), VARIANT_TRUE);
+  EXPECT_THROW(doc->selectNodes(L"//["), _com_error);
+  EXPECT_THROW(doc->selectNodes(L"count(//a)"), _com_error);
+  EXPECT_THROW(doc->save(_variant_t(L"/nonexistent/dir/x.xml")), _com_error);
+  IXMLDOMElementPtr none;
+  EXPECT_THROW(none->getAttribute(L"x"), _com_error);
+  // Only elements answer as elements.
+  ASSERT_EQ(doc->loadXML(L"<a>t</a>"), VARIANT_TRUE);
+  IXMLDOMElementPtr text = doc->GetdocumentElement()->GetfirstChild();
+  EXPECT_FALSE(text);
+  EXPECT_TRUE(doc->GetdocumentElement()->getAttribute(L"x").vt == VT_NULL);
+}
+
+TEST(XmlDocument, IsMadeThroughComAsTheReaderMakesIt) {
+  IUnknown* unknown = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown)),
+            S_OK);
+  EXPECT_EQ(OleRun(unknown), S_OK);
+  MSXML2::IXMLDOMDocument2* raw = nullptr;
+  ASSERT_EQ(unknown->QueryInterface(IID_IXMLDOMDocument2, reinterpret_cast<void**>(&raw)), S_OK);
+  unknown->Release();
+  IXMLDOMDocument2Ptr doc(raw, false);
+  EXPECT_EQ(doc->loadXML(L"<a/>"), VARIANT_TRUE);
+  void* none = nullptr;
+  EXPECT_EQ(doc->QueryInterface(IID_IXMLDOMNodeList, &none), E_NOINTERFACE);
+  EXPECT_EQ(none, nullptr);
+  const CLSID other = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+  EXPECT_EQ(CoCreateInstance(other, nullptr, CLSCTX_ALL, IID_IUnknown, &none), REGDB_E_CLASSNOTREG);
+}
+
+TEST(XmlTree, InsertsAfterTheGivenSiblingAndEscapes) {
+  TXmlTree tree;
+  HTXMLITEM root = tree.Insert(L"QRN_CABLELAY");
+  tree.SetAttribute(root, L"name", L"电缆 \"W&1\"\n");
+  HTXMLITEM no = tree.Insert(L"CableNo", root);
+  tree.SetItemText(no, L"W<1>&");
+  HTXMLITEM path = tree.Insert(L"CablePath", root, no);
+  tree.Insert(L"Length", root, path);
+  HTXMLITEM layer = tree.Insert(L"LAYER", root, path);
+  HTXMLITEM id = tree.Insert(L"Object_ID", root, layer);
+  tree.SetItemText(id, L"0");
+  EXPECT_EQ(tree.Insert(L"bad name", root), nullptr);
+  EXPECT_EQ(tree.Insert(L"X", reinterpret_cast<HTXMLITEM>(99)), nullptr);
+  CString xml = tree.GetXml();
+  EXPECT_EQ(xml.str(),
+            L"<QRN_CABLELAY name=\"电缆 &quot;W&amp;1&quot;&#10;\">\n\t<CableNo>W&lt;1&gt;&amp;</CableNo>\n"
+            L"\t<CablePath></CablePath>\n\t<LAYER></LAYER>\n\t<Object_ID>0</Object_ID>\n\t<Length></Length>\n"
+            L"</QRN_CABLELAY>");
+  auto doc = NewDocument();
+  ASSERT_EQ(doc->loadXML(_bstr_t(xml.str())), VARIANT_TRUE);
+  EXPECT_EQ(doc->GetdocumentElement()->getAttribute(L"name").ToString().str(), L"电缆 \"W&1\"\n");
+  EXPECT_EQ(doc->selectSingleNode(L"//CableNo")->Gettext().str(), L"W<1>&");
+  EXPECT_EQ(TXmlTree::EscapeText(L"a\x01" L"b\r").str(), L"a\xFFFD" L"b&#13;");
+}
+
+TEST(QzlCipher, RoundTripsEveryTextInTheCipherForm) {
+  QZRSAEncrypt cipher(TestKey());
+  ASSERT_TRUE(cipher.IsValid());
+  std::wstring all;
+  for (wchar_t c = 1; c < 0x10000; ++c) {  // every BMP unit, lone surrogates included
+    all += c;
+    if (c >= 0xD800 && c <= 0xDBFF) all += L'.';
+  }
+  const std::wstring texts[] = {
+      L"x",
+      L"<?xml version=\"1.0\"?>\r\n<a>\t岚峤 &amp; 镕</a>\r\n",
+      L"\r\n\t ",
+      L"\uFEFF<a/>",
+      L"\U0001F600 non-BMP",
+      L"",
+      all,
+  };
+  for (const std::wstring& text : texts) {
+    CString cipherText, back;
+    ASSERT_TRUE(cipher.EncryptWithPubKey_MULTI(text, cipherText));
+    std::string bytes = win::Utf16leFromWide(cipherText.str());
+    ASSERT_TRUE(cipher.DecryptWithPriKey_MULTI(cipherText, back));
+    EXPECT_TRUE(back.str() == text) << text.size();
+    if (text.empty()) continue;
+    EXPECT_EQ(bytes.size(), win::U16FromWide(text).size() * 4);
+    EXPECT_TRUE(QZRSAEncrypt::IsCipherBytes(bytes));
+    EXPECT_TRUE(QZRSAEncrypt::IsCipherText(cipherText.str()));
+    EXPECT_EQ(cipherText.str().find_first_of(std::wstring(L"\0<\uFEFF \t\r\n", 7)), std::wstring::npos);
+  }
+}
+
+TEST(QzlCipher, RefusesBadKeysAndForeignText) {
+  struct Case {
+    int32_t p, q, e, d, n;
+  } bad[] = {
+      {16381, 16369, 65537, 15690113, 0},           // modulus not the product
+      {16380, 16369, 65537, 15690113, 16380 * 16369},  // not a prime
+      {16381, 16369, 65537, 12345, 16381 * 16369},  // exponents not inverse
+      {251, 241, 7, 17143, 251 * 241},              // modulus below 65536
+      {32749, 32719, 65537, 1, 32749 * 32719},      // modulus too wide for the text form
+  };
+  for (const Case& c : bad) {
+    QZRSAEncrypt cipher({c.p, c.q, c.e, c.d, c.n});
+    CString out = L"stale";
+    EXPECT_FALSE(cipher.IsValid());
+    EXPECT_FALSE(cipher.EncryptWithPubKey_MULTI(L"x", out));
+    EXPECT_TRUE(out.IsEmpty());
+  }
+  QZRSAEncrypt cipher(TestKey());
+  CString out;
+  EXPECT_FALSE(cipher.DecryptWithPriKey_MULTI(L"<?xml version=\"1.0\"?><a/>", out));
+  CString good;
+  ASSERT_TRUE(cipher.EncryptWithPubKey_MULTI(L"ab", good));
+  EXPECT_FALSE(cipher.DecryptWithPriKey_MULTI(good.Left(3), out));  // odd length
+  // Plain XML files in any encoding never look enciphered.
+  for (std::string plain : {std::string("<?xml"), std::string("\xEF\xBB\xBF<a/>"), std::string("\xFF\xFE<\0", 4),
+                            std::string("\r\n<a/>"), std::string(" <a>x</a>")})
+    EXPECT_FALSE(QZRSAEncrypt::IsCipherBytes(plain));
+}
