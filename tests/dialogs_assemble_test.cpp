@@ -7,7 +7,6 @@
 #include <fstream>
 
 #include "export/export_dialog.h"
-#if QZ_ASSEMBLES_FLOORS
 #include "host/acdb.h"
 #include "host/dbents.h"
 #include "host/dbsymtb.h"
@@ -138,4 +137,3 @@ TEST(AssembleFloors, SampleProjectFloorsGoToTheBottomOfTheBasementAndAreErasedAg
   g_project.Close();
 }
 }  // namespace
-#endif
