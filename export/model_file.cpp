@@ -2,11 +2,14 @@
 #include "export/model_file.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "kernel/settings.h"
 #include "kernel/xmltree.h"
 #include "win/file.h"
 #include "win/format.h"
+#include "win/wstr.h"
 
 CString ModelFileRightsNotice() {
   return kernel::Setting(L"ModelFile", L"RightsNotice", L"岚峤软件版权所有，未经许可不得复制和传播").c_str();
@@ -56,10 +59,41 @@ bool InsertAxisGridIndex(CString& document, int index) {
   return true;
 }
 
+namespace {
+// Whether the ANSI code page holds the character (asked once per character).
+bool InAnsiCodePage(wchar_t ch) {
+  static std::vector<int8_t> known(0x10000, -1);
+  auto c = static_cast<uint32_t>(ch);
+  if (c < 0x80) return true;
+  if (c > 0xFFFF) return false;
+  if (known[c] < 0) known[c] = win::GbkFromWide(std::wstring(1, ch)) != "?";
+  return known[c] > 0;
+}
+
+// Characters the code page cannot hold become character references, so that
+// the file keeps them; characters XML cannot hold are left to the converter.
+CString KeepOutsideAnsi(const CString& text) {
+  const std::wstring& in = text.str();
+  auto escaped = [](wchar_t ch) {
+    auto c = static_cast<uint32_t>(ch);
+    return !InAnsiCodePage(ch) && !(c >= 0xD800 && c <= 0xDFFF) && c != 0xFFFE && c != 0xFFFF && c <= 0x10FFFF;
+  };
+  size_t first = 0;
+  while (first < in.size() && !escaped(in[first])) ++first;
+  if (first == in.size()) return text;
+  std::wstring out(in, 0, first);
+  for (size_t i = first; i < in.size(); ++i) {
+    if (escaped(in[i])) out += win::Format(L"&#%u;", static_cast<unsigned>(in[i]));
+    else out += in[i];
+  }
+  return CString(std::move(out));
+}
+}  // namespace
+
 bool WriteModelFileText(const CString& path, const CString& text) {
   CStdioFile file;
   if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeText)) return false;
-  file.WriteString(text);
+  file.WriteString(KeepOutsideAnsi(text));
   file.Close();
   return file.Good();
 }

@@ -75,6 +75,12 @@ TEST(XmlDocument, TextIsAllDescendantTextAndPutReplacesChildren) {
   EXPECT_EQ(a->Getxml().str(), L"<a> 1 <b>&amp;&lt;x&gt;</b><!--x--><![CDATA[<4>]]></a>");
   EXPECT_FALSE(a->selectSingleNode(L"./missing"));
   EXPECT_EQ(a->selectNodes(L".//c")->Getlength(), 0);  // went with the old children
+  ASSERT_EQ(doc->loadXML(L"<a k=\"v\"/>"), VARIANT_TRUE);
+  IXMLDOMNodePtr k = doc->selectSingleNode(L"/a/@k");
+  ASSERT_TRUE(k);
+  EXPECT_EQ(k->GetnodeType(), MSXML2::NODE_ATTRIBUTE);
+  k->Puttext(L"&amp;<");
+  EXPECT_EQ(doc->GetdocumentElement()->getAttribute(L"k").ToString().str(), L"&amp;<");
 }
 
 TEST(XmlDocument, ShortPathsSelectWhatTheFullXPathSelects) {

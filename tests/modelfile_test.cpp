@@ -216,10 +216,12 @@ TEST_F(ModelFile, PlainXmlSettingLeavesTheFileAsWritten) {
 }
 
 TEST_F(ModelFile, ProjectNameIsEscapedAndReadsBack) {
-  auto doc = RoundTrip(Document(Collection(1, CString()), L"a&b<c>\"d\""));
+  // Also characters outside the code page (won sign, an extension-B ideograph).
+  const wchar_t* project = L"a&b<c>\"d\" 岚\u20A9\U00020000";
+  auto doc = RoundTrip(Document(Collection(1, CString()), project));
   IXMLDOMElementPtr name = doc->selectSingleNode(L"/Quorlen_obj_data/Project_name");
   ASSERT_TRUE(name);
-  EXPECT_EQ(name->getAttribute(L"comment").ToString().str(), L"a&b<c>\"d\"");
+  EXPECT_EQ(name->getAttribute(L"comment").ToString().str(), project);
 }
 
 TEST_F(ModelFile, FailuresAreReportedAndLeaveThePlainFile) {

@@ -280,17 +280,19 @@ void CollectOwned(AcDbDatabase* db, uint64_t h, std::vector<uint64_t>& out, std:
 
 template <typename TableT, typename RecordT>
 void CopyMissingRecord(AcDbDatabase* dest, AcDbDatabase* src, AcDbObjectId destTable, AcDbObjectId srcTable,
-                       const std::wstring& name) {
+                       const std::wstring& name, const std::wstring& destName = L"") {
   if (name.empty()) return;
   auto* dt = TableT::cast(dest->objectAt(destTable.value()));
   auto* st = TableT::cast(src->objectAt(srcTable.value()));
-  if (!dt || !st || dt->has(name.c_str())) return;
+  std::wstring newName = destName.empty() ? name : destName;
+  if (!dt || !st || dt->has(newName.c_str())) return;
   AcDbObjectId sid;
   if (st->getAt(name.c_str(), sid) != Acad::eOk) return;
   auto* srec = RecordT::cast(src->objectAt(sid.value()));
   if (!srec) return;
   auto* copy = static_cast<RecordT*>(srec->clone());
   if (!copy) return;
+  copy->setName(newName.c_str());
   bool wasWriter = DbAccess::isWriter(dt);
   DbAccess::setWriter(dt, true);
   AcDbObjectId nid;
@@ -302,7 +304,7 @@ void CopyMissingRecord(AcDbDatabase* dest, AcDbDatabase* src, AcDbObjectId destT
 
 std::vector<std::pair<uint64_t, uint64_t>> AcDbDatabase::copyObjects(AcDbDatabase* source, const std::vector<uint64_t>& roots,
                                                                        AcDbObjectId newOwner, const AcGeMatrix3d* xform,
-                                                                       bool copyMissingSymbols) {
+                                                                       bool copyMissingSymbols, const std::wstring& xrefPrefix) {
   std::vector<uint64_t> order;
   std::set<uint64_t> seen;
   for (uint64_t r : roots) CollectOwned(source, r, order, seen);
@@ -342,6 +344,10 @@ std::vector<std::pair<uint64_t, uint64_t>> AcDbDatabase::copyObjects(AcDbDatabas
     uint64_t nh = map[sh];
     DbAccess::attach(d, this, nh);
     d->dxfInFields(&in);
+    if (auto* p = AcDbProxyEntity::cast(s)) static_cast<AcDbProxyEntity*>(d)->setOriginalDxfName(p->originalDxfName());
+    if (auto* p = AcDbProxyObject::cast(s)) static_cast<AcDbProxyObject*>(d)->setOriginalDxfName(p->originalDxfName());
+    if (auto* p = AcDbProxySymbolTableRecord::cast(s))
+      static_cast<AcDbProxySymbolTableRecord*>(d)->setOriginalDxfName(p->originalDxfName());
     DbAccess::xdata(d) = DbAccess::xdata(s);
     for (const auto& g : DbAccess::xdata(s))
       if (g.code == 1001 && copyMissingSymbols)
@@ -361,9 +367,16 @@ std::vector<std::pair<uint64_t, uint64_t>> AcDbDatabase::copyObjects(AcDbDatabas
       for (uint64_t a : sref->attributes_)
         if (uint64_t na = remap(a)) dref->attributes_.push_back(na);
     }
+    if (auto* ent = AcDbEntity::cast(s); ent && !xrefPrefix.empty() && std::wstring(ent->layer()) != L"0") {
+      std::wstring dependent = xrefPrefix + L"|" + ent->layer();
+      CopyMissingRecord<AcDbLayerTable, AcDbLayerTableRecord>(this, source, layerTableId(), source->layerTableId(),
+                                                              ent->layer(), dependent);
+      static_cast<AcDbEntity*>(d)->setLayer(dependent.c_str());
+    }
     if (copyMissingSymbols)
       if (auto* ent = AcDbEntity::cast(s)) {
-        CopyMissingRecord<AcDbLayerTable, AcDbLayerTableRecord>(this, source, layerTableId(), source->layerTableId(), ent->layer());
+        if (xrefPrefix.empty())
+          CopyMissingRecord<AcDbLayerTable, AcDbLayerTableRecord>(this, source, layerTableId(), source->layerTableId(), ent->layer());
         CopyMissingRecord<AcDbLinetypeTable, AcDbLinetypeTableRecord>(this, source, linetypeTableId(), source->linetypeTableId(), ent->linetype());
         if (auto* t = AcDbText::cast(s))
           CopyMissingRecord<AcDbTextStyleTable, AcDbTextStyleTableRecord>(this, source, textStyleTableId(), source->textStyleTableId(), t->textStyleName());

@@ -162,12 +162,14 @@ Acad::ErrorStatus AcDbEntity::dxfOutFields(AcDbDxfFiler* filer) const {
   if (lineWeight_ != -1) filer->writeInt16(370, static_cast<int16_t>(lineWeight_));
   if (ltscale_ != 1.0) filer->writeDouble(48, ltscale_);
   if (!visible_) filer->writeInt16(60, 1);
+  for (const auto& g : extra_) filer->writeItem(g);
   return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbEntity::dxfInFields(AcDbDxfFiler* filer) {
   AcDbObject::dxfInFields(filer);
   filer->atSubclassData(L"AcDbEntity");
+  extra_.clear();
   AcDbDxfGroup g;
   while (filer->nextInSubclass(g)) {
     switch (g.code) {
@@ -178,7 +180,11 @@ Acad::ErrorStatus AcDbEntity::dxfInFields(AcDbDxfFiler* filer) {
       case 370: lineWeight_ = static_cast<int>(g.integer); break;
       case 48: ltscale_ = g.real[0]; break;
       case 60: visible_ = g.integer == 0; break;
-      default: break;
+      default:
+        // Ids among them follow the object into another database.
+        if (g.kind() == DxfKind::kHandle) g.integer = static_cast<int64_t>(filer->objectId(g).value());
+        extra_.push_back(g);
+        break;
     }
   }
   return Acad::eOk;

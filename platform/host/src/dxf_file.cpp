@@ -321,6 +321,12 @@ Acad::ErrorStatus AcDbDatabase::saveAs(const wchar_t* fileName) {
 class DxfReader {
  public:
   explicit DxfReader(AcDbDatabase* db) : db_(db) {}
+  ~DxfReader() {
+    // Objects still without a handle when reading stopped belong to nobody.
+    for (AcDbObject* o : pendingHandle_) delete o;
+  }
+  DxfReader(const DxfReader&) = delete;
+  DxfReader& operator=(const DxfReader&) = delete;
 
   Acad::ErrorStatus run(const std::string& bytes) {
     Acad::ErrorStatus es = tokenize(bytes);
@@ -337,6 +343,8 @@ class DxfReader {
         else if (name == L"ENTITIES") entities(db_->modelSpace_);
         else if (name == L"OBJECTS") objects();
         else skipSection();
+        // A section that does not end is a damaged (cut off) file.
+        if (i_ > groups_.size() || groups_[i_ - 1].code != 0 || groups_[i_ - 1].text != L"ENDSEC") return Acad::eBadDwgHeader;
         continue;
       }
       return Acad::eBadDwgHeader;
@@ -387,6 +395,10 @@ class DxfReader {
       g.code = code;
       DxfKind kind = DxfKindOf(code);
       // A point arrives as x, then y (+10) and z (+20).
+      if ((kind == DxfKind::kPoint || kind == DxfKind::kReal || kind == DxfKind::kInt16 || kind == DxfKind::kInt32 ||
+           kind == DxfKind::kInt64 || kind == DxfKind::kBool) &&
+          !IsNumber(val))
+        return Acad::eBadDwgHeader;
       if (kind == DxfKind::kPoint) {
         g.real[0] = std::strtod(val.c_str(), nullptr);
         if (k + 3 < lines.size() && Code(lines[k + 2]) == code + 10) {
@@ -412,6 +424,13 @@ class DxfReader {
     return Acad::eOk;
   }
 
+  static bool IsNumber(const std::string& v) {
+    std::string t = Trim(v);
+    if (t.empty()) return false;
+    char* end = nullptr;
+    std::strtod(t.c_str(), &end);
+    return end && *end == 0;
+  }
   static int Code(const std::string& l) {
     size_t b = l.find_first_not_of(' ');
     if (b == std::string::npos) return -9999;

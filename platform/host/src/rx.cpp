@@ -3,6 +3,7 @@
 #include "host/aced.h"
 #include "host/acrx.h"
 #include "host/session.h"
+#include "win/dialog.h"
 #include "win/wstr.h"
 
 AcRxObject* AcRxDictionary::at(const wchar_t* key) const {
@@ -201,4 +202,4 @@ int acedSetVar(const wchar_t* name, const resbuf* value) {
   return RTNORM;
 }
 
-CWnd* acedGetAcadFrame() { return nullptr; }
+CWnd* acedGetAcadFrame() { return win::MainFrame(); }

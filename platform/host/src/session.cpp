@@ -10,6 +10,9 @@
 #include <sstream>
 
 #include "host/aced.h"
+#include "host/acedxref.h"
+#include "input_internal.h"
+#include "win/dialog.h"
 #include "win/format.h"
 #include "win/path.h"
 #include "win/wstr.h"
@@ -67,6 +70,7 @@ Session::Session(std::function<void(const std::string&)> output) : output_(std::
   DefineSysVar(L"FILEDIA", shortVar(1));
   DefineSysVar(L"PROXYGRAPHICS", shortVar(1));
   DefineSysVar(L"OSMODE", shortVar(4133));
+  DefineSysVar(L"PICKBOX", shortVar(3));
   DefineSysVar(L"CLAYER", textVar(L"0", false));
   DefineSysVar(L"DWGNAME", textVar(document_.fileName, true));
   DefineSysVar(L"DWGPREFIX", textVar(L"", true));
@@ -89,6 +93,7 @@ bool Session::OpenDrawing(const std::string& path, std::string* error) {
     acdbHostApplicationServices()->setWorkingDatabase(db.get());
   document_.database = std::move(db);
   document_.fileName = wide;
+  host::LoadExternalReferences(document_.database.get());
   document_.pickFirst.clear();
   size_t cut = wide.find_last_of(L"\\/");
   SysVar* name = FindSysVar(L"DWGNAME");
@@ -246,6 +251,7 @@ void Session::RunCommand(const std::wstring& typed) {
     name.erase(0, 1);
     cmd = acedRegCmds->lookupCmd(name.c_str());
   }
+  if (!cmd && RunBuiltInCommand(typed)) return;
   if (!cmd && FindSysVar(name)) {
     SetSysVarFromPrompt(name);
     return;
@@ -351,6 +357,7 @@ void Session::NoteSysVarChange(const std::wstring& name, const SysVar& value) {
 }
 
 std::optional<std::wstring> Session::Prompt(const std::wstring& prompt) {
+  win::ui::FlushChanges();  // modeless dialogs show their state before the prompt
   Write(prompt);
   auto line = ReadLine();
   // Dialog actions while the prompt waits go to the live modeless dialog.

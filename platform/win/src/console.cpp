@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "win/afx.h"
+#include "win/dialog.h"
 #include "win/wstr.h"
 
 namespace win {
@@ -90,6 +91,7 @@ const wchar_t* ButtonsText(UINT kind) {
 }  // namespace
 
 int MessageBoxW(HWND, const wchar_t* text, const wchar_t* caption, UINT type) {
+  win::ui::FlushChanges();  // what the dialogs behind it show now
   auto& console = win::Console();
   std::wstring out = L"\n[MessageBox";
   if (caption && *caption) out += std::wstring(L" ") + caption;

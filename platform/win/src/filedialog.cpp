@@ -2,14 +2,16 @@
 
 #include "win/afx.h"
 #include "win/console.h"
+#include "win/dialog.h"
 #include "win/path.h"
 #include "win/wstr.h"
 
 #include <algorithm>
 
 CFileDialog::CFileDialog(BOOL openFileDialog, const wchar_t* defaultExt, const wchar_t* fileName, DWORD flags,
-                         const wchar_t* filter, CWnd*, DWORD, BOOL)
-    : open_(openFileDialog), defaultExt_(defaultExt), initialName_(fileName), filter_(filter) {
+                         const wchar_t* filter, CWnd* parent, DWORD, BOOL vistaStyle)
+    : m_pParentWnd(parent), m_bVistaStyle(vistaStyle), open_(openFileDialog), defaultExt_(defaultExt),
+      initialName_(fileName), filter_(filter) {
   m_ofn.Flags = flags;
 }
 
@@ -33,11 +35,15 @@ CString CFileDialog::FilterDescription() const {
 }
 
 INT_PTR CFileDialog::DoModal() {
+  win::ui::FlushChanges();  // what the dialogs behind it show now
   auto& console = win::Console();
-  CString line = open_ ? L"\n[打开文件" : L"\n[保存文件";
+  CString line = L"\n[";
+  line += m_ofn.lpstrTitle && *m_ofn.lpstrTitle ? m_ofn.lpstrTitle : (open_ ? L"打开文件" : L"保存文件");
   CString desc = FilterDescription();
   if (!desc.IsEmpty()) line += L" " + desc;
-  line += L"] 文件名";
+  line += L"]";
+  if (m_ofn.lpstrInitialDir && *m_ofn.lpstrInitialDir) line += CString(L" 位置: ") + m_ofn.lpstrInitialDir;
+  line += L" 文件名";
   if (!initialName_.IsEmpty()) line += L" <" + initialName_ + L">";
   line += L": ";
   console.Write(line.str());

@@ -32,6 +32,14 @@ namespace detail {
 
 // One parsed tree. Nodes unlinked by an edit are kept until the tree goes,
 // so that a node reference never outlives its node.
+struct ShortPath {
+  bool usable = false;
+  bool descendant = false;
+  std::vector<std::string> names;
+  bool absent = false;                  // a name no element of the tree has
+  std::vector<const xmlChar*> interned;  // the names as the tree's dictionary holds them
+};
+
 struct Tree {
   xmlDocPtr doc = nullptr;
   bool hasDeclaration = false;
@@ -39,6 +47,7 @@ struct Tree {
   std::vector<xmlNodePtr> orphans;
   xmlXPathContextPtr xpath = nullptr;
   std::unordered_map<std::string, xmlXPathCompExprPtr> compiled;
+  std::unordered_map<std::wstring, ShortPath> shortPaths;
 
   Tree() : doc(xmlNewDoc(BAD_CAST "1.0")) {}
   explicit Tree(xmlDocPtr d) : doc(d) {}
@@ -230,68 +239,86 @@ std::string SaveChildren(xmlDocPtr doc, const std::string& encoding) {
   return out;
 }
 
-// Element name tests without namespaces, as XPath matches them.
 bool IsPlainName(std::string_view s) {
   if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
   for (char c : s)
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.')) return false;
   return true;
 }
-inline bool Matches(xmlNodePtr n, const std::string& name) {
-  return n->type == XML_ELEMENT_NODE && !n->ns && name == reinterpret_cast<const char*>(n->name);
-}
 
-// The paths the model file is read with ("Name", "./A/B", ".//A", ".//A//B")
-// walked directly; false for anything else, which goes to the XPath engine.
-// The results are those of the engine: elements in document order.
-bool FastSelect(xmlNodePtr context, const std::string& expr, std::vector<void*>& out) {
+// The paths the model file is read with ("Name", "./A/B", ".//A", ".//A//B"),
+// parsed once per tree; anything else goes to the XPath engine.
+bool ParseShortPath(const std::string& expr, detail::ShortPath& path) {
   std::string_view rest(expr);
-  bool descendant = false;
+  path.descendant = false;
+  path.names.clear();
   if (rest.substr(0, 3) == ".//") {
-    descendant = true;
+    path.descendant = true;
     rest.remove_prefix(3);
   } else if (rest.substr(0, 2) == "./") {
     rest.remove_prefix(2);
   } else if (rest.empty() || rest[0] == '/' || rest[0] == '.') {
     return false;
   }
-  std::vector<std::string> names;
   for (;;) {
     size_t slash = rest.find('/');
     std::string_view name = rest.substr(0, slash);
     if (!IsPlainName(name)) return false;
-    names.emplace_back(name);
-    if (slash == std::string_view::npos) break;
+    path.names.emplace_back(name);
+    if (slash == std::string_view::npos) return true;
     rest.remove_prefix(slash + 1);
-    if (descendant) {  // ".//A//B" only
-      if (rest.substr(0, 1) != "/" || names.size() > 1) return false;
+    if (path.descendant) {  // ".//A//B" only
+      if (rest.substr(0, 1) != "/" || path.names.size() > 1) return false;
       rest.remove_prefix(1);
     } else if (!rest.empty() && rest[0] == '/') {
       return false;
     }
   }
-  if (!descendant) {
-    std::vector<xmlNodePtr> current{context};
-    for (const std::string& name : names) {
-      std::vector<xmlNodePtr> next;
+}
+
+// Walks a short path: elements without a namespace, in document order, as
+// the XPath engine gives them. Names are compared as the tree's interned
+// strings.
+void InternShortPath(Tree& tree, detail::ShortPath& path) {
+  for (const std::string& n : path.names) {
+    const xmlChar* name = BAD_CAST n.c_str();
+    if (tree.doc->dict) {
+      name = xmlDictExists(tree.doc->dict, name, static_cast<int>(n.size()));
+      if (!name) path.absent = true;
+    }
+    path.interned.push_back(name);
+  }
+}
+
+void WalkShortPath(Tree& tree, xmlNodePtr context, const detail::ShortPath& path, std::vector<void*>& out) {
+  if (path.absent) return;
+  const std::vector<const xmlChar*>& names = path.interned;
+  bool interned = tree.doc->dict != nullptr;
+  auto matches = [interned](xmlNodePtr n, const xmlChar* name) {
+    return n->type == XML_ELEMENT_NODE && !n->ns && (interned ? n->name == name : xmlStrEqual(n->name, name));
+  };
+  if (context->type == XML_ATTRIBUTE_NODE) return;
+  if (!path.descendant) {
+    std::vector<xmlNodePtr> current{context}, next;
+    for (const xmlChar* name : names) {
+      next.clear();
       for (xmlNodePtr n : current)
-        for (xmlNodePtr c = n->type == XML_ATTRIBUTE_NODE ? nullptr : n->children; c; c = c->next)
-          if (Matches(c, name)) next.push_back(c);
+        for (xmlNodePtr c = n->children; c; c = c->next)
+          if (matches(c, name)) next.push_back(c);
       current.swap(next);
     }
     out.assign(current.begin(), current.end());
-    return true;
+    return;
   }
-  // Depth-first in document order; with two names, a B counts once any A
-  // below the context holds it.
-  const std::string& first = names[0];
-  const std::string* second = names.size() > 1 ? &names[1] : nullptr;
+  // Depth-first; with two names, a B counts once an A below the context holds it.
+  const xmlChar* first = names[0];
+  const xmlChar* second = names.size() > 1 ? names[1] : nullptr;
   int inside = 0;  // A elements open on the walk
   std::vector<xmlNodePtr> open;
-  xmlNodePtr n = context->type == XML_ATTRIBUTE_NODE ? nullptr : context->children;
+  xmlNodePtr n = context->children;
   while (n) {
-    bool isFirst = Matches(n, first);
-    if (second ? (inside > 0 && Matches(n, *second)) : isFirst) out.push_back(n);
+    bool isFirst = matches(n, first);
+    if (second ? (inside > 0 && matches(n, second)) : isFirst) out.push_back(n);
     if (n->type == XML_ELEMENT_NODE && n->children) {
       open.push_back(n);
       if (isFirst) ++inside;
@@ -305,18 +332,27 @@ bool FastSelect(xmlNodePtr context, const std::string& expr, std::vector<void*>&
       }
       n = open.back();
       open.pop_back();
-      if (Matches(n, first)) --inside;
+      if (matches(n, first)) --inside;
     }
     if (n) n = n->next;
   }
-  return true;
 }
 
 std::vector<void*> Select(Tree& tree, xmlNodePtr context, const _bstr_t& expression) {
+  auto known = tree.shortPaths.find(expression.str());
+  if (known == tree.shortPaths.end()) {
+    detail::ShortPath path;
+    path.usable = ParseShortPath(Utf8(expression), path);
+    if (path.usable) InternShortPath(tree, path);
+    known = tree.shortPaths.emplace(expression.str(), std::move(path)).first;
+  }
+  if (known->second.usable) {
+    std::vector<void*> nodes;
+    WalkShortPath(tree, context, known->second, nodes);
+    return nodes;
+  }
   InitLibrary();
   std::string expr = Utf8(expression);
-  std::vector<void*> fast;
-  if (FastSelect(context, expr, fast)) return fast;
   if (!tree.xpath) {
     tree.xpath = xmlXPathNewContext(tree.doc);
     if (!tree.xpath) _com_issue_error(E_OUTOFMEMORY);
@@ -414,8 +450,11 @@ void IXMLDOMNode::Puttext(const _bstr_t& text) {
   xmlNodePtr n = N(node_);
   std::string value = Utf8(text);
   switch (n->type) {
-    case XML_ELEMENT_NODE:
-    case XML_ATTRIBUTE_NODE: {
+    case XML_ATTRIBUTE_NODE:  // the value as it stands, no entity references
+      if (!n->parent || !xmlSetNsProp(n->parent, n->ns, n->name, BAD_CAST value.c_str()))
+        _com_issue_errorex(E_FAIL, L"此属性不能设置文本");
+      return;
+    case XML_ELEMENT_NODE: {
       if (n->children && !n->children->next && n->children->type == XML_TEXT_NODE && !value.empty()) {
         xmlNodeSetContent(n->children, BAD_CAST value.c_str());  // literal for a text node
         return;

@@ -528,10 +528,11 @@ class AcDbDatabase : public AcRxObject {
   DxfGroups& extraHeader() { return extraHeader_; }
 
   // Copies objects (with their owned objects) of `source` into this
-  // database. Returns the handle map (source -> new).
+  // database. Returns the handle map (source -> new). With a prefix, the
+  // layers of copied entities are named "prefix|layer" (external references).
   std::vector<std::pair<uint64_t, uint64_t>> copyObjects(AcDbDatabase* source, const std::vector<uint64_t>& roots,
                                                            AcDbObjectId newOwner, const AcGeMatrix3d* xform,
-                                                           bool copyMissingSymbols);
+                                                           bool copyMissingSymbols, const std::wstring& xrefPrefix = L"");
 
  private:
   friend class AcDbObject;

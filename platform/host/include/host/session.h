@@ -117,6 +117,7 @@ class Session : public win::UserConsole {
   // win::UserConsole
   void Write(std::wstring_view text) override;
   std::optional<std::wstring> ReadLine() override;
+  void ReportScriptFault(const std::string& reason) override { FailScript(reason); }
 
  private:
   void RunCommand(const std::wstring& name);

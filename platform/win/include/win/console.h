@@ -13,6 +13,9 @@ class UserConsole {
   virtual void Write(std::wstring_view text) = 0;
   // The next input line, or nothing once the script has run out.
   virtual std::optional<std::wstring> ReadLine() = 0;
+  // A script line that does not fit what waits for it (a modal dialog got
+  // a command line): the script is malformed.
+  virtual void ReportScriptFault(const std::string& reason) {}
 };
 
 // The console in use; before one is installed, output goes to stdout and no

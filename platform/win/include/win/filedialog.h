@@ -2,7 +2,9 @@
 // The class library's file dialog. Headless: the dialog shows as one line of
 // the transcript and takes the file name from the next script line (empty or
 // "<esc>" cancels). A name without an extension gets the default one; a
-// relative name is taken in the initial folder when one is set.
+// relative name is taken in the initial folder when one is set. The line
+// shows the title (m_ofn.lpstrTitle) in place of 打开文件/保存文件 and the
+// initial folder (m_ofn.lpstrInitialDir) when they are set.
 #include "win/cstring.h"
 #include "win/types.h"
 
@@ -38,6 +40,8 @@ class CFileDialog {
   CString GetFolderPath() const;
 
   OPENFILENAMEW m_ofn;
+  CWnd* m_pParentWnd;  // owner
+  BOOL m_bVistaStyle;
 
   // Filter text as the user would see it ("支持文件(*.xml,*.qzl)").
   CString FilterDescription() const;

@@ -1,0 +1,206 @@
+#include "export/export_dialog.h"
+
+#include <algorithm>
+#include <map>
+
+#include "kernel/qrnexport.h"
+#include "win/file.h"
+#include "win/format.h"
+#include "win/path.h"
+
+namespace {
+const wchar_t kFloorGroup[] = L"楼层";
+// Gaps listed at most; a floor table with more is plainly broken.
+const int kMaxGapsListed = 1000;
+
+std::vector<const TProjectFloor*> FloorEntries(const TProjectGroup& group) {
+  std::vector<const TProjectFloor*> out;
+  for (int i = 0; i < group.GetCount(); ++i)
+    if (const auto* f = dynamic_cast<const TProjectFloor*>(group.GetItem(i))) out.push_back(f);
+  return out;
+}
+
+std::vector<int> AllFloorNumbers(const std::vector<const TProjectFloor*>& entries) {
+  std::vector<int> all, numbers;
+  for (const auto* f : entries)
+    if (f->GetLayerIndexList(numbers)) all.insert(all.end(), numbers.begin(), numbers.end());
+  return all;
+}
+
+CString JoinNumbers(const std::vector<int>& numbers, const wchar_t* separator) {
+  CString text;
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    if (i) text += separator;
+    text.AppendFormat(L"%d", numbers[i]);
+  }
+  return text;
+}
+
+// Each check gives true when it found a fault, with its text in `messages`.
+bool CheckFloorFiles(const std::vector<const TProjectFloor*>& entries, CString& messages) {
+  bool fault = false;
+  for (const auto* f : entries) {
+    CString full = g_project.GetDwgFullName(f->GetName()), found;
+    if (QrnExport::FindFile(full, found) && !win::IsDirectory(found.str())) continue;
+    messages += L"缺少层号" + f->GetLayerNo() + L"对应的标准层文件" + full + L"！\n";
+    fault = true;
+  }
+  return fault;
+}
+
+bool CheckFloorNumberDuplicates(const std::vector<const TProjectFloor*>& entries, CString& messages) {
+  std::map<int, int> counts;
+  for (int n : AllFloorNumbers(entries)) ++counts[n];
+  std::vector<int> twice;
+  for (const auto& [n, count] : counts)
+    if (count > 1) twice.push_back(n);
+  if (twice.empty()) return false;
+  messages = L"层号" + JoinNumbers(twice, L"，") + L"出现重复定义！\n";
+  return true;
+}
+
+bool CheckFloorNumberSequence(const std::vector<const TProjectFloor*>& entries, CString& messages) {
+  std::vector<int> numbers = AllFloorNumbers(entries);
+  if (numbers.empty()) {
+    messages = L"无楼层信息！";
+    return true;
+  }
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  std::vector<int> gaps;
+  bool more = false;
+  for (size_t i = 0; i + 1 < numbers.size() && !more; ++i) {
+    for (long long n = static_cast<long long>(numbers[i]) + 1; n < numbers[i + 1]; ++n) {
+      if (n == 0) continue;
+      if (static_cast<int>(gaps.size()) == kMaxGapsListed) {
+        more = true;
+        break;
+      }
+      gaps.push_back(static_cast<int>(n));
+    }
+  }
+  bool zero = std::binary_search(numbers.begin(), numbers.end(), 0);
+  if (!gaps.empty()) messages = L"楼层层号" + JoinNumbers(gaps, L",") + (more ? L",…" : L"") + L"遗漏！\n";
+  if (zero) messages += L"楼层层号0无效！\n";
+  return !gaps.empty() || zero;
+}
+
+bool CheckFloorHeights(const std::vector<const TProjectFloor*>& entries, CString& messages) {
+  CString labels;
+  for (const auto* f : entries) {
+    if (f->GetHeight() >= 1e-6) continue;
+    if (!labels.IsEmpty()) labels += L"，";
+    labels += f->GetLayerNo();
+  }
+  if (labels.IsEmpty()) return false;
+  messages = L"层号" + labels + L"遗漏层高定义！\n";
+  return true;
+}
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CQZExportDlg, CDialog)
+BEGIN_MESSAGE_MAP(CQZExportDlg, CDialog)
+ON_BN_CLICKED(1027, OnDataCheck)
+ON_MESSAGE(WM_USER + 100, OnRefreshProject)
+END_MESSAGE_MAP()
+
+CQZExportDlg::CQZExportDlg(CWnd* parent) : CDialog(IDD, parent), m_strTitle(L"岚峤模型导出") {}
+
+CQZExportDlg::~CQZExportDlg() {
+  for (ExportFloorRecord* r : m_floorRecords) delete r;
+  m_floorRecords.clear();
+  if (g_project.GetCurrentDialog() == this) g_project.SetCurrentDialog(nullptr);
+}
+
+void CQZExportDlg::DoDataExchange(CDataExchange* pDX) { DDX_Control(pDX, 1026, m_cbProject); }
+
+BOOL CQZExportDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  SetWindowText(m_strTitle);
+  RefreshProjectName();
+  SetControlEnabled(1027, false);
+  SetControlEnabled(1028, false);
+  UpdateData(FALSE);
+  g_project.SetCurrentDialog(this);
+  return TRUE;
+}
+
+BOOL CQZExportDlg::ContinueModal() {
+  SetControlEnabled(1027, m_cbProject.m_bProjectLoaded);
+  // A check holds for the project it ran on: another project (or a failed
+  // load) needs its own check before it can be exported.
+  if (m_nCheckedSerial && (!m_cbProject.m_bProjectLoaded || g_project.GetLoadSerial() != m_nCheckedSerial)) {
+    m_nCheckedSerial = 0;
+    SetControlEnabled(1028, false);
+  }
+  return CDialog::ContinueModal();
+}
+
+LRESULT CQZExportDlg::OnRefreshProject(WPARAM, LPARAM) {
+  RefreshProjectName();
+  return 1;
+}
+
+void CQZExportDlg::RefreshProjectName() {
+  CString name, row = L"导出工程";
+  bool open = g_project.GetProjectName(name);
+  if (open) {
+    int dot = name.Find(L'.');
+    row = dot < 0 ? name : name.Left(dot);
+  }
+  m_cbProject.m_bProjectLoaded = open;
+  HWND combo = ::GetDlgItem(m_hWnd, 1026);
+  ::SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+  ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.GetString()));
+  ::SendMessageW(combo, CB_SETCURSEL, 0, 0);
+}
+
+void CQZExportDlg::SetControlEnabled(int id, bool enable) {
+  CWnd* control = GetDlgItem(id);
+  if (control && (control->IsWindowEnabled() != 0) != enable) control->EnableWindow(enable);
+}
+
+void CQZExportDlg::SetStatusText(const wchar_t* text) {
+  if (CWnd* status = GetDlgItem(1029)) status->SetWindowText(text);
+}
+
+bool CQZExportDlg::CheckProjectFloors(CString& messages) {
+  const TProjectGroup* group = g_project.GetGroup(kFloorGroup);
+  if (!group) {
+    messages = L"无法获取楼层信息！\n";
+    return false;
+  }
+  auto entries = FloorEntries(*group);
+  return !CheckFloorFiles(entries, messages) && !CheckFloorNumberDuplicates(entries, messages) &&
+         !CheckFloorNumberSequence(entries, messages) && !CheckFloorHeights(entries, messages);
+}
+
+CString CQZExportDlg::MakeCheckReportPath() {
+  CString path = g_project.GetFileFullName();
+  if (path.IsEmpty()) return path;
+  // Only a dot of the file name starts the extension.
+  int sep = std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/'));
+  int dot = path.ReverseFind(L'.');
+  return (dot > sep ? path.Left(dot) : path) + L".chk";
+}
+
+void CQZExportDlg::WriteCheckReport(const wchar_t* path, const CString& messages) {
+  if (!path || !*path) return;
+  CStdioFile file;
+  if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeText)) return;
+  file.WriteString(messages);
+  file.Close();
+}
+
+void CQZExportDlg::OnDataCheck() {
+  SetStatusText(L"正在进行数据检查…");
+  CString messages;
+  if (CheckProjectFloors(messages)) {
+    SetControlEnabled(1028, true);
+    m_nCheckedSerial = g_project.GetLoadSerial();
+    SetStatusText(L"数据正确！");
+  } else {
+    WriteCheckReport(MakeCheckReportPath(), messages);
+    SetStatusText(L"工程楼层信息有错，请查看错误文件！");
+  }
+}

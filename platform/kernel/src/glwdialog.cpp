@@ -1,0 +1,3 @@
+#include "kernel/glwdialog.h"
+
+IMPLEMENT_DYNAMIC(GlwCAcUiDialog, CAcUiDialog)
