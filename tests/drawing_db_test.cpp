@@ -679,8 +679,12 @@ void CheckEzdxfDrawing(const std::wstring& path, const std::wstring& again, bool
       pl->getBulgeAt(0, b);
       EXPECT_EQ(b, 0.5);
     }
-    if (auto* t = AcDbText::cast(e)) EXPECT_STREQ(t->textStringConst(), L"中文");
-    if (auto* r = AcDbBlockReference::cast(e)) EXPECT_NEAR(r->rotation(), M_PI / 2, 1e-12);
+    if (auto* t = AcDbText::cast(e)) {
+      EXPECT_STREQ(t->textStringConst(), L"中文");
+    }
+    if (auto* r = AcDbBlockReference::cast(e)) {
+      EXPECT_NEAR(r->rotation(), M_PI / 2, 1e-12);
+    }
     e->close();
   }
   EXPECT_EQ(kinds[L"AcDbLine"], 1);
@@ -702,8 +706,9 @@ void CheckEzdxfDrawing(const std::wstring& path, const std::wstring& again, bool
   AcDbDatabase back(false, true);
   ASSERT_EQ(back.readDwgFile(again.c_str()), Acad::eOk);
   EXPECT_EQ(ModelSpace(&back).size(), 5u);
-  if (trueColour)  // a field the host does not model is kept
+  if (trueColour) {  // a field the host does not model is kept
     EXPECT_NE(back.dxfText().find("420\r\n1193046\r\n"), std::string::npos);
+  }
 }
 
 // A small drawing written by ezdxf (R2000, kept in the tests) reads here.

@@ -82,14 +82,16 @@ TPickEntSet::~TPickEntSet() {
 }
 
 void TPickEntSet::Append(const AcDbObjectId& id) {
-  if (std::find(items_.begin(), items_.end(), id) == items_.end()) items_.push_back(id);
+  if (members_.insert(id).second) items_.push_back(id);
 }
 
 int TPickEntSet::Get(const wchar_t* mode, const ads_point p1, const ads_point p2, const resbuf* filter) {
-  items_.clear();
+  Free();
   if (!mode) return SelectEntities(nullptr, *this, filter);
   ads_name ss;
-  return TakeSelection(acedSSGet(mode, p1, p2, filter, ss), ss, kind_, items_);
+  int status = TakeSelection(acedSSGet(mode, p1, p2, filter, ss), ss, kind_, items_);
+  members_.insert(items_.begin(), items_.end());
+  return status;
 }
 
 int TPickEntSet::Erase() {
@@ -100,7 +102,7 @@ int TPickEntSet::Erase() {
     if (entity->erase() == Acad::eOk) ++erased;
     entity->close();
   }
-  items_.clear();
+  Free();
   return erased;
 }
 
