@@ -5,9 +5,7 @@
 
 #include "host/acdb.h"
 #include "kernel/qrnexport.h"
-#if QZ_ASSEMBLES_FLOORS
 #include "kernel/qzge.h"
-#endif
 #include "win/file.h"
 #include "win/format.h"
 #include "win/path.h"
@@ -101,7 +99,6 @@ bool CheckFloorHeights(const std::vector<const TProjectFloor*>& entries, CString
   return true;
 }
 
-#if QZ_ASSEMBLES_FLOORS
 // Reads a floor drawing into a side database; null when it does not read.
 std::unique_ptr<AcDbDatabase> ReadFloorDrawing(const wchar_t* path) {
   auto side = std::make_unique<AcDbDatabase>(false, false);
@@ -140,7 +137,6 @@ bool InsertFramedFloorDrawing(const wchar_t* path, const AcGePoint3d& base, cons
   QrnExport::EraseEntityFromDatabase(side.get(), corner1, corner2);
   return InsertSideDatabase(*side, TADSGePoint3d::GetMoveMatrix(base, at), entities);
 }
-#endif
 }  // namespace
 
 IMPLEMENT_DYNAMIC(CQZExportDlg, CDialog)
@@ -249,7 +245,6 @@ void CQZExportDlg::OnDataCheck() {
   }
 }
 
-#if QZ_ASSEMBLES_FLOORS
 void CQZExportDlg::AssembleFloors() {
   if (!acdbHostApplicationServices()->workingDatabase()) return;
   TDPtrList<XFloorData> floors(true);
@@ -273,4 +268,3 @@ void CQZExportDlg::AssembleFloors() {
   }
   all.Erase();
 }
-#endif

@@ -9,21 +9,12 @@
 #include "utility/project.h"
 #include "win/dialog.h"
 
-// The floor traversal works on the kernel's pick sets.
-#if __has_include("kernel/selection.h")
 #include "kernel/selection.h"
-#define QZ_ASSEMBLES_FLOORS 1
-#else
-#define QZ_ASSEMBLES_FLOORS 0
-class TPickEntSet;
-#endif
 
 // One floor handled by AssembleFloors.
 struct ExportFloorRecord {
   XFloorData floor;
-#if QZ_ASSEMBLES_FLOORS
   TPickEntSet entities{2};  // what the floor's drawing added to the current drawing
-#endif
   std::set<int> ids;
 };
 
@@ -49,12 +40,10 @@ class CQZExportDlg : public CDialog {
   bool CheckProjectFloors(CString& messages);
   CString MakeCheckReportPath();
   void WriteCheckReport(const wchar_t* path, const CString& messages);
-#if QZ_ASSEMBLES_FLOORS
   // Inserts every floor drawing of the project into the current drawing in
   // turn, hands each floor's entities to m_pfnOnFloorLoaded, and erases
   // them all again at the end.
   void AssembleFloors();
-#endif
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;

@@ -7,7 +7,6 @@
 #include <fstream>
 
 #include "export/export_dialog.h"
-#if QZ_ASSEMBLES_FLOORS
 #include "host/acdb.h"
 #include "host/dbents.h"
 #include "host/dbsymtb.h"
@@ -138,4 +137,28 @@ TEST(AssembleFloors, SampleProjectFloorsGoToTheBottomOfTheBasementAndAreErasedAg
   g_project.Close();
 }
 }  // namespace
-#endif
+
+namespace {
+TEST(AssembleFloors, ExportButtonWalksTheSampleProjectThroughTheConsoleHost) {
+  qztest::TempProfile profile;
+  std::ifstream in(QZ_SOURCE_DIR "/samples/project/Tower.zpr", std::ios::binary);
+  profile.WriteFile("drives/d/Tower/Tower.zpr", std::string(std::istreambuf_iterator<char>(in), {}));
+  auto at = [&](const char* name) { return win::WidePath((profile.path() / "drives/d/Tower" / name).string()); };
+  SaveDrawing(at("B1.dwg"), {{{0, 0, 0}, {1000, 0, 0}}});
+  SaveDrawing(at("F1.dwg"), {{{0, 0, 0}, {1000, 0, 0}}, {{0, 0, 0}, {0, 900, 0}}});
+  SaveDrawing(at("F2-5.dwg"), {{{5, 5, 0}, {6, 6, 0}}});
+  SaveDrawing(at("Top.dwg"), {{{50100, 100, 0}, {50200, 200, 0}}, {{10, 10, 0}, {20, 20, 0}}});
+  auto run = qztest::RunCadhost(profile,
+                                "QZEXPORTDLG\n@click 1026\n@menu 打开工程...\nD:\\Tower\\Tower.zpr\n"
+                                "@click 导出\n@click 数据检查\n@click 导出\n",
+                                {"/l", QZ_DIALOG_MODULE});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  const std::string& t = run.transcript;
+  size_t from = t.find("@click 导出\n  (1028 不可用，操作无效)");
+  ASSERT_NE(from, std::string::npos) << t;
+  size_t walk = t.find("楼层 -1: 1 个实体\n楼层 1: 2 个实体\n楼层 2: 1 个实体\n楼层 3: 1 个实体\n楼层 4: 1 个实体\n"
+                       "楼层 5: 1 个实体\n楼层 6: 1 个实体\n共 7 层\n[关闭 岚峤模型导出]\n对话框结果: 1",
+                       from);
+  EXPECT_NE(walk, std::string::npos) << t;
+}
+}  // namespace
