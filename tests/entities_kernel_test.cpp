@@ -67,6 +67,17 @@ TEST(KernelGeometry, OffsetShrinksOrGrowsWhateverTheDirection) {
     ASSERT_TRUE(Rect(0, 0, 1000, 500, ccw).Offset(10.0, outer));
     EXPECT_NEAR(std::fabs(outer.PathArea()), 1020.0 * 520.0, 1e-6);
   }
+  // An L with a node in the middle of a straight edge: the inner corner
+  // moves along both edges.
+  QZGePoly2D l;
+  for (auto [x, y] : {std::pair{0, 0}, {50, 0}, {100, 0}, {100, 10}, {10, 10}, {10, 100}, {0, 100}})
+    l.AppendNode({double(x), double(y)});
+  l.SetClosed();
+  QZGePoly2D lInner;
+  ASSERT_TRUE(l.Offset(-2.0, lInner));
+  EXPECT_NEAR(lInner.PathArea(), 96.0 * 6 + 6.0 * 90, 1e-9);
+  EXPECT_EQ(lInner.GetPoint(1), TADSGePoint3d(50, 2, 0));
+  EXPECT_EQ(lInner.GetPoint(4), TADSGePoint3d(8, 8, 0));
   // A room with a rounded side: the arc keeps its centre and loses 20 of
   // its radius.
   QZGePoly2D room;
