@@ -478,6 +478,29 @@ TEST_F(DrawingDb, ReadingBadFilesFails) {
   EXPECT_FALSE(db.modelSpaceId().isNull());
 }
 
+// A file of entities alone gets the tables and spaces it lacks, without
+// taking the handles its objects have.
+TEST_F(DrawingDb, MinimalFilesGetTheirTables) {
+  AcDbDatabase db(false, true);
+  ASSERT_EQ(db.readDxfText("0\nSECTION\n2\nENTITIES\n0\nLINE\n5\n1\n8\nL1\n10\n1\n20\n2\n30\n0\n11\n3\n21\n4\n31\n0\n"
+                           "0\nENDSEC\n0\nEOF\n"),
+            Acad::eOk);
+  auto ids = ModelSpace(&db);
+  ASSERT_EQ(ids.size(), 1u);
+  EXPECT_EQ(ids[0].value(), 1u);
+  AcDbLine* line = nullptr;
+  ASSERT_EQ(acdbOpenObject(line, ids[0], AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(line->endPoint().y, 4);
+  line->close();
+  AcDbLayerTable* lt = nullptr;
+  ASSERT_EQ(db.getLayerTable(lt), Acad::eOk);
+  EXPECT_TRUE(lt->has(L"0"));
+  lt->close();
+  AcDbDatabase back(false, true);
+  EXPECT_EQ(back.readDxfText(db.dxfText()), Acad::eOk);
+  EXPECT_EQ(ModelSpace(&back).size(), 1u);
+}
+
 TEST_F(DrawingDb, XDataReplacesOnlyTheNamedApplication) {
   AcDbDatabase db(true, true);
   acdbHostApplicationServices()->setWorkingDatabase(&db);
