@@ -96,7 +96,8 @@ void WriteEntityXml(TXmlExportContext& dialog, const AcDbEntity* entity, const A
                     TContentCategories& buffers, double floorHeight) {
   CString section = kDxfAxisCurve;
   if (wcsstr(entity->layer(), LAY_AXIS) && FindConfigCategory(dialog.m_config, section)) {
-    CString text = buffers.Get(section);
+    // Only the new text is appended: the category's text can be large.
+    CString text;
     const bool line = AcDbLine::cast(entity) != nullptr;
     const bool arc = !line && AcDbArc::cast(entity) != nullptr;
     if (line || arc) {
@@ -113,15 +114,15 @@ void WriteEntityXml(TXmlExportContext& dialog, const AcDbEntity* entity, const A
         text += element;
       }
     }
-    buffers.Set(section, text);
+    buffers.Append(section, text);
     return;
   }
 
   section = entity->isA()->dxfName();
   if (!FindConfigCategory(dialog.m_config, section)) return;
-  CString text = buffers.Get(section);
+  CString text;
   if (WriteRaisedWallXml(dialog, entity, text, transform, floorHeight)) {
-    buffers.Set(section, text);
+    buffers.Append(section, text);
     return;
   }
   const TDbSpace* space = TDbSpace::cast(entity);
@@ -144,5 +145,5 @@ void WriteEntityXml(TXmlExportContext& dialog, const AcDbEntity* entity, const A
     if (const TDbEntity* kernel = TDbEntity::cast(object)) text += kernel->GetXmlText(transform) + L"\n";
     if (const TDbCurveEntity* curve = TDbCurveEntity::cast(object)) text += curve->GetCurveXmlText(transform) + L"\n";
   }
-  buffers.Set(section, text);
+  buffers.Append(section, text);
 }

@@ -230,6 +230,20 @@ TEST_F(Input, EntityPicksAndPoints) {
   EXPECT_NE(transcript.find("点无效"), std::string::npos);
 }
 
+TEST_F(Input, FileNamesThroughTheDialog) {
+  resbuf rb{};
+  Script({L"d:\\out\\模型"});
+  ASSERT_EQ(acedGetFileD(L"请指定导出文件目录及名称:", L"d:\\导出模型.qzl", L"qzl", 33, &rb), RTNORM);
+  EXPECT_STREQ(rb.resval.rstring, L"d:\\out\\模型.qzl");
+  free(rb.resval.rstring);
+  Script({L""});  // Enter takes the default
+  ASSERT_EQ(acedGetFileD(L"t", L"d:\\导出模型.qzl", L"qzl", 33, &rb), RTNORM);
+  EXPECT_STREQ(rb.resval.rstring, L"d:\\导出模型.qzl");
+  free(rb.resval.rstring);
+  Script({L"<esc>"});
+  EXPECT_EQ(acedGetFileD(L"t", L"", L"qzl", 33, &rb), RTCAN);
+}
+
 TEST_F(Input, TransformsBetweenUserAndWorldSystems) {
   auto& doc = session.CurrentDocument();
   doc.ucsOrigin = AcGePoint3d(100, 0, 0);

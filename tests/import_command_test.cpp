@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "export/model_file.h"
+#include "host/dbents.h"
+#include "host/dbsymtb.h"
 #include "import_fixture.h"
+#include "kernel/dbarch.h"
+#include "kernel/dbfloorrect.h"
 #include "support/host_run.h"
 #include "win/path.h"
 #include "win/wstr.h"
@@ -18,6 +22,28 @@ class ImportCommand : public ::testing::Test {
     return "C:\\in\\" + name;
   }
   qztest::HostRun Run(const std::string& script) { return qztest::RunCadhost(profile, script); }
+  // A drawing the host saved below drive c.
+  void ReadSaved(const std::string& name, AcDbDatabase& db) {
+    std::wstring path = win::WideFromUtf8((profile.path() / "drives/c/in" / name).string());
+    EXPECT_EQ(db.readDwgFile(path.c_str()), Acad::eOk);
+  }
+  // Its model space's entities of one DXF name, open for read.
+  static std::vector<AcDbEntity*> EntitiesOf(AcDbDatabase& db, const wchar_t* dxfName) {
+    std::vector<AcDbEntity*> out;
+    AcDbBlockTableRecord* space = nullptr;
+    if (acdbOpenObject(space, db.modelSpaceId(), AcDb::kForRead) != Acad::eOk) return out;
+    std::vector<AcDbObjectId> ids = space->entityIds();
+    space->close();
+    for (AcDbObjectId id : ids) {
+      AcDbEntity* e = nullptr;
+      if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
+      if (std::wstring(e->isA()->dxfName()) == dxfName)
+        out.push_back(e);
+      else
+        e->close();
+    }
+    return out;
+  }
   qztest::TempProfile profile;
 };
 }  // namespace
@@ -26,13 +52,29 @@ TEST_F(ImportCommand, ImportsLaysOutAndReports) {
   std::wstring floors = FloorXml(1, {{1}}) + FloorXml(2, {{2}}) + FloorXml(3, {{2}});
   std::wstring collections =
       CollectionXml(1, WallXml(0, 0, 0, 1000) + L"<QRN_BLOCK/><QRN_PIPE/>") + CollectionXml(2, WallXml(0, 0, 0, 2000));
-  auto run = Run("TImportXml\n" + Put("m.xml", DocumentXml(floors, collections)) + "\n");
+  auto run = Run("TImportXml\n" + Put("m.xml", DocumentXml(floors, collections)) + "\nSAVEAS\nC:\\in\\out.dxf\n");
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   const std::string expected =
       "\n实体创建完成！\n未重建的对象 2 个：名称无法识别 1 个，未生成实体 1 个。\n楼层布局完成！"
       "\n正在构建构件关系，实体较多时可能需要较长时间，请耐心等待!\n";
   EXPECT_NE(run.transcript.find(expected), std::string::npos) << run.transcript;
   EXPECT_NE(run.transcript.find("[打开文件 支持文件(*.xml,*.qzl)]"), std::string::npos) << run.transcript;
+
+  // Two records (floor 1; floors 2 and 3), the second 3000 + 10000 along +X.
+  AcDbDatabase db(false, true);
+  ReadSaved("out.dxf", db);
+  std::vector<double> wallStarts;
+  for (AcDbEntity* e : EntitiesOf(db, L"QRN_WALL")) {
+    wallStarts.push_back(TDbWall::cast(e)->GetWallData().GetStartPoint().x);
+    e->close();
+  }
+  EXPECT_EQ(wallStarts, (std::vector<double>{0.0, 13000.0}));
+  std::vector<std::wstring> names;
+  for (AcDbEntity* e : EntitiesOf(db, L"QRN_FLOOR_RECT")) {
+    names.push_back(TDbFloorRect::cast(e)->GetName().str());
+    e->close();
+  }
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"1层", L"2-3层"}));
 }
 
 TEST_F(ImportCommand, CancelDoesNothing) {

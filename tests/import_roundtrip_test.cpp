@@ -2,6 +2,7 @@
 // again: their elements are the same, ids aside.
 #include <filesystem>
 #include <algorithm>
+#include <cwchar>
 
 #include "export/model_file.h"
 #include "host/dbents.h"
@@ -10,6 +11,7 @@
 #include "import_fixture.h"
 #include "kernel/dbconfig.h"
 #include "kernel/dbarch.h"
+#include "win/format.h"
 #include "win/path.h"
 #include "win/wstr.h"
 
@@ -25,6 +27,24 @@ std::wstring WithoutIds(const CString& text) {
   if (doc->loadXML(_bstr_t(text.str())) != VARIANT_TRUE) return L"unparsable: " + text.str();
   IXMLDOMNodeListPtr ids = doc->selectNodes(L"//Object_ID");
   for (LONG i = 0; i < ids->Getlength(); ++i) ids->Getitem(i)->Puttext(L"");
+  return doc->GetdocumentElement()->Getxml().str();
+}
+
+// The element with its ids emptied and its baseline as the start's y and
+// z and the vector to the end, so that a move along X leaves it alike.
+std::wstring AlongX(const std::wstring& element) {
+  IXMLDOMDocument2Ptr doc;
+  doc.CreateInstance(CLSID_DOMDocument60);
+  if (doc->loadXML(_bstr_t(WithoutIds(element))) != VARIANT_TRUE) return L"unparsable: " + element;
+  IXMLDOMNodePtr start = doc->selectSingleNode(L"//Baseline/Start_point");
+  IXMLDOMNodePtr end = doc->selectSingleNode(L"//Baseline/End_point");
+  if (start && end) {
+    double s[3] = {0, 0, 0}, e[3] = {0, 0, 0};
+    swscanf(start->Gettext(), L"%lf,%lf,%lf", &s[0], &s[1], &s[2]);
+    swscanf(end->Gettext(), L"%lf,%lf,%lf", &e[0], &e[1], &e[2]);
+    start->Puttext(win::Format(L"%.3f,%.3f", s[1], s[2]));
+    end->Puttext(win::Format(L"%.3f,%.3f,%.3f", e[0] - s[0], e[1] - s[1], e[2] - s[2]));
+  }
   return doc->GetdocumentElement()->Getxml().str();
 }
 
@@ -100,34 +120,43 @@ TEST_F(RoundTrip, WallsKeepTheirElements) {
   EXPECT_EQ(reread, exported);
 }
 
-// The bundled sample project exported by the module's own export, then
-// imported: enabled once the export is part of the build.
-TEST_F(RoundTrip, SampleProject) {
+// The bundled sample project exported by the module's own export, imported
+// into an empty drawing and saved, all through the host; enabled once the
+// export is part of the build. The layout moves each floor along +X, so the
+// baselines are compared by their direction and their y and z.
+TEST_F(RoundTrip, SampleProjectThroughTheHost) {
   fs::path project = fs::path(QZ_SOURCE_DIR) / "samples/project/Tower.zpr";
   if (!fs::exists(project)) GTEST_SKIP() << "no sample project";
   fs::create_directories(profile.path() / "drives/c/in");
-  auto run = qztest::RunCadhost(profile, "(IExportXml \"" + project.string() + "\" \"C:\\\\in\\\\tower.qzl\")\n");
+  auto run = qztest::RunCadhost(profile, "(IExportXml \"" + project.string() +
+                                             "\" \"C:\\\\in\\\\tower.qzl\")\nTImportXml\nC:\\in\\tower.qzl\n"
+                                             "SAVEAS\nC:\\in\\tower.dxf\n");
   if (run.transcript.find("IExportXml: 此命令在本版本中尚不可用") != std::string::npos ||
       !fs::exists(profile.path() / "drives/c/in/tower.qzl"))
     GTEST_SKIP() << "the export is not part of this build";
+  ASSERT_NE(run.transcript.find("实体创建完成"), std::string::npos) << run.transcript;
 
-  // The exported walls' elements, read from the file itself.
   CString xml;
-  ASSERT_EQ(ReadModelFile(Win("tower.qzl"), xml), QzlForm::Cipher);
+  QzlForm form = ReadModelFile(Win("tower.qzl"), xml);
+  ASSERT_TRUE(form == QzlForm::Cipher || form == QzlForm::PlainXml);
   IXMLDOMDocument2Ptr doc;
   doc.CreateInstance(CLSID_DOMDocument60);
-  ASSERT_EQ(doc->loadXML(_bstr_t(xml.str())), VARIANT_TRUE);
+  ASSERT_EQ(form == QzlForm::Cipher ? doc->loadXML(_bstr_t(xml.str())) : doc->load(_variant_t(Win("tower.qzl").str())),
+            VARIANT_TRUE);
+  // Each collection is built once: the file's walls come back one for one.
   std::vector<std::wstring> exported;
   for (const wchar_t* path : {L"//QRN_WALL", L"//QRN_CURTAIN_WALL"}) {
     IXMLDOMNodeListPtr list = doc->selectNodes(path);
-    for (LONG i = 0; i < list->Getlength(); ++i) exported.push_back(WithoutIds(list->Getitem(i)->Getxml().str()));
+    for (LONG i = 0; i < list->Getlength(); ++i)
+      exported.push_back(AlongX(list->Getitem(i)->Getxml().str()));
   }
   ASSERT_FALSE(exported.empty());
-  std::vector<std::wstring> imported, reread;
-  ImportSaveAndRead(Win("tower.qzl"), imported, reread);
+  AcDbDatabase saved(false, true);
+  std::wstring dxf = win::WideFromUtf8((profile.path() / "drives/c/in/tower.dxf").string());
+  ASSERT_EQ(saved.readDwgFile(dxf.c_str()), Acad::eOk);
+  std::vector<std::wstring> reread;
+  for (const std::wstring& e : WallElements(&saved)) reread.push_back(AlongX(e));
   std::sort(exported.begin(), exported.end());
-  std::sort(imported.begin(), imported.end());
   std::sort(reread.begin(), reread.end());
-  EXPECT_EQ(imported, exported);
   EXPECT_EQ(reread, exported);
 }

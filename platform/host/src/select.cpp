@@ -653,6 +653,10 @@ void acutPolar(const ads_point pt, ads_real angle, ads_real dist, ads_point resu
 }
 
 
+int acutWcMatch(const wchar_t* text, const wchar_t* pattern) {
+  return host::WcMatch(text ? text : L"", pattern ? pattern : L"") ? RTNORM : RTERROR;
+}
+
 // ---- files ------------------------------------------------------------
 
 int acedGetFileD(const wchar_t* title, const wchar_t* defaultName, const wchar_t* ext, int flags, resbuf* result) {
