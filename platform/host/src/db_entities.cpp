@@ -246,23 +246,31 @@ AcDbText::AcDbText(const AcGePoint3d& position, const wchar_t* text, AcDbObjectI
 
 wchar_t* AcDbText::textString() const { return acutNewString(text_.c_str()); }
 
-AcDbObjectId AcDbText::textStyle() const {
-  AcDbDatabase* db = database() ? database() : acdbHostApplicationServices()->workingDatabase();
+namespace {
+// Texts keep their style by name; ids are looked up in the text's drawing
+// (or the working one for a text in none).
+AcDbObjectId TextStyleIdByName(const AcDbObject* text, const std::wstring& name) {
+  AcDbDatabase* db = text->database() ? text->database() : acdbHostApplicationServices()->workingDatabase();
   AcDbTextStyleTable* t = nullptr;
   AcDbObjectId id;
   if (db && db->getTextStyleTable(t) == Acad::eOk) {
-    t->getAt(style_.c_str(), id);
+    t->getAt(name.c_str(), id);
     t->close();
   }
   return id;
 }
 
-Acad::ErrorStatus AcDbText::setTextStyle(AcDbObjectId id) {
+Acad::ErrorStatus TextStyleNameOfId(AcDbObjectId id, std::wstring& name) {
   auto* r = id.isValid() ? AcDbTextStyleTableRecord::cast(id.database()->objectAt(id.value())) : nullptr;
   if (!r) return Acad::eInvalidInput;
-  style_ = r->getName();
+  name = r->getName();
   return Acad::eOk;
 }
+}  // namespace
+
+AcDbObjectId AcDbText::textStyle() const { return TextStyleIdByName(this, style_); }
+
+Acad::ErrorStatus AcDbText::setTextStyle(AcDbObjectId id) { return TextStyleNameOfId(id, style_); }
 
 Acad::ErrorStatus AcDbText::transformBy(const AcGeMatrix3d& m) {
   AcGeVector3d dir(std::cos(rotation_), std::sin(rotation_), 0);
@@ -455,23 +463,9 @@ Acad::ErrorStatus AcDbMText::setRotation(double r) {
   return Acad::eOk;
 }
 
-AcDbObjectId AcDbMText::textStyle() const {
-  AcDbDatabase* db = database() ? database() : acdbHostApplicationServices()->workingDatabase();
-  AcDbTextStyleTable* t = nullptr;
-  AcDbObjectId id;
-  if (db && db->getTextStyleTable(t) == Acad::eOk) {
-    t->getAt(style_.c_str(), id);
-    t->close();
-  }
-  return id;
-}
+AcDbObjectId AcDbMText::textStyle() const { return TextStyleIdByName(this, style_); }
 
-Acad::ErrorStatus AcDbMText::setTextStyle(AcDbObjectId id) {
-  auto* r = id.isValid() ? AcDbTextStyleTableRecord::cast(id.database()->objectAt(id.value())) : nullptr;
-  if (!r) return Acad::eInvalidInput;
-  style_ = r->getName();
-  return Acad::eOk;
-}
+Acad::ErrorStatus AcDbMText::setTextStyle(AcDbObjectId id) { return TextStyleNameOfId(id, style_); }
 
 Acad::ErrorStatus AcDbMText::transformBy(const AcGeMatrix3d& m) {
   AcGeVector3d up = normal_.crossProduct(dir_);
