@@ -258,6 +258,10 @@ TEST(KernelEntities, CopiesClonesAndTransformsKeepTheData) {
   wall->GetWallData().SetWidth(0, 100), wall->GetWallData().SetWidth(1, 200);
   wall->GetWallData().SetBulge(0.2);
   wall->GetXDataMap().SetAt(L"k", 1);
+  TEntityBase* base = TEntityBase::Cast(static_cast<AcDbObject*>(wall));
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(base->GetData(), static_cast<TEntityData*>(&wall->GetWallData()));
+  EXPECT_STREQ(base->GetDefaultLayerName(), LAY_WALL);
   std::unique_ptr<TDbWall> clone(static_cast<TDbWall*>(wall->clone()));
   ASSERT_TRUE(clone);
   EXPECT_EQ(clone->GetWallData(), wall->GetWallData());
@@ -386,4 +390,59 @@ TEST(KernelSelection, PickSetsFilterCrossAndGatherWhatIsAppended) {
   TAcDbObjectPtr<TDbWall> notAWall(line);
   EXPECT_FALSE(notAWall);
   EXPECT_EQ(notAWall.openStatus(), Acad::eNotThatKindOfClass);
+}
+
+// A drawing with building entities opens cleanly in an independent reader.
+TEST(KernelEntities, DrawingWithBuildingEntitiesOpensInEzdxf) {
+  // CI installs Debian's python3-ezdxf; another python3 may come first.
+  std::string python;
+  for (const char* candidate : {"python3", "/usr/bin/python3"})
+    if (python.empty() && std::system((std::string(candidate) + " -c 'import ezdxf' >/dev/null 2>&1").c_str()) == 0)
+      python = candidate;
+  ASSERT_FALSE(python.empty()) << "python3 with ezdxf is needed";
+  TempFolder folder;
+  {
+    Drawing drawing;
+    TDbWall* wall = NewWall({0, 0}, {1000, 0});
+    wall->GetXDataMap().SetAt(L"Q77s1", L"甲级");
+    drawing.Add(wall);
+    auto* space = new TDbSpace();
+    space->SetOutline(Rect(0, 0, 10, 10), {0, 0, 1});
+    space->SetName(L"厨房");
+    drawing.Add(space);
+    auto* curtain = new TDbCurtainWall();
+    curtain->GetRowHeights().Append(new double(100));
+    drawing.Add(curtain);
+    auto* labels = new TDbAxisLabelSet();
+    labels->AddAxis(QZGeCurveSegment({0, 0}, {0, 10}), 0, L"A", 1);
+    drawing.Add(labels);
+    drawing.Add(new TDbText());
+    GetDwgGlobal(drawing.db(), AcDb::kForWrite)->close();
+    ASSERT_TRUE(drawing.SaveAs(folder.File("building.dwg")));
+  }
+  const std::string script = (folder.path() / "check.py").string();
+  FILE* f = std::fopen(script.c_str(), "w");
+  std::fputs(
+      "import sys, ezdxf\n"
+      "doc = ezdxf.readfile(sys.argv[1])\n"
+      "auditor = doc.audit()\n"
+      "for e in auditor.errors: print('ERROR', e.message)\n"
+      "for e in auditor.fixes: print('FIXED', e.message)\n"
+      "print(' '.join(e.dxftype() for e in doc.modelspace()))\n"
+      "print('CLASSES', ' '.join(sorted(c.dxf.name for c in doc.classes)))\n",
+      f);
+  std::fclose(f);
+  std::string command = python + " '" + script + "' '" + (folder.path() / "building.dwg").string() + "' 2>&1";
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+  }
+  EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+  EXPECT_EQ(out.find("FIXED"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Traceback"), std::string::npos) << out;
+  EXPECT_NE(out.find("QRN_WALL QRN_SPACE QRN_CURTAIN_WALL QRN_AXIS_LABEL QRN_TEXT"), std::string::npos) << out;
+  EXPECT_NE(out.find("QRN_DWGCONFIG"), std::string::npos) << out;
 }
