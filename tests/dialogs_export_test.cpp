@@ -137,10 +137,10 @@ TEST(ProjectPicker, StoredRecentList) {
       {L"\"D:\\open,end", {L"D:\\open,end"}, L"\"D:\\open,end\""},
   };
   for (const auto& c : cases) {
-    TPDList<CString> list;
+    TDPtrList<CString> list;
     SplitRecentProjects(c.stored, list);
     std::vector<std::wstring> got;
-    for (int i = 0; list.GetAt(i); ++i) got.push_back(list.GetAt(i)->str());
+    for (const CString* p : list) got.push_back(p->str());
     EXPECT_EQ(got, c.paths) << win::Utf8FromWide(c.stored);
     EXPECT_EQ(JoinRecentProjects(list, 8), c.rewritten) << win::Utf8FromWide(c.stored);
   }
@@ -336,5 +336,18 @@ TEST(ExportDialogHost, CommandWhileTheDialogWaitsIsAScriptError) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.errors.find("a modal dialog waits for a dialog action (@...), got: TGetXml"), std::string::npos)
       << run.errors;
+}
+}  // namespace
+
+namespace {
+TEST(ExportDialogHost, ModelessDialogTakesActionsWhileAPromptWaits) {
+  qztest::TempProfile profile;
+  auto run = qztest::RunCadhost(profile, "QZMODELESS\n@text 1029 数据正确！\n@show\n好\n@close\n",
+                                {"/l", QZ_DIALOG_MODULE});
+  EXPECT_EQ(run.exitCode, 1) << "no dialog is left for the last action";
+  Find(run.transcript, "命令: QZMODELESS\n[对话框 岚峤模型导出]");
+  size_t at = Find(run.transcript, "输入: \n@text 1029 数据正确！\n  1029 文本: 数据正确！\n@show\n[对话框 岚峤模型导出]");
+  Find(run.transcript, "好\n结果 5100, 输入 好, 状态 数据正确！", at);
+  EXPECT_NE(run.errors.find("no dialog is open for the action @close"), std::string::npos) << run.errors;
 }
 }  // namespace

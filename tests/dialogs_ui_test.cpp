@@ -7,6 +7,7 @@
 #include <iostream>
 #include <unistd.h>
 
+#include "common/resource_scope.h"
 #include "dialogs_console.h"
 #include "host/aced.h"
 #include "host/adui.h"
@@ -329,5 +330,25 @@ TEST(DialogLayer, FileDialogOpensInItsInitialFolder) {
   EXPECT_EQ(dlg.GetFileTitle(), L"tower");
   EXPECT_EQ(dlg.m_pParentWnd, acedGetAcadFrame());
   EXPECT_EQ(console.Utf8(), "\n[导出PKPM sqlite文件] 位置: D:\\out\\ 文件名: tower.txt");
+}
+}  // namespace
+
+// The test program stands in for the module: its own instance handle.
+HINSTANCE ModuleInstance() { return GetModuleHandleOf(reinterpret_cast<const void*>(&ModuleInstance)); }
+
+namespace {
+TEST(DialogLayer, ModuleResourceScopePutsBackTheHandle) {
+  int other = 0;
+  AfxSetResourceHandle(&other);
+  try {
+    TModuleResourceScope scope;
+    EXPECT_EQ(AfxGetResourceHandle(), ModuleInstance());
+    std::string error;
+    EXPECT_TRUE(win::LoadDialogTemplate(AfxGetResourceHandle(), 111, error)) << error;
+    throw 1;
+  } catch (int) {
+  }
+  EXPECT_EQ(AfxGetResourceHandle(), &other) << "restored on unwinding too";
+  AfxSetResourceHandle(nullptr);
 }
 }  // namespace

@@ -478,6 +478,29 @@ TEST_F(DrawingDb, ReadingBadFilesFails) {
   EXPECT_FALSE(db.modelSpaceId().isNull());
 }
 
+// A file of entities alone gets the tables and spaces it lacks, without
+// taking the handles its objects have.
+TEST_F(DrawingDb, MinimalFilesGetTheirTables) {
+  AcDbDatabase db(false, true);
+  ASSERT_EQ(db.readDxfText("0\nSECTION\n2\nENTITIES\n0\nLINE\n5\n1\n8\nL1\n10\n1\n20\n2\n30\n0\n11\n3\n21\n4\n31\n0\n"
+                           "0\nENDSEC\n0\nEOF\n"),
+            Acad::eOk);
+  auto ids = ModelSpace(&db);
+  ASSERT_EQ(ids.size(), 1u);
+  EXPECT_EQ(ids[0].value(), 1u);
+  AcDbLine* line = nullptr;
+  ASSERT_EQ(acdbOpenObject(line, ids[0], AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(line->endPoint().y, 4);
+  line->close();
+  AcDbLayerTable* lt = nullptr;
+  ASSERT_EQ(db.getLayerTable(lt), Acad::eOk);
+  EXPECT_TRUE(lt->has(L"0"));
+  lt->close();
+  AcDbDatabase back(false, true);
+  EXPECT_EQ(back.readDxfText(db.dxfText()), Acad::eOk);
+  EXPECT_EQ(ModelSpace(&back).size(), 1u);
+}
+
 TEST_F(DrawingDb, XDataReplacesOnlyTheNamedApplication) {
   AcDbDatabase db(true, true);
   acdbHostApplicationServices()->setWorkingDatabase(&db);
@@ -679,8 +702,12 @@ void CheckEzdxfDrawing(const std::wstring& path, const std::wstring& again, bool
       pl->getBulgeAt(0, b);
       EXPECT_EQ(b, 0.5);
     }
-    if (auto* t = AcDbText::cast(e)) EXPECT_STREQ(t->textStringConst(), L"中文");
-    if (auto* r = AcDbBlockReference::cast(e)) EXPECT_NEAR(r->rotation(), M_PI / 2, 1e-12);
+    if (auto* t = AcDbText::cast(e)) {
+      EXPECT_STREQ(t->textStringConst(), L"中文");
+    }
+    if (auto* r = AcDbBlockReference::cast(e)) {
+      EXPECT_NEAR(r->rotation(), M_PI / 2, 1e-12);
+    }
     e->close();
   }
   EXPECT_EQ(kinds[L"AcDbLine"], 1);
@@ -702,8 +729,9 @@ void CheckEzdxfDrawing(const std::wstring& path, const std::wstring& again, bool
   AcDbDatabase back(false, true);
   ASSERT_EQ(back.readDwgFile(again.c_str()), Acad::eOk);
   EXPECT_EQ(ModelSpace(&back).size(), 5u);
-  if (trueColour)  // a field the host does not model is kept
+  if (trueColour) {  // a field the host does not model is kept
     EXPECT_NE(back.dxfText().find("420\r\n1193046\r\n"), std::string::npos);
+  }
 }
 
 // A small drawing written by ezdxf (R2000, kept in the tests) reads here.

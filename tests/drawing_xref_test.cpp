@@ -61,7 +61,9 @@ class XrefCommands : public ::testing::Test {
       ASSERT_EQ(acedXrefAttach(L"grid.dwg", L"grid", nullptr, nullptr, &kPlaces[i].at, &kPlaces[i].scale,
                                &kPlaces[i].rotation, true, &host),
                 Acad::eOk);
-    if (unload) ASSERT_EQ(acedXrefUnload(L"grid", true, &host), Acad::eOk);
+    if (unload) {
+      ASSERT_EQ(acedXrefUnload(L"grid", true, &host), Acad::eOk);
+    }
     ASSERT_EQ(host.saveAs(L"C:\\proj\\host.dwg"), Acad::eOk);
   }
 

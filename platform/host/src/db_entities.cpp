@@ -168,10 +168,16 @@ Acad::ErrorStatus AcDbEntity::dxfOutFields(AcDbDxfFiler* filer) const {
 
 Acad::ErrorStatus AcDbEntity::dxfInFields(AcDbDxfFiler* filer) {
   AcDbObject::dxfInFields(filer);
-  filer->atSubclassData(L"AcDbEntity");
+  bool marked = filer->atSubclassData(L"AcDbEntity");
   extra_.clear();
   AcDbDxfGroup g;
   while (filer->nextInSubclass(g)) {
+    // Without the marker (older files) only the common codes are the entity's.
+    if (!marked && g.code != 67 && g.code != 8 && g.code != 6 && g.code != 62 && g.code != 370 && g.code != 48 &&
+        g.code != 60) {
+      filer->pushBackItem();
+      break;
+    }
     switch (g.code) {
       case 67: paperSpace_ = g.integer == 1; break;
       case 8: layer_ = g.text; break;

@@ -1,5 +1,6 @@
 // Drawing files as ASCII DXF (2000 format, GBK text with \U+ escapes for
 // characters outside the code page; 2007 and later files are UTF-8).
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <set>
@@ -331,6 +332,12 @@ class DxfReader {
   Acad::ErrorStatus run(const std::string& bytes) {
     Acad::ErrorStatus es = tokenize(bytes);
     if (es != Acad::eOk) return es;
+    // Objects made while reading (missing tables, blocks) take handles above
+    // every handle of the file.
+    uint64_t top = 0;
+    for (const auto& g : groups_)
+      if (g.code == 5 || g.code == 105) top = std::max(top, static_cast<uint64_t>(g.integer));
+    db_->handseed_ = top + 1;
     while (i_ < groups_.size()) {
       const auto& g = groups_[i_];
       if (g.code == 0 && g.text == L"EOF") break;
@@ -598,6 +605,8 @@ class DxfReader {
   }
 
   void blocks() {
+    flushRecords();
+    if (!db_->blockTable_) ensureDefaults();  // files of the 12 format have no block records
     while (i_ < groups_.size() && !at(L"ENDSEC")) {
       if (!at(L"BLOCK")) { ++i_; continue; }
       Raw br = take();
@@ -677,6 +686,10 @@ class DxfReader {
 
   void entities(uint64_t defaultOwner, bool inBlock = false) {
     flushRecords();
+    if (!inBlock && !db_->modelSpace_) {
+      ensureDefaults();
+      defaultOwner = db_->modelSpace_;
+    }
     AcDbBlockReference* lastInsert = nullptr;
     while (i_ < groups_.size() && !at(L"ENDSEC") && !(inBlock && (at(L"ENDBLK") || at(L"BLOCK")))) {
       if (!atZero()) { ++i_; continue; }

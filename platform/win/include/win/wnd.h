@@ -93,6 +93,12 @@ typedef struct HICON__* HICON;
 typedef struct HTREEITEM__* HTREEITEM;
 typedef void* POSITION;
 typedef DWORD COLORREF;
+#define RGB(r, g, b) ((COLORREF)(((BYTE)(r)) | ((WORD)((BYTE)(g)) << 8) | (((DWORD)(BYTE)(b)) << 16)))
+#define COLOR_WINDOW 5
+#define COLOR_WINDOWTEXT 8
+#define COLOR_BTNFACE 15
+// The system's colours (the classic scheme).
+COLORREF GetSysColor(int index);
 
 struct RECT {
   LONG left = 0, top = 0, right = 0, bottom = 0;
@@ -286,6 +292,7 @@ class CWnd : public CCmdTarget {
   void ScreenToClient(RECT* rect) const;
   void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
   void MoveWindow(const RECT* rect, BOOL repaint = TRUE);
+  LRESULT SendDlgItemMessage(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   void SetDlgItemText(int id, const wchar_t* text);
   UINT GetDlgItemText(int id, CString& text) const;
   void CheckDlgButton(int id, UINT check);

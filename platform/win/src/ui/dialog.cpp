@@ -10,6 +10,7 @@
 #include "win/format.h"
 #include "win/module.h"
 #include "win/wstr.h"
+#include "text.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
@@ -382,11 +383,6 @@ void WriteText(CDataExchange* pDX, int id, const std::wstring& text) {
   else pDX->Fail();
 }
 
-std::wstring Trim(const std::wstring& s) {
-  size_t b = s.find_first_not_of(L" \t");
-  if (b == std::wstring::npos) return L"";
-  return s.substr(b, s.find_last_not_of(L" \t") - b + 1);
-}
 }  // namespace
 
 void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
@@ -411,7 +407,7 @@ void DDX_Text(CDataExchange* pDX, int id, int& value) {
   }
   std::wstring t;
   if (!ReadText(pDX, id, t)) return;
-  t = Trim(t);
+  t = win::ui::Trim(t);
   wchar_t* end = nullptr;
   long n = t.empty() ? 0 : std::wcstol(t.c_str(), &end, 10);
   if (t.empty() || *end || n < INT32_MIN || n > INT32_MAX) {
@@ -429,7 +425,7 @@ void DDX_Text(CDataExchange* pDX, int id, double& value) {
   }
   std::wstring t;
   if (!ReadText(pDX, id, t)) return;
-  t = Trim(t);
+  t = win::ui::Trim(t);
   wchar_t* end = nullptr;
   double d = t.empty() ? 0 : std::wcstod(t.c_str(), &end);
   if (t.empty() || *end) {

@@ -5,6 +5,7 @@
 #include "win/format.h"
 #include "win/imagelist.h"
 #include "win/wstr.h"
+#include "text.h"
 
 HMENU CreatePopupMenu() { return new HMENU__; }
 
@@ -33,13 +34,6 @@ BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR idOrPopup, const wchar_t* text
 }
 
 namespace {
-std::wstring StripAmpersand(const std::wstring& s) {
-  std::wstring out;
-  for (wchar_t c : s)
-    if (c != L'&') out += c;
-  return out;
-}
-
 void PrintMenu(HMENU menu, int depth, std::wstring& out) {
   std::wstring indent(2 + depth * 4, L' ');
   for (const auto& item : menu->items) {
@@ -49,7 +43,7 @@ void PrintMenu(HMENU menu, int depth, std::wstring& out) {
       continue;
     }
     if (item.flags & MF_CHECKED) out += L"√ ";
-    out += StripAmpersand(item.text);
+    out += win::ui::StripAmpersand(item.text);
     if (item.popup) {
       out += L" >";
       PrintMenu(item.popup, depth + 1, out);
@@ -74,7 +68,7 @@ const HMENU__::Item* FindById(HMENU menu, UINT_PTR id) {
 const HMENU__::Item* FindByText(HMENU menu, const std::wstring& text, bool deep) {
   for (const auto& item : menu->items) {
     if (item.flags & MF_SEPARATOR) continue;
-    if (!item.popup && win::CompareNoCase(StripAmpersand(item.text), text) == 0) return &item;
+    if (!item.popup && win::CompareNoCase(win::ui::StripAmpersand(item.text), text) == 0) return &item;
     if (item.popup && deep)
       if (auto* hit = FindByText(item.popup, text, true)) return hit;
   }
@@ -83,15 +77,8 @@ const HMENU__::Item* FindByText(HMENU menu, const std::wstring& text, bool deep)
 
 const HMENU__::Item* FindPopup(HMENU menu, const std::wstring& text) {
   for (const auto& item : menu->items)
-    if (item.popup && win::CompareNoCase(StripAmpersand(item.text), text) == 0) return &item;
+    if (item.popup && win::CompareNoCase(win::ui::StripAmpersand(item.text), text) == 0) return &item;
   return nullptr;
-}
-
-std::wstring Trimmed(const std::wstring& s) {
-  size_t b = s.find_first_not_of(L" \t");
-  if (b == std::wstring::npos) return L"";
-  size_t e = s.find_last_not_of(L" \t");
-  return s.substr(b, e - b + 1);
 }
 
 // The item a "@menu ..." answer names; nothing when it names none.
@@ -101,14 +88,7 @@ const HMENU__::Item* ChosenItem(HMENU menu, const std::wstring& answer, std::str
     if (!item) error = "the popup menu has no command " + win::Utf8FromWide(answer);
     return item;
   }
-  std::vector<std::wstring> path;
-  size_t start = 0;
-  for (;;) {
-    size_t gt = answer.find(L'>', start);
-    path.push_back(Trimmed(answer.substr(start, gt == std::wstring::npos ? std::wstring::npos : gt - start)));
-    if (gt == std::wstring::npos) break;
-    start = gt + 1;
-  }
+  std::vector<std::wstring> path = win::ui::SplitPath(answer);
   HMENU level = menu;
   for (size_t i = 0; i + 1 < path.size(); ++i) {
     const auto* popup = FindPopup(level, path[i]);
@@ -137,7 +117,7 @@ int TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, const RECT
     if (!error.empty()) console.ReportScriptFault(error);
     return 0;
   }
-  std::wstring text = Trimmed(*line);
+  std::wstring text = win::ui::Trim(*line);
   console.Write(L"\n" + text);
   std::wstring verb, answer;
   win::ui::SplitAction(text, verb, answer);

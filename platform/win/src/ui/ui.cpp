@@ -6,6 +6,7 @@
 #include "win/dialog.h"
 #include "win/format.h"
 #include "win/wstr.h"
+#include "text.h"
 
 namespace win {
 namespace ui {
@@ -13,19 +14,6 @@ namespace {
 std::vector<HWND>& Dialogs() {
   static auto* dialogs = new std::vector<HWND>;
   return *dialogs;
-}
-
-std::wstring Strip(const std::wstring& s) {
-  std::wstring out;
-  for (wchar_t c : s)
-    if (c != L'&') out += c;
-  return out;
-}
-
-std::wstring Trim(const std::wstring& s) {
-  size_t b = s.find_first_not_of(L" \t\r");
-  if (b == std::wstring::npos) return L"";
-  return s.substr(b, s.find_last_not_of(L" \t\r") - b + 1);
 }
 
 bool Visible(HWND h) { return IsWindow(h) && (h->style & WS_VISIBLE); }
@@ -69,7 +57,7 @@ std::wstring TakeRef(std::wstring& rest) {
 HWND FindControl(HWND dialog, const std::wstring& ref) {
   bool numeric = !ref.empty() && ref.find_first_not_of(L"-0123456789") == std::wstring::npos;
   for (HWND c : dialog->children) {
-    if (numeric ? c->id == _wtoi(ref.c_str()) : CompareNoCase(Strip(c->text), ref) == 0) return c;
+    if (numeric ? c->id == _wtoi(ref.c_str()) : CompareNoCase(StripAmpersand(c->text), ref) == 0) return c;
   }
   return nullptr;
 }
@@ -87,14 +75,7 @@ void CommandParent(HWND h, UINT code) {
 }
 
 TreeNode* FindTreePath(TreeData& d, const std::wstring& path) {
-  std::vector<std::wstring> parts;
-  size_t start = 0;
-  for (;;) {
-    size_t gt = path.find(L'>', start);
-    parts.push_back(Trim(path.substr(start, gt == std::wstring::npos ? std::wstring::npos : gt - start)));
-    if (gt == std::wstring::npos) break;
-    start = gt + 1;
-  }
+  std::vector<std::wstring> parts = SplitPath(path);
   const std::vector<TreeNode*>* level = &d.roots;
   TreeNode* hit = nullptr;
   for (const auto& part : parts) {
@@ -195,7 +176,7 @@ std::wstring DescribeControl(HWND h) {
   if (!Visible(h)) return L"";
   std::wstring out = L"  " + IdText(h) + L" ";
   const std::wstring& cls = h->className;
-  std::wstring text = Strip(h->text);
+  std::wstring text = StripAmpersand(h->text);
   if (cls == L"Button") {
     DWORD type = h->style & BS_TYPEMASK;
     if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX) out += std::wstring(L"复选框 ") + (h->check ? L"[√] " : L"[ ] ") + text;

@@ -335,6 +335,19 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
 void CWnd::MoveWindow(const RECT* rect, BOOL repaint) {
   if (rect) MoveWindow(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, repaint);
 }
+COLORREF GetSysColor(int index) {
+  switch (index) {
+    case COLOR_WINDOW: return RGB(255, 255, 255);
+    case COLOR_WINDOWTEXT: return RGB(0, 0, 0);
+    case COLOR_BTNFACE: return RGB(240, 240, 240);
+    default: return RGB(0, 0, 0);
+  }
+}
+
+LRESULT CWnd::SendDlgItemMessage(int id, UINT message, WPARAM wParam, LPARAM lParam) {
+  return ::SendMessageW(::GetDlgItem(m_hWnd, id), message, wParam, lParam);
+}
+
 void CWnd::SetDlgItemText(int id, const wchar_t* text) {
   HWND h = ::GetDlgItem(m_hWnd, id);
   if (h) ::SendMessageW(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : L""));
