@@ -10,6 +10,7 @@
 #include "kernel/dbarch.h"
 #include "kernel/dbconfig.h"
 #include "kernel/selection.h"
+#include "host/session.h"
 
 using namespace qztest;
 
@@ -66,6 +67,17 @@ TEST(KernelGeometry, OffsetShrinksOrGrowsWhateverTheDirection) {
     ASSERT_TRUE(Rect(0, 0, 1000, 500, ccw).Offset(10.0, outer));
     EXPECT_NEAR(std::fabs(outer.PathArea()), 1020.0 * 520.0, 1e-6);
   }
+  // An L with a node in the middle of a straight edge: the inner corner
+  // moves along both edges.
+  QZGePoly2D l;
+  for (auto [x, y] : {std::pair{0, 0}, {50, 0}, {100, 0}, {100, 10}, {10, 10}, {10, 100}, {0, 100}})
+    l.AppendNode({double(x), double(y)});
+  l.SetClosed();
+  QZGePoly2D lInner;
+  ASSERT_TRUE(l.Offset(-2.0, lInner));
+  EXPECT_NEAR(lInner.PathArea(), 96.0 * 6 + 6.0 * 90, 1e-9);
+  EXPECT_EQ(lInner.GetPoint(1), TADSGePoint3d(50, 2, 0));
+  EXPECT_EQ(lInner.GetPoint(4), TADSGePoint3d(8, 8, 0));
   // A room with a rounded side: the arc keeps its centre and loses 20 of
   // its radius.
   QZGePoly2D room;
@@ -258,6 +270,13 @@ TEST(KernelEntities, CopiesClonesAndTransformsKeepTheData) {
   wall->GetWallData().SetWidth(0, 100), wall->GetWallData().SetWidth(1, 200);
   wall->GetWallData().SetBulge(0.2);
   wall->GetXDataMap().SetAt(L"k", 1);
+  for (auto [dxf, name] : {std::pair{L"QRN_WALL", L"TDbWall"}, {L"QRN_CURTAIN_WALL", L"TDbCurtainWall"},
+                           {L"QRN_SPACE", L"TDbSpace"}, {L"QRN_AXIS_LABEL", L"TDbAxisLabelSet"},
+                           {L"QRN_TEXT", L"TDbText"}, {L"QRN_DWGCONFIG", L"TDbConfig"}}) {
+    ASSERT_NE(AcRxClass::findByDxfName(dxf), nullptr);
+    EXPECT_STREQ(AcRxClass::findByDxfName(dxf)->name(), name);
+    EXPECT_EQ(AcRxClass::find(name), AcRxClass::findByDxfName(dxf));
+  }
   TEntityBase* base = TEntityBase::Cast(static_cast<AcDbObject*>(wall));
   ASSERT_NE(base, nullptr);
   EXPECT_EQ(base->GetData(), static_cast<TEntityData*>(&wall->GetWallData()));
@@ -445,4 +464,61 @@ TEST(KernelEntities, DrawingWithBuildingEntitiesOpensInEzdxf) {
   EXPECT_EQ(out.find("Traceback"), std::string::npos) << out;
   EXPECT_NE(out.find("QRN_WALL QRN_SPACE QRN_CURTAIN_WALL QRN_AXIS_LABEL QRN_TEXT"), std::string::npos) << out;
   EXPECT_NE(out.find("QRN_DWGCONFIG"), std::string::npos) << out;
+}
+
+TEST(KernelSelection, UsersPickEntitiesByTheHostsSelection) {
+  std::string transcript;
+  host::Session session([&transcript](const std::string& text) { transcript += text; });
+  Drawing drawing;
+  AcDbObjectId wall = drawing.Add(NewWall({0, 0}, {1000, 0}));
+  AcDbObjectId line = drawing.Add(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 0)));
+  const std::wstring wallHandle = L"#" + AcDbHandle(wall.value()).text();
+  const std::wstring lineHandle = L"#" + AcDbHandle(line.value()).text();
+  session.SetScript({wallHandle + L" " + lineHandle, L"", lineHandle, L"", L"<esc>", lineHandle});
+  TPickEntSet set;
+  resbuf* filter = acutNewRb(0);
+  filter->resval.rstring = acutNewString(L"QRN_*");
+  EXPECT_EQ(SelectEntities(L"\n选择墙<退出>: ", set, filter), RTNORM);
+  ASSERT_EQ(set.Length(), 1);
+  EXPECT_EQ(set[0].GetObjectId(), wall);
+  EXPECT_NE(transcript.find("选择墙<退出>: "), std::string::npos) << transcript;
+  // Only a line picked: nothing passes the filter.
+  EXPECT_NE(SelectEntities(nullptr, set, filter), RTNORM);
+  EXPECT_EQ(set.Length(), 0);
+  acutRelRb(filter);
+  EXPECT_EQ(SelectEntities(nullptr, set), RTCAN);
+  TEntitySet picked;
+  EXPECT_EQ(SelectEntity(L"\n选择对象: ", picked), RTNORM);
+  EXPECT_EQ(picked.GetObjectId(), line);
+  EXPECT_TRUE(picked.Is(L"line"));
+}
+
+TEST(KernelLayers, LayersAndStylesAreMadeOnceAndMadeReady) {
+  Drawing drawing;
+  AcDbObjectId axis = InitLayer(LAY_AXIS, 0);
+  ASSERT_FALSE(axis.isNull());
+  EXPECT_EQ(QrnExport::GetLayerColor(axis), 1);
+  EXPECT_EQ(QrnExport::GetLayerColor(LAY_AXIS), 1);
+  {
+    TAcDbObjectPtr<AcDbLayerTableRecord> layer(axis, AcDb::kForWrite);
+    layer->setIsFrozen(true);
+    layer->setIsLocked(true);
+  }
+  EXPECT_EQ(InitLayer(LAY_AXIS, 0), axis);
+  EXPECT_TRUE(TAcDbObjectPtr<AcDbLayerTableRecord>(axis)->isFrozen());  // flag 0 leaves it
+  EXPECT_EQ(InitLayer(LAY_AXIS, 1), axis);
+  TAcDbObjectPtr<AcDbLayerTableRecord> ready(axis);
+  EXPECT_FALSE(ready->isFrozen());
+  EXPECT_FALSE(ready->isLocked());
+  ready.close();
+  EXPECT_EQ(QrnExport::GetLayerColor(L"no such layer"), 7);
+  AcDbObjectId style = InitTextStyle(7);
+  EXPECT_FALSE(style.isNull());
+  EXPECT_EQ(InitTextStyle(7), style);
+  EXPECT_NE(InitTextStyle(1), style);
+
+  auto* wall = new TDbWall();
+  AcDbObjectId id = QrnExport::AddToCurrentSpace(wall);
+  ASSERT_FALSE(id.isNull());
+  EXPECT_EQ(ModelSpaceIds(drawing.db()).back(), id);
 }

@@ -38,7 +38,7 @@ int TakeSelection(int rc, ads_name ss, int kind, std::vector<AcDbObjectId>& ids)
       entity->close();
       if (!building) continue;
     }
-    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    ids.push_back(id);  // a selection set holds each entity once
   }
   acedSSFree(ss);
   return ids.empty() ? RTERROR : RTNORM;
