@@ -522,3 +522,28 @@ TEST(KernelLayers, LayersAndStylesAreMadeOnceAndMadeReady) {
   ASSERT_FALSE(id.isNull());
   EXPECT_EQ(ModelSpaceIds(drawing.db()).back(), id);
 }
+
+TEST(KernelSelection, PickSetsMoveGroupMeasureAndErase) {
+  Drawing drawing;
+  TPickEntSet set;
+  set.Append(drawing.Add(NewWall({0, 0}, {1000, 0})));
+  set.Append(drawing.Add(new AcDbLine(AcGePoint3d(0, 500, 0), AcGePoint3d(2000, 500, 0))));
+  AcGePoint3d lo, hi;
+  ASSERT_TRUE(set.GetExtend(lo, hi));
+  EXPECT_NEAR(lo.y, -120.0, 1e-9);
+  EXPECT_NEAR(hi.x, 2000.0, 1e-9);
+  EXPECT_EQ(set.Transform(AcGeMatrix3d::translation({0, 100, 0})), 2);
+  ASSERT_TRUE(set.GetExtend(lo, hi));
+  EXPECT_NEAR(lo.y, -20.0, 1e-9);
+  AcDbObjectId group = set.MakeUnnamedGroup();
+  ASSERT_FALSE(group.isNull());
+  TAcDbObjectPtr<AcDbGroup> g(group);
+  EXPECT_TRUE(g->isAnonymous());
+  EXPECT_EQ(g->numEntities(), 2);
+  g.close();
+  const AcDbObjectId wall = set[0].GetObjectId();
+  EXPECT_EQ(set.Erase(), 2);
+  EXPECT_EQ(set.Length(), 0);
+  EXPECT_TRUE(wall.isErased());
+  EXPECT_TRUE(ModelSpaceIds(drawing.db()).empty());
+}
