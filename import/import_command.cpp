@@ -1,7 +1,6 @@
 // TImportXml: a model exchange file rebuilt floor by floor in the current
 // drawing, the floors laid side by side in named frames.
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 #include "frame/commands.h"
@@ -40,6 +39,7 @@ bool IsAxisLabel(AcDbObjectId id) {
 CString FloorNumberText(int n, bool basement) {
   return CString((basement ? L"地下" : L"") + std::to_wstring(basement ? -static_cast<long long>(n) : n));
 }
+
 // The drawing's text style "standard".
 AcDbObjectId StandardTextStyle() {
   AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();

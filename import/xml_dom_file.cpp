@@ -68,7 +68,7 @@ bool CXMLDOMFile::Open(const CString& path) {
   // or when post-processing failed): the content decides.
   CString text;
   QzlForm form = ReadModelFile(path, text);
-  if (form == QzlForm::Unreadable && !plainName) return false;  // an .xml the parser then says why
+  if (form == QzlForm::Unreadable && !plainName) return false;  // of a missing .xml the parser says why
 
   IXMLDOMDocument2Ptr doc = CreateDocument();
   if (!doc) return false;

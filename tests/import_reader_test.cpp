@@ -59,6 +59,11 @@ TEST_F(Reader, UnparsableFilesSayWhyAndBuildNothing) {
   EXPECT_FALSE(second.Open(Win("garbage.qzl")));
   EXPECT_NE(Out().find("[MessageBox]"), std::string::npos);
   EXPECT_TRUE(ModelSpace().empty());
+  // A missing .xml is the parser's to explain; a missing .qzl fails quietly.
+  console.out.clear();
+  CXMLDOMFile third;
+  EXPECT_FALSE(third.Open(Win("none.xml")));
+  EXPECT_NE(Out().find("[MessageBox]"), std::string::npos);
 }
 
 TEST_F(Reader, MissingTablesFail) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <cwchar>
+#include <iterator>
 
 #include "export/model_file.h"
 #include "host/dbents.h"
@@ -30,12 +31,15 @@ std::wstring WithoutIds(const CString& text) {
   return doc->GetdocumentElement()->Getxml().str();
 }
 
-// The element with its ids emptied and its baseline as the start's y and
-// z and the vector to the end, so that a move along X leaves it alike.
+// The element with its ids and its colour emptied, and its baseline
+// as the start's y and z and the vector to the end, so that a move along X
+// leaves it alike.
 std::wstring AlongX(const std::wstring& element) {
   IXMLDOMDocument2Ptr doc;
   doc.CreateInstance(CLSID_DOMDocument60);
   if (doc->loadXML(_bstr_t(WithoutIds(element))) != VARIANT_TRUE) return L"unparsable: " + element;
+  // The colour is the layer's, and the import's layers take the kernel's colours.
+  if (IXMLDOMNodePtr color = doc->selectSingleNode(L"/*/COLOR")) color->Puttext(L"");
   IXMLDOMNodePtr start = doc->selectSingleNode(L"//Baseline/Start_point");
   IXMLDOMNodePtr end = doc->selectSingleNode(L"//Baseline/End_point");
   if (start && end) {
@@ -158,5 +162,10 @@ TEST_F(RoundTrip, SampleProjectThroughTheHost) {
   for (const std::wstring& e : WallElements(&saved)) reread.push_back(AlongX(e));
   std::sort(exported.begin(), exported.end());
   std::sort(reread.begin(), reread.end());
-  EXPECT_EQ(reread, exported);
+  EXPECT_EQ(reread.size(), exported.size());
+  std::vector<std::wstring> missing, extra;
+  std::set_difference(exported.begin(), exported.end(), reread.begin(), reread.end(), std::back_inserter(missing));
+  std::set_difference(reread.begin(), reread.end(), exported.begin(), exported.end(), std::back_inserter(extra));
+  for (const std::wstring& e : missing) ADD_FAILURE() << "not rebuilt: " << win::Utf8FromWide(e);
+  for (const std::wstring& e : extra) ADD_FAILURE() << "not in the file: " << win::Utf8FromWide(e);
 }
