@@ -8,6 +8,7 @@
 
 #include "export/block_writers.h"
 #include "host/aced.h"
+#include "host/acedads.h"
 #include "host/dbents.h"
 #include "host/dbsymtb.h"
 #include "kernel/dbarch.h"

@@ -96,7 +96,8 @@ void WriteEntityXml(TXmlExportContext& dialog, const AcDbEntity* entity, const A
                     TContentCategories& buffers, double floorHeight) {
   CString section = kDxfAxisCurve;
   if (wcsstr(entity->layer(), LAY_AXIS) && FindConfigCategory(dialog.m_config, section)) {
-    CString& text = buffers.Text(section);
+    // Only the new text is appended: the category's text can be large.
+    CString text;
     const bool line = AcDbLine::cast(entity) != nullptr;
     const bool arc = !line && AcDbArc::cast(entity) != nullptr;
     if (line || arc) {
@@ -113,15 +114,17 @@ void WriteEntityXml(TXmlExportContext& dialog, const AcDbEntity* entity, const A
         text += element;
       }
     }
+    buffers.Append(section, text);
     return;
   }
 
   section = entity->isA()->dxfName();
   if (!FindConfigCategory(dialog.m_config, section)) return;
-  // Appended in place: a copy of the category text per entity would make
-  // a floor's export quadratic in its entities.
-  CString& text = buffers.Text(section);
-  if (WriteRaisedWallXml(dialog, entity, text, transform, floorHeight)) return;
+  CString text;
+  if (WriteRaisedWallXml(dialog, entity, text, transform, floorHeight)) {
+    buffers.Append(section, text);
+    return;
+  }
   const TDbSpace* space = TDbSpace::cast(entity);
   std::unique_ptr<TDbSpace> clone;
   if (space && wcscmp(entity->isA()->dxfName(), L"QRN_SPACE") == 0 && space->GetKind() == TDbSpace::kKindRoom)
@@ -142,4 +145,5 @@ void WriteEntityXml(TXmlExportContext& dialog, const AcDbEntity* entity, const A
     if (const TDbEntity* kernel = TDbEntity::cast(object)) text += kernel->GetXmlText(transform) + L"\n";
     if (const TDbCurveEntity* curve = TDbCurveEntity::cast(object)) text += curve->GetCurveXmlText(transform) + L"\n";
   }
+  buffers.Append(section, text);
 }

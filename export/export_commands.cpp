@@ -91,11 +91,9 @@ struct FloorKey {
   CString drawing;
   int ordinal = 0;
   double height = 0.0;
-  std::optional<std::pair<TProjectPoint, TProjectPoint>> corners;
-  TProjectPoint base;
+  std::optional<std::pair<AcGePoint3d, AcGePoint3d>> corners;
+  AcGePoint3d base;
 };
-
-AcGePoint3d ToPoint(const TProjectPoint& p) { return AcGePoint3d(p.x, p.y, p.z); }
 }  // namespace
 
 // ---- the dialog ----
@@ -254,7 +252,7 @@ ProjectExportResult ExportProjectXml(CQZ2QzlDlg& dialog) {
       WriteModelSpaceXml(dialog, side.get(), stack, folder, buffers, fileName, key.height);
     } else {
       const AcGeMatrix3d composite = ComposeTransforms(stack);
-      AcGePoint3d corner1 = ToPoint(key.corners->first), corner2 = ToPoint(key.corners->second);
+      AcGePoint3d corner1 = key.corners->first, corner2 = key.corners->second;
       corner1.transformBy(composite);
       corner2.transformBy(composite);
       WriteModelSpaceRegionXml(dialog, side.get(), stack, folder, corner1, corner2, buffers, fileName, key.height);

@@ -96,12 +96,10 @@ void TContentCategories::Set(const CString& name, const CString& text) {
   slot.second = text;
 }
 
-void TContentCategories::Append(const CString& name, const CString& text) { Text(name) += text; }
-
-CString& TContentCategories::Text(const CString& name) {
+void TContentCategories::Append(const CString& name, const CString& text) {
   auto& slot = texts_[Upper(name)];
   if (slot.first.IsEmpty()) slot.first = name;
-  return slot.second;
+  slot.second += text;
 }
 
 void TContentCategories::Clear() {

@@ -49,8 +49,6 @@ class TContentCategories {
   void Set(const CString& name, const CString& text);
   // Appends to the text under `name` (made empty when absent).
   void Append(const CString& name, const CString& text);
-  // The text under `name` to append to in place (made empty when absent).
-  CString& Text(const CString& name);
   const std::vector<CString>& Order() const { return order_; }
   std::vector<CString>& Order() { return order_; }
   void Clear();

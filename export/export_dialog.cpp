@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <map>
 
+#include "host/acdb.h"
 #include "kernel/qrnexport.h"
+#include "kernel/qzge.h"
 #include "win/file.h"
 #include "win/format.h"
 #include "win/path.h"
@@ -95,6 +97,45 @@ bool CheckFloorHeights(const std::vector<const TProjectFloor*>& entries, CString
   if (labels.IsEmpty()) return false;
   messages = L"层号" + labels + L"遗漏层高定义！\n";
   return true;
+}
+
+// Reads a floor drawing into a side database; null when it does not read.
+std::unique_ptr<AcDbDatabase> ReadFloorDrawing(const wchar_t* path) {
+  auto side = std::make_unique<AcDbDatabase>(false, false);
+  if (side->readDwgFile(path, 3 /* read, all share */, false, nullptr) != Acad::eOk) return nullptr;
+  return side;
+}
+
+// Inserts the side database into the working one under `move`; true when
+// that added at least one entity, which `entities` then holds.
+bool InsertSideDatabase(AcDbDatabase& side, const AcGeMatrix3d& move, TPickEntSet& entities) {
+  AcDbDatabase* working = acdbHostApplicationServices()->workingDatabase();
+  if (!working) return false;
+  entities.Free();
+  entities.IncludeBegin();
+  Acad::ErrorStatus es = working->insert(move, &side, false);
+  entities.IncludeEnd();
+  if (es != Acad::eOk) {
+    entities.Free();
+    return false;
+  }
+  return entities.Length() > 0;
+}
+
+bool InsertFloorDrawing(const wchar_t* path, const AcGePoint3d& at, TPickEntSet& entities) {
+  if (!acdbHostApplicationServices()->workingDatabase()) return false;
+  auto side = ReadFloorDrawing(path);
+  if (!side) return false;
+  return InsertSideDatabase(*side, TADSGePoint3d::GetMoveMatrix(side->insbase(), at), entities);
+}
+
+bool InsertFramedFloorDrawing(const wchar_t* path, const AcGePoint3d& base, const AcGePoint3d& corner1,
+                              const AcGePoint3d& corner2, const AcGePoint3d& at, TPickEntSet& entities) {
+  if (!acdbHostApplicationServices()->workingDatabase()) return false;
+  auto side = ReadFloorDrawing(path);
+  if (!side) return false;
+  QrnExport::EraseEntityFromDatabase(side.get(), corner1, corner2);
+  return InsertSideDatabase(*side, TADSGePoint3d::GetMoveMatrix(base, at), entities);
 }
 }  // namespace
 
@@ -202,4 +243,28 @@ void CQZExportDlg::OnDataCheck() {
     WriteCheckReport(MakeCheckReportPath(), messages);
     SetStatusText(L"工程楼层信息有错，请查看错误文件！");
   }
+}
+
+void CQZExportDlg::AssembleFloors() {
+  if (!acdbHostApplicationServices()->workingDatabase()) return;
+  TDPtrList<XFloorData> floors(true);
+  if (GetFloorData(floors) != RTNORM || CheckFloorData(floors) != RTNORM) return;
+  // Every floor goes to the bottom of the lowest basement.
+  double bottom = 0.0;
+  for (const XFloorData* f : floors)
+    if (f->nLayerNo < 0) bottom -= f->dHeight;
+  const AcGePoint3d at(0.0, 0.0, bottom);
+  TPickEntSet all(3);
+  for (const XFloorData* f : floors) {
+    auto* record = new ExportFloorRecord;
+    record->floor = *f;
+    m_floorRecords.push_back(record);
+    bool inserted = f->bRegion ? InsertFramedFloorDrawing(f->strDwgFile, f->ptBase, f->ptCorner1, f->ptCorner2, at,
+                                                          record->entities)
+                               : InsertFloorDrawing(f->strDwgFile, at, record->entities);
+    if (!inserted) continue;
+    for (int i = 0; i < record->entities.Length(); ++i) all.Append(record->entities[i]);
+    if (m_pfnOnFloorLoaded) m_pfnOnFloorLoaded(&record->entities, record);
+  }
+  all.Erase();
 }

@@ -9,11 +9,12 @@
 #include "utility/project.h"
 #include "win/dialog.h"
 
-class TPickEntSet;
+#include "kernel/selection.h"
 
 // One floor handled by AssembleFloors.
 struct ExportFloorRecord {
   XFloorData floor;
+  TPickEntSet entities{2};  // what the floor's drawing added to the current drawing
   std::set<int> ids;
 };
 
@@ -39,6 +40,10 @@ class CQZExportDlg : public CDialog {
   bool CheckProjectFloors(CString& messages);
   CString MakeCheckReportPath();
   void WriteCheckReport(const wchar_t* path, const CString& messages);
+  // Inserts every floor drawing of the project into the current drawing in
+  // turn, hands each floor's entities to m_pfnOnFloorLoaded, and erases
+  // them all again at the end.
+  void AssembleFloors();
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;

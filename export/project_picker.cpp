@@ -18,11 +18,11 @@ TRegProperty RecentProperty() {
 }
 }  // namespace
 
-CString JoinRecentProjects(const TPDList<CString>& paths, int max) {
+CString JoinRecentProjects(const TDPtrList<CString>& paths, int max) {
   CString text;
   int written = 0;
-  for (int i = 0; written < max && paths.GetAt(i); ++i) {
-    CString path = *paths.GetAt(i);
+  for (int i = 0; written < max && i < paths.Length(); ++i) {
+    CString path = *paths[i];
     if (path.Find(L',') >= 0 || (!path.IsEmpty() && path[0] == L'"')) {
       path.Replace(L"\"", L"\"\"");
       path = L"\"" + path + L"\"";
@@ -33,7 +33,7 @@ CString JoinRecentProjects(const TPDList<CString>& paths, int max) {
   return text;
 }
 
-void SplitRecentProjects(const wchar_t* text, TPDList<CString>& paths) {
+void SplitRecentProjects(const wchar_t* text, TDPtrList<CString>& paths) {
   std::wstring t = text ? text : L"";
   size_t i = 0;
   while (i < t.size()) {
@@ -57,7 +57,7 @@ void SplitRecentProjects(const wchar_t* text, TPDList<CString>& paths) {
       while (i < t.size() && t[i] != L',') piece += t[i++];
     }
     ++i;  // the comma
-    if (!piece.empty()) paths.AddTail(new CString(piece));
+    if (!piece.empty()) paths.Append(new CString(piece));
   }
 }
 
@@ -81,8 +81,8 @@ TFileTreeComboBox::~TFileTreeComboBox() {
 void TFileTreeComboBox::OnLButtonDown(UINT, CPoint) {
   CMenu recent;
   recent.CreatePopupMenu();
-  for (int i = 0; i < kMaxRecent && m_recent.GetAt(i); ++i)
-    recent.AppendMenu(MF_STRING, static_cast<UINT_PTR>(4 + i), *m_recent.GetAt(i));
+  for (int i = 0; i < kMaxRecent && i < m_recent.Length(); ++i)
+    recent.AppendMenu(MF_STRING, static_cast<UINT_PTR>(4 + i), *m_recent[i]);
 
   m_menu.DestroyMenu();
   m_menu.Attach(::CreatePopupMenu());
@@ -130,9 +130,8 @@ void TFileTreeComboBox::OpenProjectFile() {
 }
 
 void TFileTreeComboBox::OpenRecentProject(int index) {
-  const CString* path = m_recent.GetAt(index);
-  if (!path) return;
-  if (!g_project.Load(*path)) {
+  if (index < 0 || index >= m_recent.Length()) return;
+  if (!g_project.Load(*m_recent[index])) {
     m_recent.RemoveAt(index);
     m_bProjectLoaded = false;
     return;
@@ -154,10 +153,10 @@ void TFileTreeComboBox::ShowProjectName() {
 void TFileTreeComboBox::AddRecentProject(const wchar_t* path) {
   CString lower = path;
   lower.MakeLower();
-  for (int i = 0; m_recent.GetAt(i);) {
-    CString entry = *m_recent.GetAt(i);
+  for (int i = 0; i < m_recent.Length();) {
+    CString entry = *m_recent[i];
     if (entry.MakeLower() == lower) m_recent.RemoveAt(i);
     else ++i;
   }
-  m_recent.AddHead(new CString(path));
+  m_recent.InsertAt(0, new CString(path));
 }

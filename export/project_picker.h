@@ -12,7 +12,7 @@ class TFileTreeComboBox : public CComboBox {
   ~TFileTreeComboBox() override;
 
   CMenu m_menu;
-  TPDList<CString> m_recent;  // full paths, the most recent first
+  TDPtrList<CString> m_recent;  // owns the full paths, the most recent first
   bool m_bProjectLoaded = false;
 
   void OpenProjectFile();
@@ -33,7 +33,7 @@ class TFileTreeComboBox : public CComboBox {
 
 // The stored recent list: paths joined by ",", a path holding "," or
 // starting with a quote written in quotes ("" for a quote); at most `max`.
-CString JoinRecentProjects(const TPDList<CString>& paths, int max);
+CString JoinRecentProjects(const TDPtrList<CString>& paths, int max);
 // Splits a stored recent list; empty pieces are skipped. Lists written
 // before quoting are read the same way.
-void SplitRecentProjects(const wchar_t* text, TPDList<CString>& paths);
+void SplitRecentProjects(const wchar_t* text, TDPtrList<CString>& paths);

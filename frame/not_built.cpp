@@ -33,7 +33,6 @@ QZ_NOT_BUILT(TGetPrjXml)
 QZ_NOT_BUILT(TTonavis)
 QZ_NOT_BUILT(Tnvon)
 QZ_NOT_BUILT(Tnvoff)
-QZ_NOT_BUILT(TImportXml)
 
 __attribute__((weak)) int IExportXml() {
   ReportNotBuilt(L"IExportXml");

@@ -10,7 +10,7 @@ set_target_properties(qzdlgtest PROPERTIES CXX_VISIBILITY_PRESET hidden LIBRARY_
 target_compile_definitions(qzdlgtest PRIVATE QZ_RESOURCE_DIR="${CMAKE_SOURCE_DIR}/resources")
 
 add_executable(dialogs_tests ${CMAKE_CURRENT_LIST_DIR}/dialogs_ui_test.cpp ${CMAKE_CURRENT_LIST_DIR}/dialogs_project_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/dialogs_export_test.cpp ${QZ_DIALOG_SOURCES} ${CMAKE_SOURCE_DIR}/common/resource_scope.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/dialogs_export_test.cpp ${CMAKE_CURRENT_LIST_DIR}/dialogs_assemble_test.cpp ${QZ_DIALOG_SOURCES} ${CMAKE_SOURCE_DIR}/common/resource_scope.cpp)
 target_link_libraries(dialogs_tests PRIVATE hosttest GTest::gtest_main)
 target_compile_definitions(dialogs_tests PRIVATE QZ_DIALOG_MODULE="$<TARGET_FILE:qzdlgtest>"
   QZ_RESOURCE_DIR="${CMAKE_SOURCE_DIR}/resources")

@@ -137,10 +137,10 @@ TEST(ProjectPicker, StoredRecentList) {
       {L"\"D:\\open,end", {L"D:\\open,end"}, L"\"D:\\open,end\""},
   };
   for (const auto& c : cases) {
-    TPDList<CString> list;
+    TDPtrList<CString> list;
     SplitRecentProjects(c.stored, list);
     std::vector<std::wstring> got;
-    for (int i = 0; list.GetAt(i); ++i) got.push_back(list.GetAt(i)->str());
+    for (const CString* p : list) got.push_back(p->str());
     EXPECT_EQ(got, c.paths) << win::Utf8FromWide(c.stored);
     EXPECT_EQ(JoinRecentProjects(list, 8), c.rewritten) << win::Utf8FromWide(c.stored);
   }

@@ -12,9 +12,31 @@ namespace {
 const wchar_t kGroup[] = L"QZDLGTEST";
 const int g_marker = 0;
 
+// The export button walks the project's floors and says what each added.
+class AssemblingDlg : public CQZExportDlg {
+ public:
+  using CQZExportDlg::CQZExportDlg;
+
+ protected:
+  static void OnFloor(TPickEntSet* entities, ExportFloorRecord* floor) {
+    acutPrintf(L"\n楼层 %d: %d 个实体", floor->floor.nLayerNo, entities->Length());
+  }
+  void OnExport() {
+    m_pfnOnFloorLoaded = OnFloor;
+    AssembleFloors();
+    acutPrintf(L"\n共 %d 层", static_cast<int>(m_floorRecords.size()));
+    EndDialog(IDOK);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(AssemblingDlg, CQZExportDlg)
+ON_BN_CLICKED(1028, OnExport)
+END_MESSAGE_MAP()
+
 void ShowExportDialog() {
   TModuleResourceScope resources;
-  CQZExportDlg dialog(acedGetAcadFrame());
+  AssemblingDlg dialog(acedGetAcadFrame());
   INT_PTR result = dialog.DoModal();
   acutPrintf(L"\n对话框结果: %d", static_cast<int>(result));
 }

@@ -147,6 +147,22 @@ TEST_F(DrawingDb, IdsAreStableNonZeroAndOldIdIsLow32Bits) {
   EXPECT_EQ(db.getAcDbObjectId(byHandle, false, AcDbHandle(id.handle().text().c_str())), Acad::eOk);
   EXPECT_EQ(byHandle, id);
   EXPECT_TRUE(AcDbObjectId().isNull());
+  // Anonymous blocks are numbered; names are unique without regard to case.
+  AcDbBlockTable* bt = nullptr;
+  ASSERT_EQ(db.getBlockTable(bt, AcDb::kForWrite), Acad::eOk);
+  for (int i = 0; i < 2; ++i) {
+    auto* anon = new AcDbBlockTableRecord();
+    anon->setName(L"*U");
+    ASSERT_EQ(bt->add(anon), Acad::eOk);
+    EXPECT_EQ(std::wstring(anon->getName()), L"*U" + std::to_wstring(i));
+    EXPECT_TRUE(anon->isAnonymous());
+    anon->close();
+  }
+  auto* dup = new AcDbBlockTableRecord();
+  dup->setName(L"*model_space");
+  EXPECT_EQ(bt->add(dup), Acad::eDuplicateRecordName);
+  delete dup;
+  bt->close();
 }
 
 TEST_F(DrawingDb, OpenCloseDiscipline) {
@@ -462,6 +478,29 @@ TEST_F(DrawingDb, ReadingBadFilesFails) {
   EXPECT_FALSE(db.modelSpaceId().isNull());
 }
 
+// A file of entities alone gets the tables and spaces it lacks, without
+// taking the handles its objects have.
+TEST_F(DrawingDb, MinimalFilesGetTheirTables) {
+  AcDbDatabase db(false, true);
+  ASSERT_EQ(db.readDxfText("0\nSECTION\n2\nENTITIES\n0\nLINE\n5\n1\n8\nL1\n10\n1\n20\n2\n30\n0\n11\n3\n21\n4\n31\n0\n"
+                           "0\nENDSEC\n0\nEOF\n"),
+            Acad::eOk);
+  auto ids = ModelSpace(&db);
+  ASSERT_EQ(ids.size(), 1u);
+  EXPECT_EQ(ids[0].value(), 1u);
+  AcDbLine* line = nullptr;
+  ASSERT_EQ(acdbOpenObject(line, ids[0], AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(line->endPoint().y, 4);
+  line->close();
+  AcDbLayerTable* lt = nullptr;
+  ASSERT_EQ(db.getLayerTable(lt), Acad::eOk);
+  EXPECT_TRUE(lt->has(L"0"));
+  lt->close();
+  AcDbDatabase back(false, true);
+  EXPECT_EQ(back.readDxfText(db.dxfText()), Acad::eOk);
+  EXPECT_EQ(ModelSpace(&back).size(), 1u);
+}
+
 TEST_F(DrawingDb, XDataReplacesOnlyTheNamedApplication) {
   AcDbDatabase db(true, true);
   acdbHostApplicationServices()->setWorkingDatabase(&db);
@@ -620,9 +659,10 @@ TEST_F(DrawingDb, SavedDrawingOpensInEzdxf) {
   }
   fs::path script = dir.path / "check.py";
   std::ofstream(script) << R"(import sys, ezdxf
-from ezdxf import recover
-doc, auditor = recover.readfile(sys.argv[1])
+doc = ezdxf.readfile(sys.argv[1])
+auditor = doc.audit()
 for e in auditor.errors: print('ERROR', e.message)
+for e in auditor.fixes: print('FIXED', e.message)
 msp = doc.modelspace()
 for e in msp:
     extra = ''
@@ -635,6 +675,8 @@ print('GROUPS', ','.join(name for name, g in doc.groups))
 )";
   std::string out = RunPython(py, script, (dir.path / "for ezdxf.dwg").string());
   EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+  EXPECT_EQ(out.find("FIXED"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Traceback"), std::string::npos) << out;
   EXPECT_NE(out.find("LINE 3,4 xdata=值"), std::string::npos) << out;
   EXPECT_NE(out.find("LWPOLYLINE"), std::string::npos) << out;
   EXPECT_NE(out.find("TEXT 文字"), std::string::npos) << out;
@@ -643,73 +685,86 @@ print('GROUPS', ','.join(name for name, g in doc.groups))
   EXPECT_NE(out.find("GROUPS G1"), std::string::npos) << out;
 }
 
-// A drawing written by another tool (ezdxf, by its own conventions) reads here.
+// What the drawing written by ezdxf holds, read here, saved and read again.
+void CheckEzdxfDrawing(const std::wstring& path, const std::wstring& again, bool trueColour) {
+  AcDbDatabase db(false, true);
+  ASSERT_EQ(db.readDwgFile(path.c_str()), Acad::eOk);
+  std::map<std::wstring, int> kinds;
+  AcDbObjectId lineId;
+  for (const auto& id : ModelSpace(&db)) {
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenAcDbEntity(e, id, AcDb::kForRead), Acad::eOk);
+    ++kinds[e->isA()->name()];
+    if (AcDbLine::cast(e)) lineId = id;
+    if (auto* pl = AcDbPolyline::cast(e)) {
+      EXPECT_TRUE(pl->isClosed());
+      double b;
+      pl->getBulgeAt(0, b);
+      EXPECT_EQ(b, 0.5);
+    }
+    if (auto* t = AcDbText::cast(e)) {
+      EXPECT_STREQ(t->textStringConst(), L"中文");
+    }
+    if (auto* r = AcDbBlockReference::cast(e)) {
+      EXPECT_NEAR(r->rotation(), M_PI / 2, 1e-12);
+    }
+    e->close();
+  }
+  EXPECT_EQ(kinds[L"AcDbLine"], 1);
+  EXPECT_EQ(kinds[L"AcDbPolyline"], 1);
+  EXPECT_EQ(kinds[L"AcDbCircle"], 1);
+  EXPECT_EQ(kinds[L"AcDbText"], 1);
+  EXPECT_EQ(kinds[L"AcDbBlockReference"], 1);
+  AcDbLine* line = nullptr;
+  ASSERT_EQ(acdbOpenObject(line, lineId, AcDb::kForRead), Acad::eOk);
+  EXPECT_STREQ(line->layer(), L"WALL");
+  EXPECT_EQ(line->endPoint().y, 4);
+  resbuf* xd = line->xData(L"QRN_TEST");
+  ASSERT_NE(xd, nullptr);
+  EXPECT_STREQ(xd->rbnext->resval.rstring, L"说明");
+  acutRelRb(xd);
+  EXPECT_EQ(line->getPersistentReactors().size(), 1u);  // its group
+  line->close();
+  ASSERT_EQ(db.saveAs(again.c_str()), Acad::eOk);
+  AcDbDatabase back(false, true);
+  ASSERT_EQ(back.readDwgFile(again.c_str()), Acad::eOk);
+  EXPECT_EQ(ModelSpace(&back).size(), 5u);
+  if (trueColour) {  // a field the host does not model is kept
+    EXPECT_NE(back.dxfText().find("420\r\n1193046\r\n"), std::string::npos);
+  }
+}
+
+// A small drawing written by ezdxf (R2000, kept in the tests) reads here.
+TEST_F(DrawingDb, ReadsFixtureWrittenByEzdxf) {
+  std::wstring fixture = win::WidePath(std::string(QZ_SOURCE_DIR) + "/tests/fixtures/drawing/ezdxf_r2000.dxf");
+  CheckEzdxfDrawing(fixture, dir.file("again.dwg"), false);
+}
+
+// A later format written by ezdxf in the test (UTF-8 text, true colours).
 TEST_F(DrawingDb, ReadsDrawingWrittenByEzdxf) {
   std::string py = EzdxfPython();
   ASSERT_FALSE(py.empty()) << "python3 with ezdxf is needed (scripts/install-deps)";
   fs::path script = dir.path / "make.py";
   std::ofstream(script) << R"(import sys, ezdxf
-for version, name in (('R2000', 'r2000.dxf'), ('R2018', 'r2018.dxf')):
-    doc = ezdxf.new(version)
-    doc.layers.add('WALL', color=2)
-    doc.appids.add('QRN_TEST')
-    msp = doc.modelspace()
-    line = msp.add_line((1, 2), (3, 4), dxfattribs={'layer': 'WALL'})
-    line.set_xdata('QRN_TEST', [(1000, '说明'), (1040, 2.5)])
-    msp.add_lwpolyline([(0, 0, 0, 0, 0.5), (10, 0), (10, 10)], format='xyseb', close=True)
-    msp.add_circle((5, 5), 2.5)
-    msp.add_text('中文', dxfattribs={'height': 3.5})
-    blk = doc.blocks.new('DOOR')
-    blk.add_line((0, 0), (1, 0))
-    msp.add_blockref('DOOR', (7, 8), dxfattribs={'rotation': 90})
-    doc.groups.new('G1').extend([line])
-    doc.saveas(sys.argv[1] + '/' + name)
+doc = ezdxf.new('R2018')
+doc.layers.add('WALL', color=2)
+doc.appids.add('QRN_TEST')
+msp = doc.modelspace()
+line = msp.add_line((1, 2), (3, 4), dxfattribs={'layer': 'WALL'})
+line.set_xdata('QRN_TEST', [(1000, '说明'), (1040, 2.5)])
+line.dxf.true_color = 0x123456
+msp.add_lwpolyline([(0, 0, 0, 0, 0.5), (10, 0), (10, 10)], format='xyseb', close=True)
+msp.add_circle((5, 5), 2.5)
+msp.add_text('中文', dxfattribs={'height': 3.5})
+blk = doc.blocks.new('DOOR')
+blk.add_line((0, 0), (1, 0))
+msp.add_blockref('DOOR', (7, 8), dxfattribs={'rotation': 90})
+doc.groups.new('G1').extend([line])
+doc.saveas(sys.argv[1])
 )";
-  std::string out = RunPython(py, script, dir.path.string());
-  ASSERT_TRUE(fs::exists(dir.path / "r2000.dxf")) << out;
-  for (const char* name : {"r2000.dxf", "r2018.dxf"}) {
-    SCOPED_TRACE(name);
-    AcDbDatabase db(false, true);
-    ASSERT_EQ(db.readDwgFile(dir.file(name).c_str()), Acad::eOk);
-    std::map<std::wstring, int> kinds;
-    AcDbObjectId lineId;
-    for (const auto& id : ModelSpace(&db)) {
-      AcDbEntity* e = nullptr;
-      ASSERT_EQ(acdbOpenAcDbEntity(e, id, AcDb::kForRead), Acad::eOk);
-      ++kinds[e->isA()->name()];
-      if (AcDbLine::cast(e)) lineId = id;
-      if (auto* pl = AcDbPolyline::cast(e)) {
-        EXPECT_TRUE(pl->isClosed());
-        double b;
-        pl->getBulgeAt(0, b);
-        EXPECT_EQ(b, 0.5);
-      }
-      if (auto* t = AcDbText::cast(e)) EXPECT_STREQ(t->textStringConst(), L"中文");
-      if (auto* r = AcDbBlockReference::cast(e)) EXPECT_NEAR(r->rotation(), M_PI / 2, 1e-12);
-      e->close();
-    }
-    EXPECT_EQ(kinds[L"AcDbLine"], 1);
-    EXPECT_EQ(kinds[L"AcDbPolyline"], 1);
-    EXPECT_EQ(kinds[L"AcDbCircle"], 1);
-    EXPECT_EQ(kinds[L"AcDbText"], 1);
-    EXPECT_EQ(kinds[L"AcDbBlockReference"], 1);
-    AcDbLine* line = nullptr;
-    ASSERT_EQ(acdbOpenObject(line, lineId, AcDb::kForRead), Acad::eOk);
-    EXPECT_STREQ(line->layer(), L"WALL");
-    EXPECT_EQ(line->endPoint().y, 4);
-    resbuf* xd = line->xData(L"QRN_TEST");
-    ASSERT_NE(xd, nullptr);
-    EXPECT_STREQ(xd->rbnext->resval.rstring, L"说明");
-    acutRelRb(xd);
-    EXPECT_EQ(line->getPersistentReactors().size(), 1u);  // its group
-    line->close();
-    // Saved again here, it still holds what it had.
-    std::wstring again = dir.file(std::string("again-") + name);
-    ASSERT_EQ(db.saveAs(again.c_str()), Acad::eOk);
-    AcDbDatabase back(false, true);
-    ASSERT_EQ(back.readDwgFile(again.c_str()), Acad::eOk);
-    EXPECT_EQ(ModelSpace(&back).size(), 5u);
-  }
+  std::string out = RunPython(py, script, (dir.path / "r2018.dxf").string());
+  ASSERT_TRUE(fs::exists(dir.path / "r2018.dxf")) << out;
+  CheckEzdxfDrawing(dir.file("r2018.dxf"), dir.file("again.dwg"), true);
 }
 
 }  // namespace

@@ -61,7 +61,9 @@ class XrefCommands : public ::testing::Test {
       ASSERT_EQ(acedXrefAttach(L"grid.dwg", L"grid", nullptr, nullptr, &kPlaces[i].at, &kPlaces[i].scale,
                                &kPlaces[i].rotation, true, &host),
                 Acad::eOk);
-    if (unload) ASSERT_EQ(acedXrefUnload(L"grid", true, &host), Acad::eOk);
+    if (unload) {
+      ASSERT_EQ(acedXrefUnload(L"grid", true, &host), Acad::eOk);
+    }
     ASSERT_EQ(host.saveAs(L"C:\\proj\\host.dwg"), Acad::eOk);
   }
 
@@ -187,6 +189,21 @@ TEST_F(XrefCommands, OtherAnswersEndTheBind) {
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(CountOf(run.transcript, "绑定成功"), 0u) << run.transcript;
     EXPECT_TRUE(Block(Saved().get(), L"grid")->isFromExternalReference());
+  }
+}
+
+TEST_F(XrefCommands, OpeningAMissingOrBadDrawingFails) {
+  auto run = RunCadhost(profile, "TFINDREF\n", {"/i", (folder / "nothing.dwg").string()});
+  EXPECT_EQ(run.exitCode, 2) << run.errors;
+  EXPECT_NE(run.errors.find("drawing not found"), std::string::npos) << run.errors;
+  // Damaged files (a bad number, a section cut off) are not opened, so that
+  // saving cannot lose what the reader did not see.
+  for (const char* text : {"0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot a number\n0\nENDSEC\n0\nEOF\n",
+                           "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1\n20\n2\n"}) {
+    profile.WriteFile("drives/c/proj/bad.dwg", text);
+    run = RunCadhost(profile, "TFINDREF\n", {"/i", (folder / "bad.dwg").string()});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.errors.find("cannot read drawing"), std::string::npos) << run.errors;
   }
 }
 

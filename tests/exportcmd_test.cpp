@@ -124,9 +124,9 @@ TEST_F(ExportCommands, SelectionExportByPickAllDialogAndEsc) {
   ASSERT_EQ(labels.size(), 1u);
   ASSERT_FALSE(lines.empty());
   // The outer south wall, the low partition, the label set and the first axis.
-  const std::string picks = walls[0] + " " + walls[4] + " " + labels[0] + " " + lines[0];
+  const std::string picks = "#" + walls[0] + " #" + walls[4] + " #" + labels[0] + "\n#" + lines[0] + "\n\n";
   HostRun run = Run("TGetXml\n" + picks +
-                        "\n1000,2000\nD:/Sample/pick.qzl\n__DecryptQZL\nD:/Sample/pick.qzl\n"
+                        "1000,2000\nD:/Sample/pick.qzl\n__DecryptQZL\nD:/Sample/pick.qzl\n"
                         "TGetXml\nA\n\nD:/Sample/all.qzl\n"
                         "TGetXml\nA\n\n\n"
                         "TGetXml\nA\n\nD:/NoSuchFolder/x.qzl\n"

@@ -13,7 +13,7 @@ bool HoldsString(short type) {
   return type == RTSTR || (type >= 0 && type <= 9) || (type >= 100 && type <= 109 && type != 105) ||
          type == 1000 || type == 1001 || type == 1002 || type == 1003 || type == 300 || type == 301 ||
          type == 302 || type == 303 || type == 304 || type == 305 || type == 306 || type == 307 ||
-         type == 308 || type == 309 || type == 410 || type == 999;
+         type == 308 || type == 309 || type == 410 || type == 999 || type == 1005 || type == -4;
 }
 }  // namespace
 

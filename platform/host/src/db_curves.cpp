@@ -449,17 +449,14 @@ Acad::ErrorStatus AcDbCircle::getGeomExtents(AcDbExtents& ext) const {
 }
 
 Acad::ErrorStatus AcDbCircle::transformBy(const AcGeMatrix3d& m) {
+  // The normal follows the matrix as a direction, so that a mirror within
+  // the plane keeps the plane's side (the arc then runs the other way).
   AcGePoint3d onCircle;
   getPointAtParam(0, onCircle);
-  AcGeVector3d x, y;
-  axes(x, y);
-  AcGePoint3d onY = center_ + y * radius_;
   center_.transformBy(m);
   onCircle.transformBy(m);
-  onY.transformBy(m);
-  AcGeVector3d nx = onCircle - center_, ny = onY - center_;
-  radius_ = nx.length();
-  normal_ = nx.crossProduct(ny).normal();
+  radius_ = (onCircle - center_).length();
+  normal_.transformBy(m).normalize();
   return Acad::eOk;
 }
 

@@ -348,6 +348,7 @@ std::vector<std::pair<uint64_t, uint64_t>> AcDbDatabase::copyObjects(AcDbDatabas
     if (auto* p = AcDbProxyObject::cast(s)) static_cast<AcDbProxyObject*>(d)->setOriginalDxfName(p->originalDxfName());
     if (auto* p = AcDbProxySymbolTableRecord::cast(s))
       static_cast<AcDbProxySymbolTableRecord*>(d)->setOriginalDxfName(p->originalDxfName());
+    if (auto* t = AcDbSymbolTable::cast(s)) static_cast<AcDbSymbolTable*>(d)->setTableName(t->tableName());
     DbAccess::xdata(d) = DbAccess::xdata(s);
     for (const auto& g : DbAccess::xdata(s))
       if (g.code == 1001 && copyMissingSymbols)

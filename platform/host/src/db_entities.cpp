@@ -162,14 +162,22 @@ Acad::ErrorStatus AcDbEntity::dxfOutFields(AcDbDxfFiler* filer) const {
   if (lineWeight_ != -1) filer->writeInt16(370, static_cast<int16_t>(lineWeight_));
   if (ltscale_ != 1.0) filer->writeDouble(48, ltscale_);
   if (!visible_) filer->writeInt16(60, 1);
+  for (const auto& g : extra_) filer->writeItem(g);
   return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbEntity::dxfInFields(AcDbDxfFiler* filer) {
   AcDbObject::dxfInFields(filer);
-  filer->atSubclassData(L"AcDbEntity");
+  bool marked = filer->atSubclassData(L"AcDbEntity");
+  extra_.clear();
   AcDbDxfGroup g;
   while (filer->nextInSubclass(g)) {
+    // Without the marker (older files) only the common codes are the entity's.
+    if (!marked && g.code != 67 && g.code != 8 && g.code != 6 && g.code != 62 && g.code != 370 && g.code != 48 &&
+        g.code != 60) {
+      filer->pushBackItem();
+      break;
+    }
     switch (g.code) {
       case 67: paperSpace_ = g.integer == 1; break;
       case 8: layer_ = g.text; break;
@@ -178,7 +186,11 @@ Acad::ErrorStatus AcDbEntity::dxfInFields(AcDbDxfFiler* filer) {
       case 370: lineWeight_ = static_cast<int>(g.integer); break;
       case 48: ltscale_ = g.real[0]; break;
       case 60: visible_ = g.integer == 0; break;
-      default: break;
+      default:
+        // Ids among them follow the object into another database.
+        if (g.kind() == DxfKind::kHandle) g.integer = static_cast<int64_t>(filer->objectId(g).value());
+        extra_.push_back(g);
+        break;
     }
   }
   return Acad::eOk;
@@ -234,23 +246,31 @@ AcDbText::AcDbText(const AcGePoint3d& position, const wchar_t* text, AcDbObjectI
 
 wchar_t* AcDbText::textString() const { return acutNewString(text_.c_str()); }
 
-AcDbObjectId AcDbText::textStyle() const {
-  AcDbDatabase* db = database() ? database() : acdbHostApplicationServices()->workingDatabase();
+namespace {
+// Texts keep their style by name; ids are looked up in the text's drawing
+// (or the working one for a text in none).
+AcDbObjectId TextStyleIdByName(const AcDbObject* text, const std::wstring& name) {
+  AcDbDatabase* db = text->database() ? text->database() : acdbHostApplicationServices()->workingDatabase();
   AcDbTextStyleTable* t = nullptr;
   AcDbObjectId id;
   if (db && db->getTextStyleTable(t) == Acad::eOk) {
-    t->getAt(style_.c_str(), id);
+    t->getAt(name.c_str(), id);
     t->close();
   }
   return id;
 }
 
-Acad::ErrorStatus AcDbText::setTextStyle(AcDbObjectId id) {
+Acad::ErrorStatus TextStyleNameOfId(AcDbObjectId id, std::wstring& name) {
   auto* r = id.isValid() ? AcDbTextStyleTableRecord::cast(id.database()->objectAt(id.value())) : nullptr;
   if (!r) return Acad::eInvalidInput;
-  style_ = r->getName();
+  name = r->getName();
   return Acad::eOk;
 }
+}  // namespace
+
+AcDbObjectId AcDbText::textStyle() const { return TextStyleIdByName(this, style_); }
+
+Acad::ErrorStatus AcDbText::setTextStyle(AcDbObjectId id) { return TextStyleNameOfId(id, style_); }
 
 Acad::ErrorStatus AcDbText::transformBy(const AcGeMatrix3d& m) {
   AcGeVector3d dir(std::cos(rotation_), std::sin(rotation_), 0);
@@ -443,23 +463,9 @@ Acad::ErrorStatus AcDbMText::setRotation(double r) {
   return Acad::eOk;
 }
 
-AcDbObjectId AcDbMText::textStyle() const {
-  AcDbDatabase* db = database() ? database() : acdbHostApplicationServices()->workingDatabase();
-  AcDbTextStyleTable* t = nullptr;
-  AcDbObjectId id;
-  if (db && db->getTextStyleTable(t) == Acad::eOk) {
-    t->getAt(style_.c_str(), id);
-    t->close();
-  }
-  return id;
-}
+AcDbObjectId AcDbMText::textStyle() const { return TextStyleIdByName(this, style_); }
 
-Acad::ErrorStatus AcDbMText::setTextStyle(AcDbObjectId id) {
-  auto* r = id.isValid() ? AcDbTextStyleTableRecord::cast(id.database()->objectAt(id.value())) : nullptr;
-  if (!r) return Acad::eInvalidInput;
-  style_ = r->getName();
-  return Acad::eOk;
-}
+Acad::ErrorStatus AcDbMText::setTextStyle(AcDbObjectId id) { return TextStyleNameOfId(id, style_); }
 
 Acad::ErrorStatus AcDbMText::transformBy(const AcGeMatrix3d& m) {
   AcGeVector3d up = normal_.crossProduct(dir_);

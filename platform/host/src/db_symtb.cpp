@@ -276,12 +276,14 @@ Acad::ErrorStatus AcDbLayerTableRecord::dxfOutFields(AcDbDxfFiler* filer) const 
   if (!plottable_) filer->writeBool(290, false);
   filer->writeInt16(370, static_cast<int16_t>(lineWeight_));
   if (plotStyle_) filer->writeObjectId(390, AcDbObjectId(filer->database(), plotStyle_));
+  for (const auto& g : extra_) filer->writeItem(g);
   return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbLayerTableRecord::dxfInFields(AcDbDxfFiler* filer) {
   AcDbSymbolTableRecord::dxfInFields(filer);
   filer->atSubclassData(L"AcDbLayerTableRecord");
+  extra_.clear();
   AcDbDxfGroup g;
   while (filer->readItem(g) == Acad::eOk) {
     if (readCommon(g)) continue;
@@ -291,7 +293,11 @@ Acad::ErrorStatus AcDbLayerTableRecord::dxfInFields(AcDbDxfFiler* filer) {
       case 290: plottable_ = g.integer != 0; break;
       case 370: lineWeight_ = static_cast<int>(g.integer); break;
       case 390: plotStyle_ = filer->objectId(g).value(); break;
-      default: break;
+      default:
+        // Ids among them follow the object into another database.
+        if (g.kind() == DxfKind::kHandle) g.integer = static_cast<int64_t>(filer->objectId(g).value());
+        extra_.push_back(g);
+        break;
     }
   }
   return Acad::eOk;

@@ -1,5 +1,6 @@
 // Drawing files as ASCII DXF (2000 format, GBK text with \U+ escapes for
 // characters outside the code page; 2007 and later files are UTF-8).
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <set>
@@ -321,10 +322,22 @@ Acad::ErrorStatus AcDbDatabase::saveAs(const wchar_t* fileName) {
 class DxfReader {
  public:
   explicit DxfReader(AcDbDatabase* db) : db_(db) {}
+  ~DxfReader() {
+    // Objects still without a handle when reading stopped belong to nobody.
+    for (AcDbObject* o : pendingHandle_) delete o;
+  }
+  DxfReader(const DxfReader&) = delete;
+  DxfReader& operator=(const DxfReader&) = delete;
 
   Acad::ErrorStatus run(const std::string& bytes) {
     Acad::ErrorStatus es = tokenize(bytes);
     if (es != Acad::eOk) return es;
+    // Objects made while reading (missing tables, blocks) take handles above
+    // every handle of the file.
+    uint64_t top = 0;
+    for (const auto& g : groups_)
+      if (g.code == 5 || g.code == 105) top = std::max(top, static_cast<uint64_t>(g.integer));
+    db_->handseed_ = top + 1;
     while (i_ < groups_.size()) {
       const auto& g = groups_[i_];
       if (g.code == 0 && g.text == L"EOF") break;
@@ -337,6 +350,8 @@ class DxfReader {
         else if (name == L"ENTITIES") entities(db_->modelSpace_);
         else if (name == L"OBJECTS") objects();
         else skipSection();
+        // A section that does not end is a damaged (cut off) file.
+        if (i_ > groups_.size() || groups_[i_ - 1].code != 0 || groups_[i_ - 1].text != L"ENDSEC") return Acad::eBadDwgHeader;
         continue;
       }
       return Acad::eBadDwgHeader;
@@ -387,6 +402,10 @@ class DxfReader {
       g.code = code;
       DxfKind kind = DxfKindOf(code);
       // A point arrives as x, then y (+10) and z (+20).
+      if ((kind == DxfKind::kPoint || kind == DxfKind::kReal || kind == DxfKind::kInt16 || kind == DxfKind::kInt32 ||
+           kind == DxfKind::kInt64 || kind == DxfKind::kBool) &&
+          !IsNumber(val))
+        return Acad::eBadDwgHeader;
       if (kind == DxfKind::kPoint) {
         g.real[0] = std::strtod(val.c_str(), nullptr);
         if (k + 3 < lines.size() && Code(lines[k + 2]) == code + 10) {
@@ -412,6 +431,13 @@ class DxfReader {
     return Acad::eOk;
   }
 
+  static bool IsNumber(const std::string& v) {
+    std::string t = Trim(v);
+    if (t.empty()) return false;
+    char* end = nullptr;
+    std::strtod(t.c_str(), &end);
+    return end && *end == 0;
+  }
   static int Code(const std::string& l) {
     size_t b = l.find_first_not_of(' ');
     if (b == std::string::npos) return -9999;
@@ -579,6 +605,8 @@ class DxfReader {
   }
 
   void blocks() {
+    flushRecords();
+    if (!db_->blockTable_) ensureDefaults();  // files of the 12 format have no block records
     while (i_ < groups_.size() && !at(L"ENDSEC")) {
       if (!at(L"BLOCK")) { ++i_; continue; }
       Raw br = take();
@@ -658,6 +686,10 @@ class DxfReader {
 
   void entities(uint64_t defaultOwner, bool inBlock = false) {
     flushRecords();
+    if (!inBlock && !db_->modelSpace_) {
+      ensureDefaults();
+      defaultOwner = db_->modelSpace_;
+    }
     AcDbBlockReference* lastInsert = nullptr;
     while (i_ < groups_.size() && !at(L"ENDSEC") && !(inBlock && (at(L"ENDBLK") || at(L"BLOCK")))) {
       if (!atZero()) { ++i_; continue; }

@@ -161,7 +161,11 @@ DxfGroups GroupsFromRb(const resbuf* rb) {
     switch (DxfKindOf(g.code)) {
       case DxfKind::kString: g.text = rb->resval.rstring ? rb->resval.rstring : L""; break;
       case DxfKind::kHandle:
-        g.integer = static_cast<int64_t>(AcDbHandle(rb->resval.rstring ? rb->resval.rstring : L"").value());
+        // Handles are text in the handle groups, entity names elsewhere.
+        if (g.code == 5 || g.code == 1005)
+          g.integer = static_cast<int64_t>(AcDbHandle(rb->resval.rstring ? rb->resval.rstring : L"").value());
+        else
+          g.integer = rb->resval.rlname[0];
         break;
       case DxfKind::kBinary: {
         static const wchar_t* hex = L"0123456789ABCDEF";
@@ -193,7 +197,12 @@ resbuf* RbFromGroups(const DxfGroups& groups) {
     resbuf* rb = acutNewRb(g.code);
     switch (g.kind()) {
       case DxfKind::kString: rb->resval.rstring = acutNewString(g.text.c_str()); break;
-      case DxfKind::kHandle: rb->resval.rstring = acutNewString(AcDbHandle(static_cast<uint64_t>(g.integer)).text().c_str()); break;
+      case DxfKind::kHandle:
+        if (g.code == 5 || g.code == 1005)
+          rb->resval.rstring = acutNewString(AcDbHandle(static_cast<uint64_t>(g.integer)).text().c_str());
+        else
+          rb->resval.rlname[0] = g.integer;
+        break;
       case DxfKind::kBinary: {
         size_t n = g.text.size() / 2;
         rb->resval.rbinary.clen = static_cast<short>(n);

@@ -206,32 +206,13 @@ AcGePoint3d WorldToUcs(const AcGePoint3d& p, bool displacement) {
 namespace {
 // Point-like input: a point answer, a keyword, Enter or Esc.
 int AskPoint(const wchar_t* prompt, const wchar_t* retryText, AcGePoint3d& out) {
-  auto* s = S();
-  if (!s) return RTERROR;
-  int flags = s->TakeInitFlags();
-  std::wstring keywords = s->TakeKeywords();
-  for (;;) {
-    auto answer = s->Prompt(prompt ? prompt : L"");
-    if (!answer) return RTCAN;
-    if (answer->empty()) {
-      if (flags & RSG_NONULL) continue;
-      return RTNONE;
-    }
-    if (auto k = MatchKeyword(*answer, keywords)) {
-      s->SetLastInput(*k);
-      return RTKWORD;
-    }
-    if (auto p = host::ParsePointAnswer(*answer)) {
-      out = *p;
-      if (flags & RSG_2D) out.z = 0;
-      return RTNORM;
-    }
-    if (!keywords.empty() && (flags & RSG_OTHER)) {
-      s->SetLastInput(*answer);
-      return RTKWORD;
-    }
-    s->Write(retryText);
-  }
+  return AskValue(prompt, retryText, [&](const std::wstring& a, int flags) {
+    auto p = host::ParsePointAnswer(a);
+    if (!p) return RTERROR;
+    out = *p;
+    if (flags & RSG_2D) out.z = 0;
+    return RTNORM;
+  });
 }
 }  // namespace
 

@@ -652,11 +652,12 @@ void acutPolar(const ads_point pt, ads_real angle, ads_real dist, ads_point resu
   result[2] = pt[2];
 }
 
+
 int acutWcMatch(const wchar_t* text, const wchar_t* pattern) {
   return host::WcMatch(text ? text : L"", pattern ? pattern : L"") ? RTNORM : RTERROR;
 }
 
-// ---- files ------------------------------------------------------------------------------
+// ---- files ------------------------------------------------------------
 
 int acedGetFileD(const wchar_t* title, const wchar_t* defaultName, const wchar_t* ext, int flags, resbuf* result) {
   if (!result) return RTERROR;

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "host/aced.h"
+#include "host/acedads.h"
 
 unsigned long acedGetRGB(int index) {
   static const unsigned char kFirst[10][3] = {{0, 0, 0},     {255, 0, 0},   {255, 255, 0}, {0, 255, 0},

@@ -1,7 +1,9 @@
 // The first building classes: data, filing, transforms and element texts.
 #include "kernel/dbarch.h"
 
+#include <charconv>
 #include <cmath>
+#include <string>
 
 #include "host/dbsymtb.h"
 #include "kernel/dbconfig.h"
@@ -15,9 +17,32 @@ ACRX_DXF_DEFINE_MEMBERS(TDbAxisLabelSet, TDbQrnEntity, L"QRN_AXIS_LABEL")
 ACRX_DXF_DEFINE_MEMBERS(TDbText, TDbQrnEntity, L"QRN_TEXT")
 
 namespace {
-CString Xyz(const TADSGePoint3d& p) { return win::Format(L"%f,%f,%f", p.x, p.y, p.z).c_str(); }
-CString Num(double v) { return win::Format(L"%f", v).c_str(); }
-CString Int(int v) { return win::Format(L"%d", v).c_str(); }
+// "%f" of a value, without going through the general formatter: element
+// texts are written by the hundred thousand.
+void AppendFixed(std::wstring& out, double v) {
+  char buffer[352];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 6);
+  if (ec != std::errc()) {
+    out += win::Format(L"%f", v);
+    return;
+  }
+  out.append(buffer, end);
+}
+CString Num(double v) {
+  std::wstring out;
+  AppendFixed(out, v);
+  return CString(std::move(out));
+}
+CString Xyz(const TADSGePoint3d& p) {
+  std::wstring out;
+  AppendFixed(out, p.x);
+  out += L',';
+  AppendFixed(out, p.y);
+  out += L',';
+  AppendFixed(out, p.z);
+  return CString(std::move(out));
+}
+CString Int(int v) { return CString(std::to_wstring(v)); }
 
 HTXMLITEM Leaf(TXmlTree& tree, HTXMLITEM parent, const wchar_t* tag, const wchar_t* name, const CString& text) {
   HTXMLITEM item = tree.Insert(tag, parent);

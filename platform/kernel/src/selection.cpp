@@ -3,11 +3,9 @@
 #include "kernel/selection.h"
 
 #include <algorithm>
-#include <cwctype>
-#include <sstream>
 
 #include "host/dbsymtb.h"
-#include "host/session.h"
+#include "host/acedads.h"
 #include "host/aced.h"
 #include "kernel/entity.h"
 #include "kernel/qrnexport.h"
@@ -23,6 +21,29 @@ CString DxfNameOfId(const AcDbObjectId& id) {
   return name;
 }
 
+// The ids of a host selection set, which is freed; kind kQrnOnly keeps
+// the building entities only.
+int TakeSelection(int rc, ads_name ss, int kind, std::vector<AcDbObjectId>& ids) {
+  if (rc != RTNORM) return rc;
+  int32_t length = 0;
+  acedSSLength(ss, &length);
+  for (int32_t i = 0; i < length; ++i) {
+    ads_name name;
+    AcDbObjectId id;
+    if (acedSSName(ss, i, name) != RTNORM || acdbGetObjectId(id, name) != Acad::eOk) continue;
+    if (kind == TPickEntSet::kQrnOnly) {
+      AcDbEntity* entity = nullptr;
+      if (acdbOpenObject(entity, id, AcDb::kForRead) != Acad::eOk) continue;
+      const bool building = TEntityBase::Cast(entity) != nullptr;
+      entity->close();
+      if (!building) continue;
+    }
+    ids.push_back(id);  // a selection set holds each entity once
+  }
+  acedSSFree(ss);
+  return ids.empty() ? RTERROR : RTNORM;
+}
+
 // Entities of the layouts (model space first, then paper space).
 std::vector<AcDbObjectId> LayoutEntities(AcDbDatabase* db) {
   std::vector<AcDbObjectId> out;
@@ -34,24 +55,6 @@ std::vector<AcDbObjectId> LayoutEntities(AcDbDatabase* db) {
     space->close();
   }
   return out;
-}
-
-// Whether an entity passes the filter's DXF name (0) and layer (8) groups.
-bool PassesFilter(const AcDbEntity* entity, const resbuf* filter, int kind) {
-  if (kind == TPickEntSet::kQrnOnly && !TEntityBase::Cast(entity)) return false;
-  for (const resbuf* rb = filter; rb; rb = rb->rbnext) {
-    if (rb->restype == 0 && acutWcMatch(entity->isA()->dxfName(), rb->resval.rstring) != RTNORM) return false;
-    if (rb->restype == 8 && acutWcMatch(entity->layer(), rb->resval.rstring) != RTNORM) return false;
-  }
-  return true;
-}
-
-bool Crosses(const AcDbEntity* entity, const ads_point p1, const ads_point p2) {
-  AcDbExtents e;
-  if (entity->getGeomExtents(e) != Acad::eOk || e.isEmpty()) return false;
-  const double x0 = std::min(p1[0], p2[0]), x1 = std::max(p1[0], p2[0]);
-  const double y0 = std::min(p1[1], p2[1]), y1 = std::max(p1[1], p2[1]);
-  return e.minPoint().x <= x1 && e.maxPoint().x >= x0 && e.minPoint().y <= y1 && e.maxPoint().y >= y0;
 }
 
 // Begin marks of the gatherings in progress: the database and the first
@@ -79,24 +82,16 @@ TPickEntSet::~TPickEntSet() {
 }
 
 void TPickEntSet::Append(const AcDbObjectId& id) {
-  if (std::find(items_.begin(), items_.end(), id) == items_.end()) items_.push_back(id);
+  if (members_.insert(id).second) items_.push_back(id);
 }
 
 int TPickEntSet::Get(const wchar_t* mode, const ads_point p1, const ads_point p2, const resbuf* filter) {
-  items_.clear();
-  AcDbDatabase* db = Working();
-  if (!db) return RTERROR;
-  const std::wstring m = mode ? mode : L"";
-  const bool crossing = m == L"C" || m == L"c";
-  if (!mode) return SelectEntities(L"\n选择对象<退出>: ", *this, filter);
-  if (m != L"X" && m != L"x" && !(crossing && p1 && p2)) return RTERROR;
-  for (const AcDbObjectId& id : LayoutEntities(db)) {
-    AcDbEntity* entity = nullptr;
-    if (acdbOpenObject(entity, id, AcDb::kForRead) != Acad::eOk) continue;
-    if (PassesFilter(entity, filter, kind_) && (!crossing || Crosses(entity, p1, p2))) items_.push_back(id);
-    entity->close();
-  }
-  return items_.empty() ? RTERROR : RTNORM;
+  Free();
+  if (!mode) return SelectEntities(nullptr, *this, filter);
+  ads_name ss;
+  int status = TakeSelection(acedSSGet(mode, p1, p2, filter, ss), ss, kind_, items_);
+  members_.insert(items_.begin(), items_.end());
+  return status;
 }
 
 int TPickEntSet::Erase() {
@@ -107,7 +102,7 @@ int TPickEntSet::Erase() {
     if (entity->erase() == Acad::eOk) ++erased;
     entity->close();
   }
-  items_.clear();
+  Free();
   return erased;
 }
 
@@ -176,94 +171,36 @@ AcDbObjectId TPickEntSet::MakeUnnamedGroup() const {
   return id;
 }
 
-namespace {
-// A user's answer to a selection prompt: "ALL", or handles separated by
-// blanks or commas.
-std::wstring Upper(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(c));
-  return text;
-}
-
-// The keyword of a blank-separated list that the answer names, without
-// regard to case; empty when it names none.
-std::wstring MatchKeyword(const std::wstring& answer, const wchar_t* keywords) {
-  if (!keywords) return {};
-  std::wistringstream in(keywords);
-  std::wstring keyword, wanted = Upper(answer);
-  wanted.erase(0, wanted.find_first_not_of(L' '));
-  wanted.erase(wanted.find_last_not_of(L' ') + 1);
-  while (in >> keyword)
-    if (Upper(keyword) == wanted) return keyword;
-  return {};
-}
-
-int ReadPicks(const wchar_t* prompt, std::vector<AcDbObjectId>& ids, const wchar_t* keywords = nullptr,
-              CString* keyword = nullptr) {
-  host::Session* session = host::Session::Current();
-  if (!session) return RTERROR;
-  std::optional<std::wstring> answer = session->Prompt(prompt ? prompt : L"\n选择对象<退出>: ");
-  if (!answer) return RTCAN;
-  std::wstring matched = MatchKeyword(*answer, keywords);
-  if (!matched.empty()) {
-    if (keyword) *keyword = matched.c_str();
-    return RTKWORD;
-  }
-  std::wstring text = *answer;
-  std::replace(text.begin(), text.end(), L',', L' ');
-  std::wistringstream in(text);
-  std::wstring token;
-  AcDbDatabase* db = Working();
-  bool any = false;
-  while (in >> token) {
-    any = true;
-    std::wstring upper = token;
-    for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
-    if (upper == L"ALL") {
-      for (const AcDbObjectId& id : LayoutEntities(db)) ids.push_back(id);
-      continue;
-    }
-    AcDbObjectId id;
-    AcDbHandle handle(token.c_str());
-    if (!db || handle.isNull() || db->getAcDbObjectId(id, false, handle) != Acad::eOk) continue;
-    ids.push_back(id);
-  }
-  return any ? RTNORM : RTNONE;
-}
-}  // namespace
-
 int SelectEntities(const wchar_t* prompt, TPickEntSet& set, const resbuf* filter) {
-  return SelectEntities(prompt, set, filter, nullptr, nullptr);
+  set.Free();
+  const wchar_t* prompts[2] = {prompt ? prompt : L"\n选择对象<退出>: ", L""};
+  ads_name ss;
+  std::vector<AcDbObjectId> ids;
+  int rc = TakeSelection(acedSSGet(L":$", prompts, nullptr, filter, ss), ss, TPickEntSet::kAny, ids);
+  for (const AcDbObjectId& id : ids) set.Append(id);
+  return rc;
 }
 
 int SelectEntities(const wchar_t* prompt, TPickEntSet& set, const resbuf* filter, const wchar_t* keywords,
                    CString* keyword) {
-  std::vector<AcDbObjectId> ids;
-  set.Free();
-  int rc = ReadPicks(prompt, ids, keywords, keyword);
-  if (rc != RTNORM) return rc;
-  for (const AcDbObjectId& id : ids) {
-    AcDbEntity* entity = nullptr;
-    if (acdbOpenObject(entity, id, AcDb::kForRead) != Acad::eOk) continue;
-    if (PassesFilter(entity, filter, TPickEntSet::kAny)) set.Append(id);
-    entity->close();
+  if (keywords) acedInitGet(0, keywords);
+  int rc = SelectEntities(prompt, set, filter);
+  if (rc == RTKWORD && keyword) {
+    wchar_t answer[256] = L"";
+    acedGetInput(answer, 256);
+    *keyword = answer;
   }
-  return set.Length() ? RTNORM : RTERROR;
+  return rc;
 }
 
 int SelectEntity(const wchar_t* prompt, TEntitySet& entity, AcGePoint3d* pickPoint) {
-  std::vector<AcDbObjectId> ids;
-  int rc = ReadPicks(prompt ? prompt : L"\n选择对象<退出>: ", ids);
+  ads_name name;
+  ads_point point = {0, 0, 0};
+  int rc = acedEntSel(prompt ? prompt : L"\n选择对象<退出>: ", name, point);
   if (rc != RTNORM) return rc;
-  for (const AcDbObjectId& id : ids) {
-    AcDbEntity* e = nullptr;
-    if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
-    if (pickPoint) {
-      AcDbExtents ext;
-      *pickPoint = e->getGeomExtents(ext) == Acad::eOk && !ext.isEmpty() ? ext.minPoint() : AcGePoint3d();
-    }
-    e->close();
-    entity = TEntitySet(id);
-    return RTNORM;
-  }
-  return RTERROR;
+  AcDbObjectId id;
+  if (acdbGetObjectId(id, name) != Acad::eOk) return RTERROR;
+  entity = TEntitySet(id);
+  if (pickPoint) *pickPoint = AcGePoint3d(point[0], point[1], point[2]);
+  return RTNORM;
 }

@@ -34,7 +34,7 @@ bool ParseNumber(const std::wstring& text, double& value) {
   return *end == 0 && std::isfinite(value);
 }
 
-bool ParsePoint(const std::wstring& text, TProjectPoint& p) {
+bool ParsePoint(const std::wstring& text, AcGePoint3d& p) {
   double v[3];
   size_t start = 0;
   for (int i = 0; i < 3; ++i) {
@@ -44,11 +44,11 @@ bool ParsePoint(const std::wstring& text, TProjectPoint& p) {
       return false;
     start = comma + 1;
   }
-  p = {v[0], v[1], v[2]};
+  p.set(v[0], v[1], v[2]);
   return true;
 }
 
-std::wstring PointText(const TProjectPoint& p) { return win::Format(L"%.17g,%.17g,%.17g", p.x, p.y, p.z); }
+std::wstring PointText(const AcGePoint3d& p) { return win::Format(L"%.17g,%.17g,%.17g", p.x, p.y, p.z); }
 
 bool IsRooted(const CString& path) {
   return !path.IsEmpty() && (path[0] == L'\\' || path[0] == L'/' || (path.GetLength() > 1 && path[1] == L':'));
@@ -190,7 +190,7 @@ bool TProject::Parse(const std::wstring& text, std::vector<std::unique_ptr<TProj
       if (value != L"0" && value != L"1") return fail(L"区域应为0或1");
       floor->m_bRegion = value == L"1";
     } else if (key == L"基点" || key == L"角点1" || key == L"角点2") {
-      TProjectPoint& p = key == L"基点" ? floor->m_basePoint : (key == L"角点1" ? floor->m_corner1 : floor->m_corner2);
+      AcGePoint3d& p = key == L"基点" ? floor->m_basePoint : (key == L"角点1" ? floor->m_corner1 : floor->m_corner2);
       if (!ParsePoint(value, p)) return fail(L"点应为 x,y,z");
     }
   }
@@ -297,7 +297,7 @@ int GetFloorData(TDPtrList<XFloorData>& floors) {
     }
   }
   std::stable_sort(found.begin(), found.end(), [](const XFloorData* a, const XFloorData* b) { return a->nLayerNo < b->nLayerNo; });
-  for (XFloorData* d : found) floors.Add(d);
+  for (XFloorData* d : found) floors.Append(d);
   return RTNORM;
 }
 

@@ -81,11 +81,13 @@ int acedGetInput(wchar_t* result, size_t bufLen);
 // RGB value (0x00BBGGRR) of a colour index of the standard palette.
 unsigned long acedGetRGB(int colorIndex);
 
-// The status bar's progress meter: shown with a label over a range, moved,
-// and the status bar restored. The headless host keeps its state.
+// The status bar's progress meter.
 int acedSetStatusBarProgressMeter(const wchar_t* label, int minPos, int maxPos);
 int acedSetStatusBarProgressMeterPos(int pos);
 void acedRestoreStatusBar();
+
+// State of the progress meter: the headless host shows nothing and keeps
+// what a status bar would show.
 namespace host {
 struct ProgressMeterState {
   bool shown = false;

@@ -58,8 +58,3 @@ int acedGetFileD(const wchar_t* title, const wchar_t* defaultName, const wchar_t
 // RTNONE. Known: .QSAVE, PEDIT (join of lines, arcs and polylines).
 int acedCommandS(int type, ...);
 int acedCmdS(const resbuf* args);
-
-// The status bar progress meter: nothing shows in a headless host.
-int acedSetStatusBarProgressMeter(const wchar_t* label, int minPos, int maxPos);
-int acedSetStatusBarProgressMeterPos(int pos);
-void acedRestoreStatusBar();

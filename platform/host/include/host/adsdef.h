@@ -68,7 +68,3 @@ wchar_t* acutNewString(const wchar_t* text);
 
 // Prints on the command line (Windows wide-format rules).
 int acutPrintf(const wchar_t* format, ...);
-
-// RTNORM when `text` matches the wildcard pattern (without regard to case;
-// ',' separates alternatives), RTERROR otherwise.
-int acutWcMatch(const wchar_t* text, const wchar_t* pattern);

@@ -75,6 +75,7 @@ class AcDbEntity : public AcDbObject {
   bool visible_ = true;
   bool highlighted_ = false;
   bool paperSpace_ = false;
+  DxfGroups extra_;  // common fields the host does not model (true colour, ...), kept
 };
 
 class AcDbCurve : public AcDbEntity {

@@ -202,6 +202,7 @@ class AcDbLayerTableRecord : public AcDbSymbolTableRecord {
   int lineWeight_ = -3;
   bool plottable_ = true;
   uint64_t plotStyle_ = 0;
+  DxfGroups extra_;  // fields the host does not model (material, ...), kept
 };
 
 class AcDbLinetypeTableRecord : public AcDbSymbolTableRecord {

@@ -6,7 +6,7 @@
 // A wall's data: the baseline (a segment with bulge and an elevation),
 // the widths left and right of it, height, insulation, style, usage and
 // catalogue.
-class TWallData : public QZGeLine {
+class TWallData : public QZGeLine, public TEntityData {
  public:
   // Wall style codes; the material words map onto them.
   enum TWallStyle {
@@ -66,6 +66,7 @@ class TDbWall : public TDbQrnEntity {
   int GetCatalog() const { return data_.GetCatalog(); }
   double GetHeight() const { return data_.GetHeight(); }
   void SetHeight(double height);
+  TEntityData* GetData() override { return &data_; }
 
   const wchar_t* GetDefaultLayerName() const override;
   CString GetXmlText(const AcGeMatrix3d& transform) const override;
@@ -88,6 +89,7 @@ class TDbCurtainWall : public TDbQrnEntity {
   TDbCurtainWall();
   TWallData& GetWallData() { return data_; }
   const TWallData& GetWallData() const { return data_; }
+  TEntityData* GetData() override { return &data_; }
   // Frame size.
   double GetColV() const { return colV_; }
   void SetColV(double value) { colV_ = value; }

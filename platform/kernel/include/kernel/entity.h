@@ -18,6 +18,12 @@ struct TObjInfoUnit {
 };
 using TObjInfoList = TDPtrList<TObjInfoUnit>;
 
+// Base of the data objects that hold an entity's geometry and values.
+class TEntityData {
+ public:
+  virtual ~TEntityData() = default;
+};
+
 // What every kernel entity offers, whatever its host class.
 class TEntityBase {
  public:
@@ -28,6 +34,10 @@ class TEntityBase {
 
   // Layer a new entity of the class goes on.
   virtual const wchar_t* GetDefaultLayerName() const = 0;
+  // The entity's data object (a wall's TWallData, ...); null for classes
+  // that keep their values in the entity itself.
+  virtual TEntityData* GetData() { return nullptr; }
+  const TEntityData* GetData() const { return const_cast<TEntityBase*>(this)->GetData(); }
   // The named value map; its fields are the entity's field list.
   virtual TDbXDataMap& GetXDataMap() = 0;
   virtual const TDbXDataMap& GetXDataMap() const = 0;

@@ -2,6 +2,9 @@
 // The kernel's helper namespace: file search, ini buffers, input state.
 #include "kernel/twcstring.h"
 
+class AcDbDatabase;
+class AcGePoint3d;
+
 namespace QrnExport {
 // Looks for a file by name in the support folder and then in the profile
 // folder; an absolute or existing path is taken as it is. Nonzero when
@@ -20,4 +23,9 @@ void FreeIniBuffer(wchar_t*& buffer);
 // Keywords of the next input (acedInitGet), and the input state restored.
 int InitGetBegin(int flags, const wchar_t* keywords);
 void InitLocalMsg(int flags);
+
+// Trims a drawing to a floor frame: erases every model-space entity of `db`
+// that does not lie inside the rectangle of the two corners (seen from
+// above). The number of entities erased.
+int EraseEntityFromDatabase(AcDbDatabase* db, const AcGePoint3d& corner1, const AcGePoint3d& corner2);
 }  // namespace QrnExport

@@ -2,6 +2,7 @@
 // The kernel's selection: pick sets over the host's selection, single
 // entities, open-for-the-scope object pointers and the gathering of the
 // entities that a step appends.
+#include <set>
 #include <vector>
 
 #include "host/dbents.h"
@@ -46,7 +47,10 @@ class TPickEntSet {
   void Append(const AcDbObjectId& id);
   // Erases the entities from the drawing and empties the set.
   int Erase();
-  void Free() { items_.clear(); }
+  void Free() {
+    items_.clear();
+    members_.clear();
+  }
   // Collects every entity appended to a layout (model or paper space)
   // until the matching IncludeEnd; nestable.
   void IncludeBegin();
@@ -60,6 +64,7 @@ class TPickEntSet {
  private:
   int kind_;
   std::vector<AcDbObjectId> items_;
+  std::set<AcDbObjectId> members_;  // the items again, so that Append tests quickly
   bool including_ = false;
 };
 

@@ -1,141 +1,74 @@
 #pragma once
-// The kernel's list and array templates: an owning pointer list with a
-// cursor, a growable array, a value list and an owning list added at either end.
+// The kernel's list and array templates: TDPtrList, a list of pointers
+// with a cursor that owns its items unless told otherwise; TPDList, an
+// owning list; TArray, a growable array; TList, a list of values.
 #include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
 
-// List of pointers; when owning, it deletes its items when they are
-// removed or when the list is emptied or destroyed.
 template <class T>
 class TDPtrList {
  public:
-  explicit TDPtrList(bool owning = true) : owning_(owning) {}
+  explicit TDPtrList(bool ownsItems = true) : owns_(ownsItems) {}
   ~TDPtrList() { RemoveAll(); }
   TDPtrList(const TDPtrList&) = delete;
   TDPtrList& operator=(const TDPtrList&) = delete;
-  TDPtrList(TDPtrList&& other) noexcept : items_(std::move(other.items_)), owning_(other.owning_), cursor_(0) {
-    other.items_.clear();
-  }
-  TDPtrList& operator=(TDPtrList&& other) noexcept {
-    if (this != &other) {
-      RemoveAll();
-      items_ = std::move(other.items_);
-      owning_ = other.owning_;
-      other.items_.clear();
-      cursor_ = 0;
-    }
-    return *this;
-  }
 
-  bool IsOwning() const { return owning_; }
-  void SetOwning(bool owning) { owning_ = owning; }
-  int Length() const { return static_cast<int>(items_.size()); }
-  int GetCount() const { return Length(); }
-  bool IsEmpty() const { return items_.empty(); }
-  T* operator[](int i) const { return items_.at(static_cast<size_t>(i)); }
-  // Null past the end.
-  T* GetAt(int i) const { return i >= 0 && i < Length() ? items_[static_cast<size_t>(i)] : nullptr; }
-  T* First() {
-    cursor_ = 0;
-    return Current();
-  }
-  T* Next() {
-    if (cursor_ < items_.size()) ++cursor_;
-    return Current();
-  }
-  T* Current() const { return cursor_ < items_.size() ? items_[cursor_] : nullptr; }
+  void Add(T* item) { items_.push_back(item); }
+  // Appends; the item's index.
   int Append(T* item) {
     items_.push_back(item);
-    return Length() - 1;
+    return GetCount() - 1;
   }
-  void Add(T* item) { Append(item); }
-  void InsertAt(int i, T* item) { items_.insert(items_.begin() + std::clamp(i, 0, Length()), item); }
-  // Removes (and, when owning, deletes) item i.
-  void RemoveAt(int i) {
-    T* item = Detach(i);
-    if (owning_) delete item;
-  }
-  // Takes item i out of the list without deleting it.
-  T* Detach(int i) {
-    T* item = items_.at(static_cast<size_t>(i));
-    items_.erase(items_.begin() + i);
-    if (cursor_ > static_cast<size_t>(i)) --cursor_;
-    return item;
-  }
+  void InsertAt(int i, T* item) { items_.insert(items_.begin() + std::clamp(i, 0, GetCount()), item); }
+  int GetCount() const { return static_cast<int>(items_.size()); }
+  int Length() const { return GetCount(); }
+  bool IsEmpty() const { return items_.empty(); }
+  bool IsOwning() const { return owns_; }
+  // Null outside the list.
+  T* operator[](int i) const { return i >= 0 && i < GetCount() ? items_[i] : nullptr; }
+  T* GetAt(int i) const { return (*this)[i]; }
   int Find(const T* item) const {
     auto it = std::find(items_.begin(), items_.end(), item);
     return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
   }
+  // Takes item i out of the list without freeing it.
+  T* Detach(int i) {
+    if (i < 0 || i >= GetCount()) return nullptr;
+    T* item = items_[i];
+    items_.erase(items_.begin() + i);
+    if (cursor_ > i) --cursor_;
+    return item;
+  }
+  // Takes item i out, freeing it when the list owns it.
+  void RemoveAt(int i) {
+    T* item = Detach(i);
+    if (owns_) delete item;
+  }
+  // Frees the items it owns and empties the list.
   void RemoveAll() {
-    if (owning_)
-      for (T* item : items_) delete item;
+    if (owns_)
+      for (T* p : items_) delete p;
     items_.clear();
     cursor_ = 0;
   }
+  // Cursor: First() then Next() until null.
+  T* First() {
+    cursor_ = 0;
+    return (*this)[0];
+  }
+  T* Next() { return (*this)[++cursor_]; }
+  T* Current() const { return (*this)[cursor_]; }
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }
 
  private:
   std::vector<T*> items_;
-  bool owning_;
-  size_t cursor_ = 0;
+  bool owns_;
+  int cursor_ = 0;
 };
 
-// Growable array of values.
-template <class T>
-class TArray {
- public:
-  TArray() = default;
-  int GetSize() const { return static_cast<int>(items_.size()); }
-  int Length() const { return GetSize(); }
-  bool IsEmpty() const { return items_.empty(); }
-  void SetSize(int n) { items_.resize(static_cast<size_t>(std::max(n, 0))); }
-  int Add(const T& item) {
-    items_.push_back(item);
-    return GetSize() - 1;
-  }
-  void InsertAt(int i, const T& item) { items_.insert(items_.begin() + std::clamp(i, 0, GetSize()), item); }
-  void RemoveAt(int i) { items_.erase(items_.begin() + i); }
-  void RemoveAll() { items_.clear(); }
-  T& operator[](int i) { return items_.at(static_cast<size_t>(i)); }
-  const T& operator[](int i) const { return items_.at(static_cast<size_t>(i)); }
-  T& GetAt(int i) { return (*this)[i]; }
-  const T& GetAt(int i) const { return (*this)[i]; }
-  auto begin() { return items_.begin(); }
-  auto end() { return items_.end(); }
-  auto begin() const { return items_.begin(); }
-  auto end() const { return items_.end(); }
-
- private:
-  std::vector<T> items_;
-};
-
-// List of values, appended in order.
-template <class T>
-class TList {
- public:
-  int Length() const { return static_cast<int>(items_.size()); }
-  bool IsEmpty() const { return items_.empty(); }
-  void Append(const T& item) { items_.push_back(item); }
-  void InsertAt(int i, const T& item) { items_.insert(items_.begin() + std::clamp(i, 0, Length()), item); }
-  void RemoveAt(int i) { items_.erase(items_.begin() + i); }
-  void RemoveAll() { items_.clear(); }
-  int Find(const T& item) const {
-    auto it = std::find(items_.begin(), items_.end(), item);
-    return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
-  }
-  T& operator[](int i) { return items_.at(static_cast<size_t>(i)); }
-  const T& operator[](int i) const { return items_.at(static_cast<size_t>(i)); }
-  auto begin() const { return items_.begin(); }
-  auto end() const { return items_.end(); }
-
- private:
-  std::vector<T> items_;
-};
-
-// Owning list of pointers, added at either end.
 template <class T>
 class TPDList {
  public:
@@ -166,4 +99,55 @@ class TPDList {
 
  private:
   std::vector<T*> items_;
+};
+
+// Growable array of values.
+template <class T>
+class TArray {
+ public:
+  int GetSize() const { return static_cast<int>(items_.size()); }
+  int Length() const { return GetSize(); }
+  bool IsEmpty() const { return items_.empty(); }
+  void SetSize(int n) { items_.resize(static_cast<size_t>(std::max(n, 0))); }
+  int Add(const T& item) {
+    items_.push_back(item);
+    return GetSize() - 1;
+  }
+  void InsertAt(int i, const T& item) { items_.insert(items_.begin() + std::clamp(i, 0, GetSize()), item); }
+  void RemoveAt(int i) { items_.erase(items_.begin() + i); }
+  void RemoveAll() { items_.clear(); }
+  T& operator[](int i) { return items_.at(static_cast<size_t>(i)); }
+  const T& operator[](int i) const { return items_.at(static_cast<size_t>(i)); }
+  T& GetAt(int i) { return (*this)[i]; }
+  const T& GetAt(int i) const { return (*this)[i]; }
+  auto begin() { return items_.begin(); }
+  auto end() { return items_.end(); }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+ private:
+  std::vector<T> items_;
+};
+
+// List of values, kept in order.
+template <class T>
+class TList {
+ public:
+  int Length() const { return static_cast<int>(items_.size()); }
+  bool IsEmpty() const { return items_.empty(); }
+  void Append(const T& item) { items_.push_back(item); }
+  void InsertAt(int i, const T& item) { items_.insert(items_.begin() + std::clamp(i, 0, Length()), item); }
+  void RemoveAt(int i) { items_.erase(items_.begin() + i); }
+  void RemoveAll() { items_.clear(); }
+  int Find(const T& item) const {
+    auto it = std::find(items_.begin(), items_.end(), item);
+    return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
+  }
+  T& operator[](int i) { return items_.at(static_cast<size_t>(i)); }
+  const T& operator[](int i) const { return items_.at(static_cast<size_t>(i)); }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+ private:
+  std::vector<T> items_;
 };

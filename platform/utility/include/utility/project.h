@@ -13,15 +13,11 @@
 #include <memory>
 #include <vector>
 
+#include "host/acge.h"
 #include "kernel/tlist.h"
 #include "kernel/twcstring.h"
 
 class CWnd;
-
-// A point of the project file (x, y, z in drawing units).
-struct TProjectPoint {
-  double x = 0.0, y = 0.0, z = 0.0;
-};
 
 class TProjectItem {
  public:
@@ -41,16 +37,16 @@ class TProjectFloor : public TProjectItem {
   bool GetLayerIndexList(std::vector<int>& numbers) const;
   double GetHeight() const { return m_dHeight; }
   bool IsRegion() const { return m_bRegion; }
-  const TProjectPoint& GetBasePoint() const { return m_basePoint; }
-  const TProjectPoint& GetCorner1() const { return m_corner1; }
-  const TProjectPoint& GetCorner2() const { return m_corner2; }
+  const AcGePoint3d& GetBasePoint() const { return m_basePoint; }
+  const AcGePoint3d& GetCorner1() const { return m_corner1; }
+  const AcGePoint3d& GetCorner2() const { return m_corner2; }
   bool IsEmpty() const override { return m_strName.IsEmpty() && m_strLayerNo.IsEmpty() && !m_bHasHeight; }
 
   CString m_strLayerNo;
   double m_dHeight = 0.0;
   bool m_bHasHeight = false;
   bool m_bRegion = false;
-  TProjectPoint m_basePoint, m_corner1, m_corner2;
+  AcGePoint3d m_basePoint, m_corner1, m_corner2;
 };
 
 class TProjectGroup {
@@ -122,7 +118,7 @@ struct XFloorData {
   TWCString strDwgFile;  // full path of the floor's drawing
   double dHeight = 0.0;
   bool bRegion = false;  // the floor is the region inside a frame of its drawing
-  TProjectPoint ptBase, ptCorner1, ptCorner2;
+  AcGePoint3d ptBase, ptCorner1, ptCorner2;
 };
 
 // One item per floor number of the open project's floor table, lowest floor

@@ -153,10 +153,10 @@ bool HandleActionLine(const std::wstring& line, std::string& error) { return DoA
 }();
 }  // namespace
 
-void RegisterDialog(HWND dialog) {
-  std::erase_if(Dialogs(), [](HWND h) { return !IsWindow(h); });
-  Dialogs().push_back(dialog);
-}
+void RegisterDialog(HWND dialog) { Dialogs().push_back(dialog); }
+
+// A destroyed window's address may come back for a new window.
+void ForgetWindow(HWND hwnd) { std::erase(Dialogs(), hwnd); }
 
 std::vector<HWND> OpenDialogs() {
   std::vector<HWND> out;

@@ -53,6 +53,10 @@ HWND& Focus() {
 }
 }  // namespace
 
+namespace win::ui {
+void ForgetWindow(HWND hwnd);
+}
+
 HWND__::HWND__() = default;
 HWND__::~HWND__() = default;
 
@@ -128,6 +132,7 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   if (Focus() == hwnd) Focus() = nullptr;
   LiveWindows().erase(hwnd);
+  win::ui::ForgetWindow(hwnd);
   std::erase_if(Queue(), [hwnd](const Posted& p) { return p.hwnd == hwnd; });
   CWnd* object = hwnd->object;
   std::unique_ptr<CWnd> own = std::move(hwnd->ownObject);

@@ -1,0 +1,157 @@
+// Architecture elements: the dispatch by kind, walls and curtain walls.
+#include <iterator>
+
+#include "host/acge.h"
+#include "host/dbents.h"
+#include "import/arch_builder.h"
+#include "import/xml_access.h"
+#include "kernel/dbarch.h"
+#include "kernel/dbconfig.h"
+#include "win/format.h"
+#include "win/wstr.h"
+
+namespace {
+enum ArchKind {
+  kWall, kOpening, kColumn, kCornerWindow, kCurtainWall, kAxisCurve, kAxisMultiSegmentCurve, kSlopeRoof,
+  kSpace, kDimension2, kLineStair, kArcStair, kHandRail, kSlab, kAscent, kWallSweep, kRevitBlock2d,
+  kRevitBlock3d, kVertSlab, kLine, kArc, kCircle, kArchKindCount
+};
+
+// Names in the order they are tested (without regard to case).
+const wchar_t* const kArchKindNames[kArchKindCount] = {
+    L"QRN_WALL",      L"QRN_OPENING",     L"QRN_COLUMN",         L"QRN_CORNER_WINDOW",  L"QRN_CURTAIN_WALL",
+    L"QRN_AXIS_CURVE", L"QRN_AXIS_MULTISEGMENTCURVE", L"QRN_SLOPEROOF", L"QRN_SPACE",   L"QRN_DIMENSION2",
+    L"QRN_LINESTAIR", L"QRN_ARCSTAIR",    L"QRN_HANDRAIL",       L"QRN_SLAB",           L"QRN_ASCENT",
+    L"QRN_WallSweep", L"QRN_REVIT_BLOCK_2D", L"QRN_REVIT_BLOCK_3D", L"QRN_VERTSLAB",    L"QRN_LINE",
+    L"QRN_ARC",       L"QRN_CIRCLE",
+};
+
+// A wall starting higher than this is not rebuilt.
+constexpr double kHighestWallStart = 1000.0;
+
+struct MaterialStyle {
+  const wchar_t* word;
+  int style;
+};
+const MaterialStyle kMaterialStyles[] = {
+    {L"钢筋砼", 60}, {L"混凝土", 60}, {L"砖", 40},   {L"耐火砖", 40}, {L"石材", 50},
+    {L"毛石", 50},   {L"填充墙", 30}, {L"加气块", 31}, {L"空心砖", 32}, {L"石膏板", 10},
+};
+constexpr int kDefaultMaterialStyle = 40;
+
+AcGePoint3d ReadPoint(const IXMLDOMNodePtr& element, const wchar_t* path) {
+  AcGePoint3d p;
+  GetXmlNodeXYZ(element, path, p.x, p.y, p.z);
+  return p;
+}
+
+double ReadDouble(const IXMLDOMNodePtr& element, const wchar_t* path) {
+  double value = 0.0;
+  GetXmlNodeDouble(element, path, value);
+  return value;
+}
+
+// Baseline raised by z, its bulge and both widths; the raised start's z.
+double SetBaseline(TWallData& data, const IXMLDOMNodePtr& element, AcGePoint3d start, AcGePoint3d end, double z,
+                   const wchar_t* leftWidth, const wchar_t* rightWidth) {
+  start.z += z;
+  end.z += z;
+  data.SetPoints(TADSGePoint3d(start), TADSGePoint3d(end));
+  data.SetBulge(ReadDouble(element, L"./Baseline/Central_ang"));
+  data.SetWidth(0, ReadDouble(element, leftWidth));
+  data.SetWidth(1, ReadDouble(element, rightWidth));
+  return start.z;
+}
+
+void BuildWall(CXmlEntityBuilder& builder, const IXMLDOMNodePtr& element, double z, XmlEntityList& result) {
+  AcGePoint3d start = ReadPoint(element, L"./Baseline/Start_point");
+  AcGePoint3d end = ReadPoint(element, L"./Baseline/End_point");
+  if (start.z > kHighestWallStart) {
+    builder.NoteSkip(XmlSkipReason::WallTooHigh);
+    return;
+  }
+  auto wall = std::make_unique<TDbWall>();
+  TWallData& data = wall->GetWallData();
+  double elevation = SetBaseline(data, element, start, end, z, L"./Width/Left_width", L"./Width/Right_width");
+  const wchar_t* insulation[2] = {L"./Insulation/Left_Insulation", L"./Insulation/Right_Insulation"};
+  for (int side = 0; side < 2; ++side) {
+    double thickness = 0.0;
+    if (GetXmlNodeDouble(element, insulation[side], thickness)) {
+      data.SetInsulateOnSide(side, 1);
+      data.SetInsulateThick(thickness, side);
+    } else {
+      data.SetInsulateOnSide(side, 0);
+    }
+  }
+  CString text;
+  if (GetXmlNodeText(element, L"./Fireproof", text)) wall->GetXDataMap().SetAt(L"Q77s1", text);
+  if (GetXmlNodeText(element, L"Material", text)) data.SetStyle(MaterialStyleCode(text));
+  data.SetHeight(ReadDouble(element, L"./Height/Net_height"));
+  data.SetElevation(elevation);
+  wall->setLayer(InitLayer(wall->GetDefaultLayerName(), 1));
+  result.push_back(std::move(wall));
+}
+
+// Sizes at path%d for k = 1, 2, ... up to the first one missing.
+template <class List>
+void ReadCellSizes(const IXMLDOMNodePtr& element, const wchar_t* format, List& sizes) {
+  sizes.RemoveAll();
+  for (int k = 1;; ++k) {
+    double value = 0.0;
+    if (!GetXmlNodeDouble(element, win::Format(format, k).c_str(), value)) return;
+    sizes.Append(new double(value));
+  }
+}
+
+void BuildCurtainWall(const IXMLDOMNodePtr& element, double z, XmlEntityList& result) {
+  auto curtain = std::make_unique<TDbCurtainWall>();
+  TWallData& data = curtain->GetWallData();
+  double elevation = SetBaseline(data, element, ReadPoint(element, L"./Baseline/Start_point"),
+                                 ReadPoint(element, L"./Baseline/End_point"), z, L"./Width/Left_Width",
+                                 L"./Width/Right_Width");
+  data.SetHeight(ReadDouble(element, L"./Height/Net_height"));
+  data.SetElevation(elevation);
+
+  double frame = 0.0;
+  curtain->SetColV(GetXmlNodeDouble(element, L"./Cell_grid/Frame_size", frame) ? frame : 100.0);
+  data.SetUsageFlag(0);
+  data.SetStyle(TWallData::kCurtain);
+
+  int count = 0;
+  GetXmlNodeInt(element, L"./Cell_grid/Cell_rows", count);
+  curtain->SetRowNum(count & 0xff);
+  ReadCellSizes(element, L"./Cell_grid/Cell_rows/Cell_height%d", curtain->GetRowHeights());
+  count = 0;
+  GetXmlNodeInt(element, L"./Cell_grid/Cell_columns", count);
+  curtain->SetColNum(count & 0xff);
+  ReadCellSizes(element, L"./Cell_grid/Cell_columns/Cell_width%d", curtain->GetColWidths());
+
+  curtain->SetTopRow(1);
+  curtain->SetBotRow(1);
+  curtain->SetRowAverage(curtain->GetRowHeights().Length() == 1 ? 1 : 0);
+  curtain->SetColAverage(curtain->GetColWidths().Length() == 1 ? 1 : 0);
+  curtain->Set3DGlassLayer(InitLayer(LAY_3DGLASS, 1));
+  curtain->setLayer(InitLayer(LAY_CURTWALL, 1));
+  result.push_back(std::move(curtain));
+}
+}  // namespace
+
+int MaterialStyleCode(const CString& material) {
+  for (const MaterialStyle& m : kMaterialStyles)
+    if (material == m.word) return m.style;
+  return kDefaultMaterialStyle;
+}
+
+XmlEntityList BuildArchEntities(CXmlEntityBuilder& builder, const CString& dxfName, const IXMLDOMNodePtr& element,
+                                std::vector<int>& relatedIds, double z) {
+  relatedIds.clear();
+  XmlEntityList result;
+  int kind = 0;
+  while (kind < kArchKindCount && _wcsicmp(dxfName, kArchKindNames[kind]) != 0) ++kind;
+  switch (kind) {
+    case kWall: BuildWall(builder, element, z, result); break;
+    case kCurtainWall: BuildCurtainWall(element, z, result); break;
+    default: break;  // kinds not rebuilt yet: counted as nothing built
+  }
+  return result;
+}

@@ -1,0 +1,9 @@
+#include "import/entity_builder.h"
+
+// This family's kinds are not rebuilt yet: its elements are counted as not
+// imported.
+XmlEntityList BuildElecEntities(CXmlEntityBuilder&, const CString&, const IXMLDOMNodePtr&, std::vector<int>& relatedIds,
+                                double) {
+  relatedIds.clear();
+  return {};
+}

@@ -1,0 +1,85 @@
+#pragma once
+// From one element of a model file's Content block to new entities: the
+// fixed map from DXF name to builder family, the dispatch, the builders'
+// common signature and the small helpers several builders share.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "win/cstring.h"
+#include "win/msxml.h"
+
+#include "host/acge.h"
+#include "host/dbents.h"
+
+// New entities in creation order, not yet in any database; whoever takes
+// them appends them to a database (which then owns them) or lets the list
+// delete them.
+using XmlEntityList = std::vector<std::unique_ptr<AcDbEntity>>;
+
+// Builder families by class number.
+enum XmlEntityClass {
+  kXmlClassNone = 0,
+  kXmlClassArch = 1,
+  kXmlClassElec = 2,
+  kXmlClassWater = 3,
+  kXmlClassHvac = 4,
+};
+
+// Why an element was not rebuilt, for the count the import reports.
+enum class XmlSkipReason {
+  UnknownName,    // no family for its name
+  WallTooHigh,    // a wall starting above 1000.0
+  NothingBuilt,   // its builder made nothing
+  Count
+};
+
+class CXmlEntityBuilder {
+ public:
+  CXmlEntityBuilder();
+  // Class number of a DXF name (case-sensitive), 0 when not in the map.
+  int GetEntityClass(const CString& dxfName) const;
+  int GetMapSize() const { return static_cast<int>(classes_.size()); }
+
+  // A builder tells why it made nothing; the reader asks once per element.
+  void NoteSkip(XmlSkipReason reason) { skip_ = reason; hasSkip_ = true; }
+  bool TakeSkip(XmlSkipReason& reason) {
+    bool had = hasSkip_;
+    reason = skip_;
+    hasSkip_ = false;
+    return had;
+  }
+
+ private:
+  void InitEntityClassMap();
+  std::map<std::wstring, int> classes_;
+  XmlSkipReason skip_ = XmlSkipReason::NothingBuilt;
+  bool hasSkip_ = false;
+};
+
+// Common signature of the dispatch and of every builder. `relatedIds` is
+// emptied by the builder before anything else; `z` is the vertical offset
+// of the element's collection.
+using XmlBuilderFunction = XmlEntityList (*)(CXmlEntityBuilder& builder, const CString& dxfName,
+                                             const IXMLDOMNodePtr& element, std::vector<int>& relatedIds, double z);
+
+XmlEntityList BuildEntitiesFromXml(CXmlEntityBuilder& builder, const CString& dxfName, const IXMLDOMNodePtr& element,
+                                   std::vector<int>& relatedIds, double z);
+XmlEntityList BuildArchEntities(CXmlEntityBuilder& builder, const CString& dxfName, const IXMLDOMNodePtr& element,
+                                std::vector<int>& relatedIds, double z);
+XmlEntityList BuildElecEntities(CXmlEntityBuilder& builder, const CString& dxfName, const IXMLDOMNodePtr& element,
+                                std::vector<int>& relatedIds, double z);
+XmlEntityList BuildWaterEntities(CXmlEntityBuilder& builder, const CString& dxfName, const IXMLDOMNodePtr& element,
+                                 std::vector<int>& relatedIds, double z);
+XmlEntityList BuildHvacEntities(CXmlEntityBuilder& builder, const CString& dxfName, const IXMLDOMNodePtr& element,
+                                std::vector<int>& relatedIds, double z);
+
+// Appends the arc's points no more than `step` radians apart: the start,
+// points exactly `step` apart from it, the end (the last interval at most
+// step + 0.001).
+void ArcToPoints(const AcDbArc& arc, std::vector<AcGePoint3d>& points, double step);
+// Counts `p` on the first entry closer than 0.001 to it, or appends it.
+void AddCountedPoint(std::vector<std::pair<AcGePoint3d, int>>& entries, const AcGePoint3d& p);
+// "$A$B" -> "A(B)", "$A" -> "A"; any other text stays.
+void LibBlockToBlockName(CString& s);

@@ -1,0 +1,96 @@
+// Fix-ups once every floor of a model file is built: corner windows linked
+// to the walls they turn around, handrails accompanied by 3-D rails, wells
+// keeping their radius as extended data.
+#include "host/dbents.h"
+#include "import/import_layout.h"
+#include "import/xml_dom_file.h"
+#include "kernel/dbconfig.h"
+#include "kernel/dbcornerwin.h"
+#include "kernel/dbrail.h"
+#include "kernel/makeblock.h"
+#include "utility/dbwell.h"
+
+namespace {
+constexpr double kRailBase = 1000.0;  // base point of the rail's unit block
+
+void LinkCornerWindows(CXMLDOMFile& reader) {
+  const std::map<int, AcDbObjectId>& objects = reader.ObjectIds();
+  for (const auto& [objectId, related] : reader.RelatedIds()) {
+    auto found = objects.find(objectId);
+    if (found == objects.end()) continue;
+    TDbCornerWin* window = nullptr;
+    if (acdbOpenObject(window, found->second, AcDb::kForWrite) != Acad::eOk) continue;
+    if (related.size() == 2) {
+      for (int link = 0; link < 2; ++link) {
+        auto wall = objects.find(related[link]);
+        if (wall != objects.end()) window->SetWallLink(link, wall->second);
+      }
+    }
+    window->Recompute();
+    window->close();
+  }
+}
+
+// A rail whose unit is a square post of the handrail's proportions.
+void AddRailForHandrail(CXMLDOMFile& reader, AcDbObjectId handrailId) {
+  TDbHandRail* handrail = nullptr;
+  if (acdbOpenObject(handrail, handrailId, AcDb::kForRead) != Acad::eOk) return;
+  QZGePoly2D path;
+  TEntityBase::Cast(handrail)->GetOutline(path);
+  double height = handrail->GetHeight(), width = handrail->GetWidth(), thickness = handrail->GetThickness();
+  handrail->close();
+  double h = width * 0.25;
+
+  TPickEntSet post(2);
+  post.IncludeBegin();
+  AcDbPolyline* square = new AcDbPolyline(4);
+  const double corners[4][2] = {{kRailBase + h, kRailBase + h},
+                                {kRailBase + h, kRailBase - h},
+                                {kRailBase - h, kRailBase - h},
+                                {kRailBase - h, kRailBase + h}};
+  for (int i = 0; i < 4; ++i) square->addVertexAt(i, AcGePoint2d(corners[i][0], corners[i][1]), 0.0, -1.0, -1.0);
+  square->setClosed(true);
+  square->setThickness(height - thickness);
+  QrnExport::AddToCurrentSpace(square, true, false);
+  post.IncludeEnd();
+
+  AcDbObjectId block = QrnExport::MakeBlock(L"*U", post, AcGePoint3d(kRailBase, kRailBase, 0));
+  post.Erase();
+
+  TDbRail* rail = new TDbRail();
+  rail->SetUnitId(block);
+  rail->SetInitDist(2 * h);
+  rail->SetUnitWidth(10 * h);
+  rail->SetLeftAlign(1);
+  rail->SetAutoExpand(1);
+  rail->SetHas2D(0);
+  rail->SetHas3D(1);
+  TEntityBase::Cast(rail)->SetOutline(path, rail->GetNormal());
+  rail->setLayer(InitLayer(LAY_RAIL, 1));
+  AcDbObjectId railId = QrnExport::AddToCurrentSpace(rail, true, false);
+  if (railId.isNull()) return;
+  for (FloorRecord& record : reader.FloorRecords())
+    if (Includes(record.entities, handrailId)) {
+      record.entities.Append(railId);
+      break;
+    }
+}
+
+void KeepWellRadius(AcDbObjectId id) {
+  TDbWell* well = nullptr;
+  if (acdbOpenObject(well, id, AcDb::kForRead) != Acad::eOk) return;
+  double radius = well->GetRadius();
+  well->close();
+  CString text;
+  text.Format(L"%.2f", radius);
+  SetAppXDataString(id, L"QZ-WELL-RADIUS", text);
+}
+}  // namespace
+
+void FixupImportedEntities(CXMLDOMFile& reader) {
+  LinkCornerWindows(reader);
+  for (const auto& [objectId, id] : reader.ObjectIds()) {
+    AddRailForHandrail(reader, id);
+    KeepWellRadius(id);
+  }
+}

@@ -1,0 +1,22 @@
+#pragma once
+// After the reader: axis grids shared with floors that have none, the
+// floors laid side by side along +X, each in a named floor frame.
+#include <vector>
+
+#include "host/acdb.h"
+#include "host/acge.h"
+#include "import/xml_dom_file.h"
+#include "win/cstring.h"
+
+void PropagateFloorAxes(std::vector<FloorRecord>& records);
+void LayoutImportedFloors(std::vector<FloorRecord>& records);
+void CreateFloorFrame(const AcGePoint3d& center, double width, double height, const FloorRecord& record);
+// "3层", "地下2层", "地下2-地下1层", "1-3层".
+CString FloorFrameName(const std::set<int>& floorNumbers);
+// Empties `destination`, then fills it with clones of the source's
+// entities added to the current space.
+void CopyEntitiesToCurrentSpace(const TPickEntSet& source, TPickEntSet& destination);
+// Empty when the entity cannot be opened for reading.
+CString GetEntityLayerName(AcDbObjectId id);
+// Replaces the application's extended data on the object by one text.
+bool SetAppXDataString(AcDbObjectId id, const wchar_t* appName, const wchar_t* text);

@@ -1,0 +1,222 @@
+#include "import/xml_dom_file.h"
+
+#include "export/model_file.h"
+#include "host/adsdef.h"
+#include "host/dbents.h"
+#include "import/xml_access.h"
+#include "kernel/dbconfig.h"
+#include "win/afx.h"
+#include "win/wstr.h"
+
+namespace {
+constexpr DWORD kDocumentContext = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER |
+                                   CLSCTX_REMOTE_SERVER;  // 23
+
+bool NameIs(const IXMLDOMNodePtr& node, const wchar_t* name) {
+  return _wcsicmp(node->GetnodeName(), name) == 0;
+}
+
+IXMLDOMDocument2Ptr CreateDocument() {
+  CoInitialize(nullptr);
+  IUnknown* unknown = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_DOMDocument60, nullptr, kDocumentContext, IID_IUnknown,
+                              reinterpret_cast<void**>(&unknown))))
+    return nullptr;
+  _com_ptr_t<IUnknown> owner(unknown, false);
+  if (FAILED(OleRun(unknown))) return nullptr;
+  MSXML2::IXMLDOMDocument2* doc = nullptr;
+  if (FAILED(unknown->QueryInterface(IID_IXMLDOMDocument2, reinterpret_cast<void**>(&doc)))) return nullptr;
+  return IXMLDOMDocument2Ptr(doc, false);
+}
+
+const wchar_t* const kSkipWords[] = {L"名称无法识别", L"墙起点标高高于1000", L"未生成实体"};
+}  // namespace
+
+void AppendAll(TPickEntSet& to, const TPickEntSet& from) {
+  for (int i = 0; i < from.Length(); ++i) to.Append(from[i]);
+}
+
+bool Includes(const TPickEntSet& set, const AcDbObjectId& id) {
+  for (int i = 0; i < set.Length(); ++i)
+    if (set[i].GetObjectId() == id) return true;
+  return false;
+}
+
+FloorRecord::FloorRecord() : entities(0) {}
+FloorRecord::FloorRecord(const FloorRecord& other)
+    : entities(0), floorNumbers(other.floorNumbers), collectionIndexes(other.collectionIndexes), height(other.height) {
+  AppendAll(entities, other.entities);
+}
+FloorRecord& FloorRecord::operator=(const FloorRecord& other) {
+  if (this != &other) {
+    entities.Free();
+    AppendAll(entities, other.entities);
+    floorNumbers = other.floorNumbers;
+    collectionIndexes = other.collectionIndexes;
+    height = other.height;
+  }
+  return *this;
+}
+
+bool CXMLDOMFile::Open(const CString& path) {
+  if (path.GetLength() < 3) return false;
+  CString extension = path.Right(3);
+  bool plainName = extension.CompareNoCase(L"xml") == 0;
+  if (!plainName && extension.CompareNoCase(L"qzl") != 0) return false;
+
+  // Either name may hold either form (a .qzl stays plain under [BIM] XML=1
+  // or when post-processing failed): the content decides.
+  CString text;
+  QzlForm form = ReadModelFile(path, text);
+  if (form == QzlForm::Unreadable && !plainName) return false;  // of a missing .xml the parser says why
+
+  IXMLDOMDocument2Ptr doc = CreateDocument();
+  if (!doc) return false;
+  doc->Putasync(VARIANT_FALSE);
+  doc->PutvalidateOnParse(VARIANT_TRUE);
+  VARIANT_BOOL loaded = form == QzlForm::Cipher ? doc->loadXML(_bstr_t(text.str())) : doc->load(_variant_t(path.str()));
+  if (loaded != VARIANT_TRUE) {
+    AfxMessageBox(doc->GetparseError()->Getreason(), MB_OK);
+    return false;
+  }
+
+  IXMLDOMElementPtr root = doc->GetdocumentElement();
+  if (!root) return false;
+  IXMLDOMNodePtr entityTable = root->selectSingleNode(L"Entity_Table");
+  if (!entityTable || !ReadEntityTable(entityTable)) return false;
+  IXMLDOMNodePtr floorTable = root->selectSingleNode(L"Floor_Table");
+  if (!floorTable || !ReadFloorTable(floorTable)) return false;
+  if (collectionsNamed_ == 0) {
+    acutPrintf(L"\n文件 %s 的楼层表没有指向任何可读的实体集合!", path.GetString());
+    return false;
+  }
+  return true;
+}
+
+void CXMLDOMFile::GetFloorRecords(std::vector<FloorRecord>& records) const { records = floors_; }
+
+CString CXMLDOMFile::SkippedReport() const {
+  int total = 0;
+  CString parts;
+  for (int i = 0; i < static_cast<int>(XmlSkipReason::Count); ++i) {
+    if (skipped_[i] == 0) continue;
+    total += skipped_[i];
+    if (!parts.IsEmpty()) parts += L"，";
+    parts.AppendFormat(L"%s %d 个", kSkipWords[i], skipped_[i]);
+  }
+  if (total == 0) return CString();
+  CString line;
+  line.Format(L"\n未重建的对象 %d 个：%s。", total, parts.GetString());
+  return line;
+}
+
+bool CXMLDOMFile::ReadEntityTable(const IXMLDOMNodePtr& node) {
+  if (!NameIs(node, L"Entity_Table")) return false;
+  IXMLDOMNodeListPtr list = node->selectNodes(L"Entity_Collection");
+  if (!list) return false;
+  for (LONG i = 0; i < list->Getlength(); ++i) ReadEntityCollection(list->Getitem(i));
+  return true;
+}
+
+bool CXMLDOMFile::ReadEntityCollection(const IXMLDOMNodePtr& node) {
+  if (!NameIs(node, L"Entity_Collection")) return false;
+  IXMLDOMNodePtr indexNode = node->selectSingleNode(L"Collection_Index");
+  if (!indexNode) return false;
+  int index = _wtoi(indexNode->Gettext());
+  IXMLDOMNodeListPtr list = node->selectNodes(L"Content");
+  if (!list) return false;
+  std::vector<IXMLDOMNodePtr> contents;
+  for (LONG i = 0; i < list->Getlength(); ++i) {
+    IXMLDOMNodePtr content = list->Getitem(i);
+    if (content->GetnodeName() == _bstr_t(L"Content")) contents.push_back(content);
+  }
+  collections_.emplace(index, std::move(contents));  // a repeated index keeps the first
+  return true;
+}
+
+bool CXMLDOMFile::ReadFloorTable(const IXMLDOMNodePtr& node) {
+  if (!NameIs(node, L"Floor_Table")) return false;
+  IXMLDOMNodeListPtr list = node->selectNodes(L"Floor");
+  if (!list) return false;
+  for (LONG i = 0; i < list->Getlength(); ++i) ReadFloor(list->Getitem(i));
+  FixupImportedEntities(*this);
+  return true;
+}
+
+void CXMLDOMFile::ReadFloor(const IXMLDOMNodePtr& node) {
+  if (!NameIs(node, L"Floor")) return;
+  IXMLDOMNodeListPtr list = node->selectNodes(L"Entities_Index");
+  if (!list) return;
+  std::vector<int> indexes;
+  std::vector<double> offsets;
+  std::set<int> indexSet;
+  for (LONG i = 0; i < list->Getlength(); ++i) {
+    IXMLDOMNodePtr item = list->Getitem(i);
+    int index = _wtoi(item->Gettext());
+    indexes.push_back(index);
+    indexSet.insert(index);
+    offsets.push_back(_wtof(GetXmlAttribute(item, L"Dispersion")));
+  }
+  if (indexes.empty()) return;
+  // The elevation moves nothing: the floors are laid out side by side.
+  if (!node->selectSingleNode(L"Floor_Elevation")) return;
+  IXMLDOMNodePtr numberNode = node->selectSingleNode(L"Floor_Num");
+  if (!numberNode) return;
+  int number = _wtoi(numberNode->Gettext());
+
+  if (FloorRecord* same = FindFloorRecord(indexSet)) {
+    same->floorNumbers.insert(number);
+    return;
+  }
+
+  TPickEntSet gathered(2);
+  gathered.IncludeBegin();
+  for (size_t i = 0; i < indexes.size(); ++i) {
+    auto collection = collections_.find(indexes[i]);
+    if (collection == collections_.end()) continue;
+    ++collectionsNamed_;
+    for (const IXMLDOMNodePtr& content : collection->second) ReadCollectionEntities(content, offsets[i]);
+  }
+  gathered.IncludeEnd();
+
+  FloorRecord record;
+  AppendAll(record.entities, gathered);
+  record.floorNumbers.insert(number);
+  record.collectionIndexes = indexSet;
+  if (IXMLDOMNodePtr heightNode = node->selectSingleNode(L"Floor_Height"))
+    record.height = static_cast<double>(_wtoi(heightNode->Gettext()));
+  floors_.push_back(std::move(record));
+}
+
+FloorRecord* CXMLDOMFile::FindFloorRecord(const std::set<int>& indexes) {
+  for (FloorRecord& record : floors_)
+    if (record.collectionIndexes == indexes) return &record;
+  return nullptr;
+}
+
+void CXMLDOMFile::ReadCollectionEntities(const IXMLDOMNodePtr& content, double z) {
+  CXmlEntityBuilder builder;
+  std::vector<int> related;
+  for (IXMLDOMNodePtr child = content->GetfirstChild(); child; child = child->GetnextSibling()) {
+    if (child->GetnodeType() != MSXML2::NODE_ELEMENT) continue;
+    CString name(child->GetnodeName().str());
+    XmlEntityList entities = BuildEntitiesFromXml(builder, name, child, related, z);
+    XmlSkipReason reason = XmlSkipReason::NothingBuilt;
+    bool noted = builder.TakeSkip(reason);
+    if (entities.empty()) {
+      ++skipped_[static_cast<int>(noted ? reason : XmlSkipReason::NothingBuilt)];
+      continue;
+    }
+    int objectId = -1;
+    if (!GetXmlNodeInt(child, L"./Object_ID", objectId)) objectId = -1;
+    for (std::unique_ptr<AcDbEntity>& entity : entities) {
+      AcDbObjectId id = QrnExport::AddToCurrentSpace(entity.release(), true, false);
+      if (!id.isNull() && objectId != -1) RecordEntity(objectId, id, related);
+    }
+  }
+}
+
+void CXMLDOMFile::RecordEntity(int objectId, AcDbObjectId id, const std::vector<int>& related) {
+  objectIds_[objectId] = id;  // the element's last entity; a later element with this id wins
+  if (!related.empty()) relatedIds_.emplace(objectId, related);
+}

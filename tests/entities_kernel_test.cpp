@@ -1,0 +1,549 @@
+// The kernel's building entities: geometry, typed fields, filing through
+// drawing files, copies and transforms, element texts as the import reads
+// them, and pick sets.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "entities_support.h"
+#include "kernel/dbarch.h"
+#include "kernel/dbconfig.h"
+#include "kernel/selection.h"
+#include "host/session.h"
+
+using namespace qztest;
+
+namespace {
+constexpr double kPi = std::numbers::pi;
+
+QZGePoly2D Rect(double x0, double y0, double x1, double y1, bool ccw = true) {
+  QZGePoly2D p;
+  if (ccw) {
+    p.AppendNode({x0, y0}), p.AppendNode({x1, y0}), p.AppendNode({x1, y1}), p.AppendNode({x0, y1});
+  } else {
+    p.AppendNode({x0, y0}), p.AppendNode({x0, y1}), p.AppendNode({x1, y1}), p.AppendNode({x1, y0});
+  }
+  p.SetClosed();
+  return p;
+}
+
+TDbWall* NewWall(TADSGePoint3d s, TADSGePoint3d e, double height = 3000.0) {
+  auto* wall = new TDbWall();
+  wall->GetWallData().SetPoints(s, e);
+  wall->GetWallData().SetHeight(height);
+  return wall;
+}
+}  // namespace
+
+TEST(KernelGeometry, PathAreaHasTheSignOfTheDirectionAndCountsArcs) {
+  EXPECT_DOUBLE_EQ(Rect(0, 0, 10, 5).PathArea(), 50.0);
+  EXPECT_DOUBLE_EQ(Rect(0, 0, 10, 5, false).PathArea(), -50.0);
+  // A half disc: (0,0) to (2,0) bulging below, back along the chord.
+  QZGePoly2D half;
+  half.AppendNode({0, 0}, 1.0);
+  half.AppendNode({2, 0});
+  half.SetClosed();
+  EXPECT_NEAR(half.PathArea(), kPi / 2, 1e-12);
+  half.Reverse();
+  EXPECT_NEAR(half.PathArea(), -kPi / 2, 1e-12);
+  EXPECT_DOUBLE_EQ(half.GetBulge(0), -1.0);  // the arc now starts at the other node
+
+  QZGePoly2D r = Rect(0, 0, 10, 5);
+  r.Reverse();
+  EXPECT_DOUBLE_EQ(r.PathArea(), -50.0);
+  r.Reverse();
+  EXPECT_EQ(r, Rect(0, 0, 10, 5));
+}
+
+TEST(KernelGeometry, OffsetShrinksOrGrowsWhateverTheDirection) {
+  for (bool ccw : {true, false}) {
+    QZGePoly2D inner;
+    ASSERT_TRUE(Rect(0, 0, 1000, 500, ccw).Offset(-20.0, inner));
+    EXPECT_NEAR(std::fabs(inner.PathArea()), 960.0 * 460.0, 1e-6) << ccw;
+    EXPECT_TRUE(Rect(20, 20, 980, 480).IsPointInside(inner.GetPoint(0)) ||
+                inner.GetPoint(0).Distance2dTo({20, 20}) < 1e-9 || inner.GetPoint(0).Distance2dTo({20, 480}) < 1e-9);
+    QZGePoly2D outer;
+    ASSERT_TRUE(Rect(0, 0, 1000, 500, ccw).Offset(10.0, outer));
+    EXPECT_NEAR(std::fabs(outer.PathArea()), 1020.0 * 520.0, 1e-6);
+  }
+  // An L with a node in the middle of a straight edge: the inner corner
+  // moves along both edges.
+  QZGePoly2D l;
+  for (auto [x, y] : {std::pair{0, 0}, {50, 0}, {100, 0}, {100, 10}, {10, 10}, {10, 100}, {0, 100}})
+    l.AppendNode({double(x), double(y)});
+  l.SetClosed();
+  QZGePoly2D lInner;
+  ASSERT_TRUE(l.Offset(-2.0, lInner));
+  EXPECT_NEAR(lInner.PathArea(), 96.0 * 6 + 6.0 * 90, 1e-9);
+  EXPECT_EQ(lInner.GetPoint(1), TADSGePoint3d(50, 2, 0));
+  EXPECT_EQ(lInner.GetPoint(4), TADSGePoint3d(8, 8, 0));
+  // A room with a rounded side: the arc keeps its centre and loses 20 of
+  // its radius.
+  QZGePoly2D room;
+  room.AppendNode({0, 0}), room.AppendNode({1000, 0}, std::tan(kPi / 4)), room.AppendNode({1000, 1000});
+  room.AppendNode({0, 1000});
+  room.SetClosed();
+  QZGePoly2D inner;
+  ASSERT_TRUE(room.Offset(-20.0, inner));
+  TADSGePoint3d c;
+  double radius = 0;
+  ASSERT_TRUE(inner.GetSegment(1).GetArc(c, radius));
+  EXPECT_NEAR(c.x, 1000.0, 1e-6);
+  EXPECT_NEAR(c.y, 500.0, 1e-6);
+  EXPECT_NEAR(radius, 480.0, 1e-6);
+  // An arc that shrinks to nothing cannot be offset.
+  QZGePoly2D disc;
+  disc.AppendNode({0, 0}, 1.0), disc.AppendNode({10, 0}, 1.0);
+  disc.SetClosed();
+  EXPECT_FALSE(disc.Offset(-5.0, inner));
+}
+
+TEST(KernelGeometry, InsidePointLiesInsideConcaveOutlines) {
+  // An L whose middle is outside.
+  QZGePoly2D l;
+  for (auto [x, y] : {std::pair{0, 0}, {100, 0}, {100, 10}, {10, 10}, {10, 100}, {0, 100}}) l.AppendNode({double(x), double(y)});
+  l.SetClosed();
+  EXPECT_TRUE(l.IsPointInside(l.GetInsidePoint()));
+  QZGePoly2D r = Rect(-5, -5, 5, 5);
+  EXPECT_TRUE(r.IsPointInside(r.GetInsidePoint()));
+}
+
+TEST(KernelGeometry, PolygonsGoToHostCurvesAndBack) {
+  QZGePoly2D p;
+  p.AppendNode({0, 0, 7}, 0.5), p.AppendNode({10, 0, 7}), p.AppendNode({10, 10, 7});
+  p.SetClosed();
+  std::unique_ptr<AcDbPolyline> curve(p.AsAcDbCurve());
+  EXPECT_TRUE(curve->isClosed());
+  EXPECT_DOUBLE_EQ(curve->elevation(), 7.0);
+  QZGePoly2D back;
+  ASSERT_TRUE(back.SetAcDbCurve(curve.get()));
+  EXPECT_EQ(back, p);
+  AcDbArc arc(AcGePoint3d(0, 0, 0), 10.0, 0.0, kPi / 2);
+  ASSERT_TRUE(back.SetAcDbCurve(&arc));
+  EXPECT_NEAR(back.GetSegment(0).GetAngle(), kPi / 2, 1e-12);
+
+  TADSGePoint3d moved(1, 2, 3);
+  moved.TransformBy(TADSGePoint3d::GetMoveMatrix({0, 0, 0}, {10, 20, 30}));
+  EXPECT_EQ(moved, TADSGePoint3d(11, 22, 33));
+}
+
+TEST(KernelFields, ValueMapIsTypedAndTravelsAsAChain) {
+  TDbXDataMap map;
+  map.SetAt(L"Q77s1", L"一级");
+  map.SetAt(L"n", 42);
+  map.SetAt(L"d", 2.5);
+  map.SetAt(L"p", 1.0, 2.0, 3.0);
+  map.SetAt(L"n", 43);  // replaces
+  TEntityField group(L"组", TEntityField::kGroup);
+  TEntityFields* sub = nullptr;
+  ASSERT_TRUE(group.GetData(sub));
+  sub->Add(TEntityField(L"子", TEntityField::kString)).SetData(L"x");
+  map.Fields().Add(group);
+
+  CString text;
+  int n = 0;
+  double d = 0, p[3] = {};
+  EXPECT_TRUE(map.GetAt(L"Q77s1", text));
+  EXPECT_EQ(text, L"一级");
+  EXPECT_TRUE(map.GetAt(L"n", n));
+  EXPECT_EQ(n, 43);
+  EXPECT_TRUE(map.GetAt(L"d", d));
+  EXPECT_TRUE(map.GetAt(L"p", p));
+  EXPECT_EQ(p[2], 3.0);
+  EXPECT_FALSE(map.GetAt(L"missing", text));
+  EXPECT_EQ(map.GetCount(), 5);
+
+  resbuf* chain = map.Write();
+  TDbXDataMap back;
+  EXPECT_TRUE(back.Read(chain));
+  acutRelRb(chain);
+  EXPECT_EQ(back, map);
+  // A chain that is not a field list leaves the map empty.
+  resbuf* bad = acutNewRb(1040);
+  EXPECT_FALSE(back.Read(bad));
+  acutRelRb(bad);
+  EXPECT_EQ(back.GetCount(), 0);
+}
+
+TEST(KernelEntities, WallSpaceAndTheOthersSurviveSaveAndReadBack) {
+  TempFolder folder;
+  CapturedConsole console;
+  Drawing drawing;
+  AcDbObjectId styleId = InitTextStyle(7);
+  AcDbObjectId glass = InitLayer(LAY_3DGLASS, 1);
+
+  TDbWall* wall = NewWall({0, 0, 100}, {5000, 0, 100}, 2800.0);
+  TWallData& w = wall->GetWallData();
+  w.SetBulge(0.25);
+  w.SetElevation(100.0);
+  w.SetWidth(0, 120), w.SetWidth(1, 240);
+  w.SetInsulateOnSide(1, 1), w.SetInsulateThick(50, 1);
+  w.SetStyle(TWallData::kConcrete), w.SetUsageFlag(3), w.SetCatalog(2);
+  wall->GetXDataMap().SetAt(L"Q77s1", L"甲级");
+  wall->SetLayoutRotation(0.5);
+  wall->setLayer(InitLayer(wall->GetDefaultLayerName()));
+  const TWallData wallData = w;
+  AcDbObjectId wallId = drawing.Add(wall);
+
+  auto* space = new TDbSpace();
+  QZGePoly2D outline = Rect(0, 0, 4000, 3000);
+  outline.GetNode(1).bulge = 0.1;
+  space->SetOutline(outline, {0, 0, 1});
+  space->SetName(L"卧室");
+  space->SetNameTextStyle(styleId);
+  space->SetAreaTextFlag(1);
+  space->SetAreaText(L"12.00m^U2^U");
+  space->SetLabelPosition({2000, 1500, 0});
+  space->SetAreaThick(120);
+  space->SetFlags(4);
+  AcDbObjectId spaceId = drawing.Add(space);
+
+  auto* curtain = new TDbCurtainWall();
+  curtain->GetWallData().SetPoints({0, 0}, {3000, 0});
+  curtain->SetRowNum(2), curtain->SetColNum(1);
+  curtain->GetRowHeights().Append(new double(1500)), curtain->GetRowHeights().Append(new double(1200));
+  curtain->GetColWidths().Append(new double(1000));
+  curtain->Set3DGlassLayer(glass);
+  drawing.Add(curtain);
+
+  auto* labels = new TDbAxisLabelSet();
+  labels->AddAxis(QZGeCurveSegment({0, 0}, {0, 9000}, 0.0, 1), 0, L"1", 1);
+  labels->HideSide(1, 1);
+  drawing.Add(labels);
+  auto* text = new TDbText();
+  text->SetText(L"说明"), text->SetPosition({5, 6, 0}), text->SetTextStyleId(styleId);
+  drawing.Add(text);
+  TDbConfig* config = GetDwgGlobal(drawing.db(), AcDb::kForWrite);
+  ASSERT_NE(config, nullptr);
+  config->SetUnitFlag(true), config->SetModeWord(0x12);
+  config->close();
+
+  ASSERT_TRUE(drawing.SaveAs(folder.File("plan.dwg")));
+  auto read = ReadDrawing(folder.File("plan.dwg"));
+  ASSERT_TRUE(read);
+  std::vector<AcDbObjectId> ids = ModelSpaceIds(read.get());
+  ASSERT_EQ(ids.size(), 5u);
+  EXPECT_EQ(ids[0].value(), wallId.value());  // ids are kept
+
+  TAcDbObjectPtr<TDbWall> w2(ids[0]);
+  ASSERT_TRUE(w2);
+  EXPECT_EQ(w2->GetWallData(), wallData);
+  CString fire;
+  EXPECT_TRUE(w2->GetXDataMap().GetAt(L"Q77s1", fire));
+  EXPECT_EQ(fire, L"甲级");
+  EXPECT_DOUBLE_EQ(w2->GetLayoutRotation(), 0.5);
+  EXPECT_STREQ(w2->layer(), LAY_WALL);
+
+  TAcDbObjectPtr<TDbSpace> s2(ids[1]);
+  ASSERT_TRUE(s2);
+  EXPECT_EQ(s2->objectId().value(), spaceId.value());
+  EXPECT_EQ(s2->GetOutlinePoly(), outline);
+  EXPECT_EQ(s2->GetName(), L"卧室");
+  EXPECT_EQ(s2->GetAreaText(), L"12.00m^U2^U");
+  EXPECT_EQ(s2->GetKind(), TDbSpace::kKindRoom);
+  EXPECT_EQ(s2->GetFlags(), 4);
+  EXPECT_EQ(s2->GetNameTextStyle().value(), styleId.value());
+
+  TAcDbObjectPtr<TDbCurtainWall> c2(ids[2]);
+  ASSERT_TRUE(c2);
+  ASSERT_EQ(c2->GetRowHeights().Length(), 2);
+  EXPECT_EQ(*c2->GetRowHeights()[1], 1200.0);
+  EXPECT_EQ(c2->Get3DGlassLayer().value(), glass.value());
+  TAcDbObjectPtr<TDbAxisLabelSet> l2(ids[3]);
+  ASSERT_TRUE(l2);
+  EXPECT_EQ(l2->GetText(0), L"1");
+  EXPECT_TRUE(l2->IsSideHidden(1));
+  TAcDbObjectPtr<TDbText> t2(ids[4]);
+  ASSERT_TRUE(t2);
+  EXPECT_EQ(t2->GetText(), L"说明");
+  TDbConfig* c = GetDwgGlobal(read.get());
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(c->GetUnitFlag());
+  EXPECT_EQ(c->GetModeWord(), 0x12u);
+  c->close();
+}
+
+TEST(KernelEntities, CopiesClonesAndTransformsKeepTheData) {
+  Drawing drawing;
+  TDbWall* wall = NewWall({0, 0}, {1000, 0});
+  wall->GetWallData().SetWidth(0, 100), wall->GetWallData().SetWidth(1, 200);
+  wall->GetWallData().SetBulge(0.2);
+  wall->GetXDataMap().SetAt(L"k", 1);
+  for (auto [dxf, name] : {std::pair{L"QRN_WALL", L"TDbWall"}, {L"QRN_CURTAIN_WALL", L"TDbCurtainWall"},
+                           {L"QRN_SPACE", L"TDbSpace"}, {L"QRN_AXIS_LABEL", L"TDbAxisLabelSet"},
+                           {L"QRN_TEXT", L"TDbText"}, {L"QRN_DWGCONFIG", L"TDbConfig"}}) {
+    ASSERT_NE(AcRxClass::findByDxfName(dxf), nullptr);
+    EXPECT_STREQ(AcRxClass::findByDxfName(dxf)->name(), name);
+    EXPECT_EQ(AcRxClass::find(name), AcRxClass::findByDxfName(dxf));
+  }
+  TEntityBase* base = TEntityBase::Cast(static_cast<AcDbObject*>(wall));
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(base->GetData(), static_cast<TEntityData*>(&wall->GetWallData()));
+  EXPECT_STREQ(base->GetDefaultLayerName(), LAY_WALL);
+  std::unique_ptr<TDbWall> clone(static_cast<TDbWall*>(wall->clone()));
+  ASSERT_TRUE(clone);
+  EXPECT_EQ(clone->GetWallData(), wall->GetWallData());
+  EXPECT_EQ(clone->GetXDataMap(), wall->GetXDataMap());
+  EXPECT_TRUE(clone->objectId().isNull());
+
+  clone->transformBy(AcGeMatrix3d::translation({10, 20, 30}));
+  EXPECT_EQ(clone->GetWallData().GetStartPoint(), TADSGePoint3d(10, 20, 30));
+  EXPECT_DOUBLE_EQ(clone->GetWallData().GetElevation(), 30.0);
+  // A mirror turns the arc and swaps the sides.
+  clone->transformBy(AcGeMatrix3d().setToMirroring(AcGePoint3d(), AcGeVector3d(0, 1, 0)));
+  EXPECT_DOUBLE_EQ(clone->GetWallData().GetBulge(), -0.2);
+  EXPECT_DOUBLE_EQ(clone->GetWallData().GetWidth(0), 200.0);
+  delete wall;
+  // Extents: the band of both widths, as high as the wall.
+  std::unique_ptr<TDbWall> straight(NewWall({0, 0}, {1000, 0}));
+  straight->GetWallData().SetWidth(0, 100), straight->GetWallData().SetWidth(1, 200);
+  AcDbExtents e;
+  ASSERT_EQ(straight->getGeomExtents(e), Acad::eOk);
+  EXPECT_NEAR(e.minPoint().y, -200.0, 1e-9);
+  EXPECT_NEAR(e.maxPoint().y, 100.0, 1e-9);
+  EXPECT_NEAR(e.maxPoint().x, 1000.0, 1e-9);
+  EXPECT_NEAR(e.maxPoint().z, 3000.0, 1e-9);
+}
+
+TEST(KernelEntities, ElementTextsCarryWhatTheImportReads) {
+  Drawing drawing;
+  TDbWall* wall = NewWall({0, 0, 0}, {6000, 0, 0}, 2900.0);
+  wall->GetWallData().SetBulge(0.5);
+  wall->GetWallData().SetWidth(0, 120), wall->GetWallData().SetWidth(1, 180);
+  wall->GetWallData().SetInsulateOnSide(0, 1), wall->GetWallData().SetInsulateThick(0.0, 0);
+  wall->GetWallData().SetStyle(TWallData::kHollowBrick);
+  wall->GetXDataMap().SetAt(L"Q77s1", L"");
+  // Not in a drawing yet: the id is 0.
+  auto el = LoadElement(wall->GetXmlText(AcGeMatrix3d::translation({-500, -200, 0})).str());
+  ASSERT_TRUE(el);
+  EXPECT_EQ(std::wstring(el->GetnodeName().str()), L"QRN_WALL");
+  struct Case {
+    const wchar_t* path;
+    const wchar_t* text;
+  };
+  for (const Case& c : {Case{L"./Baseline/Start_point", L"-500.000000,-200.000000,0.000000"},
+                        Case{L"./Baseline/End_point", L"5500.000000,-200.000000,0.000000"},
+                        Case{L"./Baseline/Central_ang", L"0.500000"}, Case{L"./Width/Left_width", L"120.000000"},
+                        Case{L"./Width/Right_width", L"180.000000"}, Case{L"./Height/Net_height", L"2900.000000"},
+                        Case{L"./Insulation/Left_Insulation", L"0.000000"},
+                        Case{L"./Insulation/Right_Insulation", L"<absent>"}, Case{L"./Fireproof", L""},
+                        Case{L"Material", L"空心砖"}, Case{L"Object_ID", L"0"}})
+    EXPECT_EQ(TextAt(el, c.path), c.text) << win::Utf8FromWide(c.path);
+  AcDbObjectId id = drawing.Add(wall);
+  TAcDbObjectPtr<TDbWall> resident(id);
+  el = LoadElement(resident->GetXmlText(AcGeMatrix3d()).str());
+  EXPECT_EQ(TextAt(el, L"Object_ID"), std::to_wstring(id.asOldId()));
+  resident.close();
+
+  TDbCurtainWall curtain;
+  curtain.GetWallData().SetPoints({0, 0}, {3000, 0});
+  curtain.SetColV(0.0);
+  curtain.SetRowNum(3);
+  for (double h : {1000.0, 900.0, 800.0}) curtain.GetRowHeights().Append(new double(h));
+  curtain.SetColNum(2);
+  for (double v : {1500.0, 1500.0}) curtain.GetColWidths().Append(new double(v));
+  el = LoadElement(curtain.GetXmlText(AcGeMatrix3d()).str());
+  ASSERT_TRUE(el);
+  // Counts read as whole texts stand alone.
+  for (const Case& c : {Case{L"./Cell_grid/Cell_rows", L"3"}, Case{L"./Cell_grid/Cell_columns", L"2"},
+                        Case{L"./Cell_grid/Cell_rows/Cell_height3", L"800.000000"},
+                        Case{L"./Cell_grid/Cell_rows/Cell_height4", L"<absent>"},
+                        Case{L"./Cell_grid/Cell_columns/Cell_width2", L"1500.000000"},
+                        Case{L"./Cell_grid/Frame_size", L"0.000000"}, Case{L"./Width/Left_Width", L"50.000000"},
+                        Case{L"Object_ID", L"0"}})
+    EXPECT_EQ(TextAt(el, c.path), c.text) << win::Utf8FromWide(c.path);
+
+  TDbSpace room;
+  QZGePoly2D outline = Rect(0, 0, 5000, 5000);
+  outline.GetNode(2).bulge = -0.3;
+  room.SetOutline(outline, {0, 0, 1});
+  room.SetName(L"客厅");
+  room.SetAreaTextFlag(1);
+  room.SetAreaText(L"25.00m^U2^U");
+  room.SetAreaThick(80);
+  room.SetLabelPosition({1, 2, 3});
+  el = LoadElement(room.GetXmlText(AcGeMatrix3d()).str());
+  ASSERT_TRUE(el);
+  for (const Case& c : {Case{L"./Area/Area_thick", L"80.000000"}, Case{L"./Baseline/Point_3", L"5000.000000,5000.000000,0.000000"},
+                        Case{L"./Baseline/Ang_3", L"-0.300000"}, Case{L"./Baseline/Point_5", L"<absent>"},
+                        Case{L"./Room/Room_Name1", L"客厅"}, Case{L"./Area/Area_half", L"12.500000"},
+                        Case{L"./Room/LabelPosition", L"1.000000,2.000000,3.000000"}, Case{L"Object_ID", L"0"}})
+    EXPECT_EQ(TextAt(el, c.path), c.text) << win::Utf8FromWide(c.path);
+}
+
+TEST(KernelSelection, PickSetsFilterCrossAndGatherWhatIsAppended) {
+  Drawing drawing;
+  AcDbObjectId wall = drawing.Add(NewWall({0, 0}, {1000, 0}));
+  AcDbObjectId line = drawing.Add(new AcDbLine(AcGePoint3d(5000, 5000, 0), AcGePoint3d(6000, 5000, 0)));
+  drawing.Add(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 0)), L"BLOCKDEF");
+
+  TPickEntSet all;
+  resbuf* filter = acutNewRb(0);
+  filter->resval.rstring = acutNewString(L"QRN_*");
+  ASSERT_EQ(all.Get(L"X", filter), RTNORM);
+  ASSERT_EQ(all.Length(), 1);
+  EXPECT_TRUE(all[0].Is(L"QRN_WALL"));
+  EXPECT_EQ(all[0].GetObjectId(), wall);
+  acutRelRb(filter);
+  ads_point p1 = {4900, 4900, 0}, p2 = {5100, 5100, 0};
+  TPickEntSet crossing;
+  ASSERT_EQ(crossing.Get(L"C", p1, p2), RTNORM);
+  ASSERT_EQ(crossing.Length(), 1);
+  EXPECT_EQ(crossing[0].GetObjectId(), line);
+
+  TPickEntSet outer, inner;
+  outer.IncludeBegin();
+  AcDbObjectId a = drawing.Add(NewWall({0, 0}, {1, 0}));
+  inner.IncludeBegin();
+  AcDbObjectId b = drawing.Add(new AcDbLine(AcGePoint3d(), AcGePoint3d(1, 0, 0)));
+  drawing.Add(new AcDbLine(AcGePoint3d(), AcGePoint3d(2, 0, 0)), L"BLOCKDEF");  // not a layout
+  inner.IncludeEnd();
+  outer.IncludeEnd();
+  ASSERT_EQ(inner.Length(), 1);
+  EXPECT_EQ(inner[0].GetObjectId(), b);
+  ASSERT_EQ(outer.Length(), 2);
+  EXPECT_EQ(outer[0].GetObjectId(), a);
+  EXPECT_EQ(outer[1].GetObjectId(), b);
+
+  TAcDbObjectPtr<TDbWall> notAWall(line);
+  EXPECT_FALSE(notAWall);
+  EXPECT_EQ(notAWall.openStatus(), Acad::eNotThatKindOfClass);
+}
+
+// A drawing with building entities opens cleanly in an independent reader.
+TEST(KernelEntities, DrawingWithBuildingEntitiesOpensInEzdxf) {
+  // CI installs Debian's python3-ezdxf; another python3 may come first.
+  std::string python;
+  for (const char* candidate : {"python3", "/usr/bin/python3"})
+    if (python.empty() && std::system((std::string(candidate) + " -c 'import ezdxf' >/dev/null 2>&1").c_str()) == 0)
+      python = candidate;
+  ASSERT_FALSE(python.empty()) << "python3 with ezdxf is needed";
+  TempFolder folder;
+  {
+    Drawing drawing;
+    TDbWall* wall = NewWall({0, 0}, {1000, 0});
+    wall->GetXDataMap().SetAt(L"Q77s1", L"甲级");
+    drawing.Add(wall);
+    auto* space = new TDbSpace();
+    space->SetOutline(Rect(0, 0, 10, 10), {0, 0, 1});
+    space->SetName(L"厨房");
+    drawing.Add(space);
+    auto* curtain = new TDbCurtainWall();
+    curtain->GetRowHeights().Append(new double(100));
+    drawing.Add(curtain);
+    auto* labels = new TDbAxisLabelSet();
+    labels->AddAxis(QZGeCurveSegment({0, 0}, {0, 10}), 0, L"A", 1);
+    drawing.Add(labels);
+    drawing.Add(new TDbText());
+    GetDwgGlobal(drawing.db(), AcDb::kForWrite)->close();
+    ASSERT_TRUE(drawing.SaveAs(folder.File("building.dwg")));
+  }
+  const std::string script = (folder.path() / "check.py").string();
+  FILE* f = std::fopen(script.c_str(), "w");
+  std::fputs(
+      "import sys, ezdxf\n"
+      "doc = ezdxf.readfile(sys.argv[1])\n"
+      "auditor = doc.audit()\n"
+      "for e in auditor.errors: print('ERROR', e.message)\n"
+      "for e in auditor.fixes: print('FIXED', e.message)\n"
+      "print(' '.join(e.dxftype() for e in doc.modelspace()))\n"
+      "print('CLASSES', ' '.join(sorted(c.dxf.name for c in doc.classes)))\n",
+      f);
+  std::fclose(f);
+  std::string command = python + " '" + script + "' '" + (folder.path() / "building.dwg").string() + "' 2>&1";
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+  }
+  EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+  EXPECT_EQ(out.find("FIXED"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Traceback"), std::string::npos) << out;
+  EXPECT_NE(out.find("QRN_WALL QRN_SPACE QRN_CURTAIN_WALL QRN_AXIS_LABEL QRN_TEXT"), std::string::npos) << out;
+  EXPECT_NE(out.find("QRN_DWGCONFIG"), std::string::npos) << out;
+}
+
+TEST(KernelSelection, UsersPickEntitiesByTheHostsSelection) {
+  std::string transcript;
+  host::Session session([&transcript](const std::string& text) { transcript += text; });
+  Drawing drawing;
+  AcDbObjectId wall = drawing.Add(NewWall({0, 0}, {1000, 0}));
+  AcDbObjectId line = drawing.Add(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 0)));
+  const std::wstring wallHandle = L"#" + AcDbHandle(wall.value()).text();
+  const std::wstring lineHandle = L"#" + AcDbHandle(line.value()).text();
+  session.SetScript({wallHandle + L" " + lineHandle, L"", lineHandle, L"", L"<esc>", lineHandle});
+  TPickEntSet set;
+  resbuf* filter = acutNewRb(0);
+  filter->resval.rstring = acutNewString(L"QRN_*");
+  EXPECT_EQ(SelectEntities(L"\n选择墙<退出>: ", set, filter), RTNORM);
+  ASSERT_EQ(set.Length(), 1);
+  EXPECT_EQ(set[0].GetObjectId(), wall);
+  EXPECT_NE(transcript.find("选择墙<退出>: "), std::string::npos) << transcript;
+  // Only a line picked: nothing passes the filter.
+  EXPECT_NE(SelectEntities(nullptr, set, filter), RTNORM);
+  EXPECT_EQ(set.Length(), 0);
+  acutRelRb(filter);
+  EXPECT_EQ(SelectEntities(nullptr, set), RTCAN);
+  TEntitySet picked;
+  EXPECT_EQ(SelectEntity(L"\n选择对象: ", picked), RTNORM);
+  EXPECT_EQ(picked.GetObjectId(), line);
+  EXPECT_TRUE(picked.Is(L"line"));
+}
+
+TEST(KernelLayers, LayersAndStylesAreMadeOnceAndMadeReady) {
+  Drawing drawing;
+  AcDbObjectId axis = InitLayer(LAY_AXIS, 0);
+  ASSERT_FALSE(axis.isNull());
+  EXPECT_EQ(QrnExport::GetLayerColor(axis), 1);
+  EXPECT_EQ(QrnExport::GetLayerColor(LAY_AXIS), 1);
+  {
+    TAcDbObjectPtr<AcDbLayerTableRecord> layer(axis, AcDb::kForWrite);
+    layer->setIsFrozen(true);
+    layer->setIsLocked(true);
+  }
+  EXPECT_EQ(InitLayer(LAY_AXIS, 0), axis);
+  EXPECT_TRUE(TAcDbObjectPtr<AcDbLayerTableRecord>(axis)->isFrozen());  // flag 0 leaves it
+  EXPECT_EQ(InitLayer(LAY_AXIS, 1), axis);
+  TAcDbObjectPtr<AcDbLayerTableRecord> ready(axis);
+  EXPECT_FALSE(ready->isFrozen());
+  EXPECT_FALSE(ready->isLocked());
+  ready.close();
+  EXPECT_EQ(QrnExport::GetLayerColor(L"no such layer"), 7);
+  AcDbObjectId style = InitTextStyle(7);
+  EXPECT_FALSE(style.isNull());
+  EXPECT_EQ(InitTextStyle(7), style);
+  EXPECT_NE(InitTextStyle(1), style);
+
+  auto* wall = new TDbWall();
+  AcDbObjectId id = QrnExport::AddToCurrentSpace(wall);
+  ASSERT_FALSE(id.isNull());
+  EXPECT_EQ(ModelSpaceIds(drawing.db()).back(), id);
+}
+
+TEST(KernelSelection, PickSetsMoveGroupMeasureAndErase) {
+  Drawing drawing;
+  TPickEntSet set;
+  set.Append(drawing.Add(NewWall({0, 0}, {1000, 0})));
+  set.Append(drawing.Add(new AcDbLine(AcGePoint3d(0, 500, 0), AcGePoint3d(2000, 500, 0))));
+  AcGePoint3d lo, hi;
+  ASSERT_TRUE(set.GetExtend(lo, hi));
+  EXPECT_NEAR(lo.y, -120.0, 1e-9);
+  EXPECT_NEAR(hi.x, 2000.0, 1e-9);
+  EXPECT_EQ(set.Transform(AcGeMatrix3d::translation({0, 100, 0})), 2);
+  ASSERT_TRUE(set.GetExtend(lo, hi));
+  EXPECT_NEAR(lo.y, -20.0, 1e-9);
+  AcDbObjectId group = set.MakeUnnamedGroup();
+  ASSERT_FALSE(group.isNull());
+  TAcDbObjectPtr<AcDbGroup> g(group);
+  EXPECT_TRUE(g->isAnonymous());
+  EXPECT_EQ(g->numEntities(), 2);
+  g.close();
+  const AcDbObjectId wall = set[0].GetObjectId();
+  EXPECT_EQ(set.Erase(), 2);
+  EXPECT_EQ(set.Length(), 0);
+  EXPECT_TRUE(wall.isErased());
+  EXPECT_TRUE(ModelSpaceIds(drawing.db()).empty());
+}

@@ -1,0 +1,208 @@
+// The DOM accessors of the model file reader and the class map.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+
+#include "import/entity_builder.h"
+#include "import/xml_access.h"
+
+namespace {
+IXMLDOMNodePtr Element(const wchar_t* xml) {
+  IXMLDOMDocument2Ptr doc;
+  EXPECT_TRUE(SUCCEEDED(doc.CreateInstance(CLSID_DOMDocument60)));
+  doc->Putasync(VARIANT_FALSE);
+  EXPECT_EQ(doc->loadXML(xml), VARIANT_TRUE);
+  return doc->GetdocumentElement();
+}
+
+const wchar_t* kWall =
+    L"<QRN_WALL name='墙'><Baseline><Start_point a='1'>1.5, -2e3, 0 </Start_point>"
+    L"<End_point>1,2</End_point><Bad>1,2,3,</Bad><Words>x,y,z</Words></Baseline>"
+    L"<Height><Net_height>  3000.75mm</Net_height></Height><Empty/><Junk>abc</Junk>"
+    L"<Big>1e300</Big><Neg>-1e300</Neg><Inf>inf</Inf><NaN>nan</NaN><Frac>-3000.9</Frac>"
+    L"<Mixed>a<b>1</b>c</Mixed>"
+    L"<Link_WALL><Link_ID>1000</Link_ID><Link_ID>2000x</Link_ID><Link_ID>y</Link_ID>"
+    L"<Link_ID>99999999999</Link_ID></Link_WALL><NoLinks/></QRN_WALL>";
+}  // namespace
+
+TEST(XmlAccess, AttributesAndTexts) {
+  IXMLDOMNodePtr wall = Element(kWall);
+  EXPECT_EQ(GetXmlAttribute(wall, L"name"), L"墙");
+  EXPECT_EQ(GetXmlAttribute(wall, L"comment"), L"");
+
+  CString text = L"kept";
+  EXPECT_FALSE(GetXmlNodeAttribute(wall, L"./Nowhere", L"a", text));
+  EXPECT_EQ(text, L"kept");
+  EXPECT_TRUE(GetXmlNodeAttribute(wall, L"./Baseline/End_point", L"a", text));
+  EXPECT_EQ(text, L"");
+  EXPECT_TRUE(GetXmlNodeAttribute(wall, L"Baseline/Start_point", L"a", text));
+  EXPECT_EQ(text, L"1");
+
+  EXPECT_TRUE(GetXmlNodeText(wall, L"./Mixed", text));
+  EXPECT_EQ(text, L"a1c");  // all text below the element
+  EXPECT_TRUE(GetXmlNodeText(wall, L"./Empty", text));
+  EXPECT_EQ(text, L"");
+  text = L"x";
+  EXPECT_FALSE(GetXmlNodeText(wall, L"./Nowhere", text));
+  EXPECT_EQ(text, L"");
+  // Only elements count: an attribute path or a text node is absent.
+  EXPECT_FALSE(GetXmlNodeText(wall, L"./Baseline/Start_point/@a", text));
+  EXPECT_FALSE(GetXmlNodeText(wall, L"./Junk/text()", text));
+  EXPECT_FALSE(GetXmlNodeAttribute(wall, L"@name", L"name", text));
+}
+
+TEST(XmlAccess, Numbers) {
+  IXMLDOMNodePtr wall = Element(kWall);
+  struct Case {
+    const wchar_t* path;
+    bool found;
+    double asDouble;
+    int asInt;
+  };
+  const Case cases[] = {
+      {L"./Height/Net_height", true, 3000.75, 3000},  // leading blanks, trailing junk
+      {L"./Frac", true, -3000.9, -3000},              // truncated toward zero
+      {L"./Junk", true, 0.0, 0},                      // no valid part
+      {L"./Empty", true, 0.0, 0},
+      {L"./Nowhere", false, 0.0, 0},
+      {L"./Big", true, 1e300, INT_MAX},  // beyond 32 bits: saturated
+      {L"./Neg", true, -1e300, INT_MIN},
+  };
+  for (const Case& c : cases) {
+    double d = 7.0;
+    int i = 7;
+    EXPECT_EQ(GetXmlNodeDouble(wall, c.path, d), c.found);
+    EXPECT_EQ(GetXmlNodeInt(wall, c.path, i), c.found);
+    EXPECT_DOUBLE_EQ(d, c.asDouble);
+    EXPECT_EQ(i, c.asInt);
+  }
+  int i = 7;
+  EXPECT_TRUE(GetXmlNodeInt(wall, L"./Inf", i));
+  EXPECT_EQ(i, INT_MAX);
+  EXPECT_TRUE(GetXmlNodeInt(wall, L"./NaN", i));
+  EXPECT_EQ(i, 0);
+  EXPECT_EQ(XmlDoubleToInt(-std::numeric_limits<double>::infinity()), INT_MIN);
+  EXPECT_EQ(XmlDoubleToInt(2147483646.9), 2147483646);
+}
+
+TEST(XmlAccess, PointsNeedExactlyThreeParts) {
+  IXMLDOMNodePtr wall = Element(kWall);
+  struct Case {
+    const wchar_t* path;
+    bool found;
+    double x, y, z;
+  };
+  const Case cases[] = {
+      {L"./Baseline/Start_point", true, 1.5, -2000.0, 0.0},
+      {L"./Baseline/End_point", false, 0, 0, 0},  // two parts
+      {L"./Baseline/Bad", false, 0, 0, 0},        // "1,2,3," has four
+      {L"./Baseline/Words", true, 0, 0, 0},       // three parts, none numeric
+      {L"./Empty", false, 0, 0, 0},               // no parts
+      {L"./Nowhere", false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    double p[3] = {9, 9, 9};
+    EXPECT_EQ(GetXmlNodeXYZ(wall, c.path, p), c.found) << c.path;
+    EXPECT_DOUBLE_EQ(p[0], c.x);
+    EXPECT_DOUBLE_EQ(p[1], c.y);
+    EXPECT_DOUBLE_EQ(p[2], c.z);
+    AcGeScale3d scale(9, 9, 9);
+    AcGeVector3d vector(9, 9, 9);
+    EXPECT_EQ(GetXmlNodeScale(wall, c.path, scale), c.found);
+    EXPECT_EQ(GetXmlNodeVector(wall, c.path, vector), c.found);
+    EXPECT_TRUE(scale.isEqualTo(AcGeScale3d(c.x, c.y, c.z)));
+    EXPECT_TRUE(vector.isEqualTo(AcGeVector3d(c.x, c.y, c.z)));
+  }
+}
+
+TEST(XmlAccess, IdLists) {
+  IXMLDOMNodePtr wall = Element(kWall);
+  std::vector<int> ids = {5};
+  EXPECT_TRUE(GetXmlNodeIdList(wall, L"./Link_WALL", ids));
+  EXPECT_EQ(ids, (std::vector<int>{5, 1000, 2000, 0, INT_MAX}));
+  EXPECT_TRUE(GetXmlNodeIdList(wall, L"./NoLinks", ids));
+  EXPECT_EQ(ids.size(), 5u);
+  EXPECT_FALSE(GetXmlNodeIdList(wall, L"./Nowhere", ids));
+  EXPECT_EQ(ids.size(), 5u);
+}
+
+TEST(EntityClassMap, NamesAndFamilies) {
+  CXmlEntityBuilder builder;
+  EXPECT_EQ(builder.GetMapSize(), 34);
+  struct Case {
+    const wchar_t* name;
+    int family;
+  };
+  const Case cases[] = {
+      {L"QRN_WALL", 1},          {L"QRN_CURTAIN_WALL", 1}, {L"QRN_CIRCLE", 1},      {L"QRN_WallSweep", 1},
+      {L"QRN_WALLSWEEP", 0},     {L"qrn_wall", 0},         {L"QRN_PIPE", 3},        {L"QRN_WELL", 3},
+      {L"QRN_RADIATOR", 4},      {L"QRN_DBHFITTING", 4},   {L"QRN_BLOCK_SWITCH", 2}, {L"QRN_CABLETRY", 2},
+      {L"QRN_BLOCK", 0},         {L"QRN_CABLELAY", 0},     {L"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(builder.GetEntityClass(c.name), c.family) << c.name;
+}
+
+TEST(EntityClassMap, UnknownNamesBuildNothingAndKeepRelatedIds) {
+  CXmlEntityBuilder builder;
+  IXMLDOMNodePtr element = Element(L"<QRN_BLOCK/>");
+  std::vector<int> related = {1, 2};
+  EXPECT_TRUE(BuildEntitiesFromXml(builder, L"QRN_BLOCK", element, related, 0.0).empty());
+  EXPECT_EQ(related.size(), 2u);
+  XmlSkipReason reason;
+  ASSERT_TRUE(builder.TakeSkip(reason));
+  EXPECT_EQ(reason, XmlSkipReason::UnknownName);
+  EXPECT_FALSE(builder.TakeSkip(reason));
+}
+
+TEST(LibBlockName, Forms) {
+  const wchar_t* cases[][2] = {
+      {L"$Lamp$Ceiling", L"Lamp(Ceiling)"}, {L"Lamp", L"Lamp"}, {L"$Lamp", L"Lamp"}, {L"", L""},
+      {L"$A$B$C", L"A(B$C)"}, {L"$", L""}, {L"A$B", L"A$B"},
+  };
+  for (auto& c : cases) {
+    CString s = c[0];
+    LibBlockToBlockName(s);
+    EXPECT_EQ(s, c[1]) << c[0];
+  }
+}
+
+TEST(ArcPoints, StepsFromTheStart) {
+  struct Case {
+    double sweep, step;
+    std::vector<double> angles;  // of the points, from the start
+  };
+  const Case cases[] = {
+      {1.0, 0.5, {0.0, 0.5, 1.0}},  // exactly two steps
+      {1.2, 0.5, {0.0, 0.5, 1.0, 1.2}},
+      {1.0004, 0.5, {0.0, 0.5, 1.0004}},  // within 0.001 of the last step
+      {0.3, 0.5, {0.0, 0.3}},             // step beyond the arc
+      {0.3, 0.0, {0.0, 0.3}},             // no step at all
+  };
+  for (const Case& c : cases) {
+    const double start = 0.25;
+    AcDbArc arc(AcGePoint3d(10, 20, 5), 100.0, start, start + c.sweep);
+    std::vector<AcGePoint3d> points;
+    ArcToPoints(arc, points, c.step);
+    ASSERT_EQ(points.size(), c.angles.size()) << c.sweep << " " << c.step;
+    for (size_t i = 0; i < points.size(); ++i) {
+      double angle = start + c.angles[i];
+      EXPECT_NEAR(points[i].x, 10 + 100 * std::cos(angle), 1e-9);
+      EXPECT_NEAR(points[i].y, 20 + 100 * std::sin(angle), 1e-9);
+      EXPECT_NEAR(points[i].z, 5, 1e-9);
+    }
+  }
+}
+
+TEST(CountedPoints, CloserThanAThousandthCounts) {
+  std::vector<std::pair<AcGePoint3d, int>> entries;
+  AddCountedPoint(entries, AcGePoint3d(0, 0, 0));
+  AddCountedPoint(entries, AcGePoint3d(0, 0, 0));
+  AddCountedPoint(entries, AcGePoint3d(0.0005, 0, 0));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].second, 3);
+  AddCountedPoint(entries, AcGePoint3d(0.001, 0, 0));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].second, 1);
+}

@@ -1,0 +1,171 @@
+// Walls and curtain walls survive export, import, save as DXF and export
+// again: their elements are the same, ids aside.
+#include <filesystem>
+#include <algorithm>
+#include <cwchar>
+#include <iterator>
+
+#include "export/model_file.h"
+#include "host/dbents.h"
+#include "host/dbsymtb.h"
+#include "import/xml_dom_file.h"
+#include "import_fixture.h"
+#include "kernel/dbconfig.h"
+#include "kernel/dbarch.h"
+#include "win/format.h"
+#include "win/path.h"
+#include "win/wstr.h"
+
+using namespace importtest;
+
+namespace {
+namespace fs = std::filesystem;
+
+// An element's text as the document model writes it, its ids emptied.
+std::wstring WithoutIds(const CString& text) {
+  IXMLDOMDocument2Ptr doc;
+  doc.CreateInstance(CLSID_DOMDocument60);
+  if (doc->loadXML(_bstr_t(text.str())) != VARIANT_TRUE) return L"unparsable: " + text.str();
+  IXMLDOMNodeListPtr ids = doc->selectNodes(L"//Object_ID");
+  for (LONG i = 0; i < ids->Getlength(); ++i) ids->Getitem(i)->Puttext(L"");
+  return doc->GetdocumentElement()->Getxml().str();
+}
+
+// The element with its ids and its colour emptied, and its baseline
+// as the start's y and z and the vector to the end, so that a move along X
+// leaves it alike.
+std::wstring AlongX(const std::wstring& element) {
+  IXMLDOMDocument2Ptr doc;
+  doc.CreateInstance(CLSID_DOMDocument60);
+  if (doc->loadXML(_bstr_t(WithoutIds(element))) != VARIANT_TRUE) return L"unparsable: " + element;
+  // The colour is the layer's, and the import's layers take the kernel's colours.
+  if (IXMLDOMNodePtr color = doc->selectSingleNode(L"/*/COLOR")) color->Puttext(L"");
+  IXMLDOMNodePtr start = doc->selectSingleNode(L"//Baseline/Start_point");
+  IXMLDOMNodePtr end = doc->selectSingleNode(L"//Baseline/End_point");
+  if (start && end) {
+    double s[3] = {0, 0, 0}, e[3] = {0, 0, 0};
+    swscanf(start->Gettext(), L"%lf,%lf,%lf", &s[0], &s[1], &s[2]);
+    swscanf(end->Gettext(), L"%lf,%lf,%lf", &e[0], &e[1], &e[2]);
+    start->Puttext(win::Format(L"%.3f,%.3f", s[1], s[2]));
+    end->Puttext(win::Format(L"%.3f,%.3f,%.3f", e[0] - s[0], e[1] - s[1], e[2] - s[2]));
+  }
+  return doc->GetdocumentElement()->Getxml().str();
+}
+
+// Element texts of the walls and curtain walls of a database's model space.
+std::vector<std::wstring> WallElements(AcDbDatabase* db) {
+  std::vector<std::wstring> out;
+  AcDbBlockTableRecord* space = nullptr;
+  if (acdbOpenObject(space, db->modelSpaceId(), AcDb::kForRead) != Acad::eOk) return out;
+  std::vector<AcDbObjectId> ids = space->entityIds();
+  space->close();
+  for (AcDbObjectId id : ids) {
+    AcDbEntity* entity = nullptr;
+    if (acdbOpenObject(entity, id, AcDb::kForRead) != Acad::eOk) continue;
+    if (TDbWall::cast(entity) || TDbCurtainWall::cast(entity))
+      out.push_back(WithoutIds(TDbEntity::cast(entity)->GetXmlText(AcGeMatrix3d::kIdentity)));
+    entity->close();
+  }
+  return out;
+}
+
+class RoundTrip : public ImportTest {
+ protected:
+  // Imports the file into the working drawing, then saves it as DXF and
+  // reads it back: the walls' elements of both.
+  void ImportSaveAndRead(const CString& path, std::vector<std::wstring>& imported, std::vector<std::wstring>& reread) {
+    CXMLDOMFile reader;
+    ASSERT_TRUE(reader.Open(path)) << Out();
+    imported = WallElements(db);
+    std::wstring dxf = win::WideFromUtf8((profile.path() / "drives/c/in/saved.dxf").string());
+    ASSERT_EQ(db->saveAs(dxf.c_str()), Acad::eOk);
+    AcDbDatabase side(false, true);
+    ASSERT_EQ(side.readDwgFile(dxf.c_str()), Acad::eOk);
+    reread = WallElements(&side);
+  }
+};
+}  // namespace
+
+TEST_F(RoundTrip, WallsKeepTheirElements) {
+  // Walls as a drawing holds them, their elements as the export writes them.
+  AcDbDatabase source(true, true);
+  acdbHostApplicationServices()->setWorkingDatabase(&source);
+  std::wstring elements;
+  {
+    auto* wall = new TDbWall();
+    TWallData& d = wall->GetWallData();
+    d.SetPoints(TADSGePoint3d(0, 0, 0), TADSGePoint3d(6000, 1000, 0));
+    d.SetBulge(0.2);
+    d.SetWidth(0, 100), d.SetWidth(1, 140), d.SetHeight(2900), d.SetStyle(60);
+    d.SetInsulateOnSide(1, 1), d.SetInsulateThick(30, 1);
+    wall->GetXDataMap().SetAt(L"Q77s1", L"A1");
+    auto* curtain = new TDbCurtainWall();
+    TWallData& c = curtain->GetWallData();
+    c.SetPoints(TADSGePoint3d(0, 5000, 0), TADSGePoint3d(9000, 5000, 0));
+    c.SetWidth(0, 60), c.SetWidth(1, 40), c.SetHeight(3000);
+    curtain->SetColV(80), curtain->SetRowNum(2), curtain->SetColNum(3);
+    curtain->GetRowHeights().Append(new double(1400));
+    curtain->GetRowHeights().Append(new double(1600));
+    curtain->GetColWidths().Append(new double(3000));
+    wall->setLayer(InitLayer(wall->GetDefaultLayerName(), 1));
+    curtain->setLayer(InitLayer(curtain->GetDefaultLayerName(), 1));
+    QrnExport::AddToCurrentSpace(wall, true, false);
+    QrnExport::AddToCurrentSpace(curtain, true, false);
+    for (const std::wstring& e : WallElements(&source)) elements += e + L"\n";
+  }
+  std::vector<std::wstring> exported = WallElements(&source);
+  acdbHostApplicationServices()->setWorkingDatabase(db);
+  ASSERT_EQ(exported.size(), 2u);
+
+  CString path = WritePlain("walls.xml", DocumentXml(FloorXml(1, {{1}}), CollectionXml(1, elements)));
+  std::vector<std::wstring> imported, reread;
+  ImportSaveAndRead(path, imported, reread);
+  EXPECT_EQ(imported, exported);
+  EXPECT_EQ(reread, exported);
+}
+
+// The bundled sample project exported by the module's own export, imported
+// into an empty drawing and saved, all through the host; enabled once the
+// export is part of the build. The layout moves each floor along +X, so the
+// baselines are compared by their direction and their y and z.
+TEST_F(RoundTrip, SampleProjectThroughTheHost) {
+  fs::path project = fs::path(QZ_SOURCE_DIR) / "samples/project/Tower.zpr";
+  if (!fs::exists(project)) GTEST_SKIP() << "no sample project";
+  fs::create_directories(profile.path() / "drives/c/in");
+  auto run = qztest::RunCadhost(profile, "(IExportXml \"" + project.string() +
+                                             "\" \"C:\\\\in\\\\tower.qzl\")\nTImportXml\nC:\\in\\tower.qzl\n"
+                                             "SAVEAS\nC:\\in\\tower.dxf\n");
+  if (run.transcript.find("IExportXml: 此命令在本版本中尚不可用") != std::string::npos ||
+      !fs::exists(profile.path() / "drives/c/in/tower.qzl"))
+    GTEST_SKIP() << "the export is not part of this build";
+  ASSERT_NE(run.transcript.find("实体创建完成"), std::string::npos) << run.transcript;
+
+  CString xml;
+  QzlForm form = ReadModelFile(Win("tower.qzl"), xml);
+  ASSERT_TRUE(form == QzlForm::Cipher || form == QzlForm::PlainXml);
+  IXMLDOMDocument2Ptr doc;
+  doc.CreateInstance(CLSID_DOMDocument60);
+  ASSERT_EQ(form == QzlForm::Cipher ? doc->loadXML(_bstr_t(xml.str())) : doc->load(_variant_t(Win("tower.qzl").str())),
+            VARIANT_TRUE);
+  // Each collection is built once: the file's walls come back one for one.
+  std::vector<std::wstring> exported;
+  for (const wchar_t* path : {L"//QRN_WALL", L"//QRN_CURTAIN_WALL"}) {
+    IXMLDOMNodeListPtr list = doc->selectNodes(path);
+    for (LONG i = 0; i < list->Getlength(); ++i)
+      exported.push_back(AlongX(list->Getitem(i)->Getxml().str()));
+  }
+  ASSERT_FALSE(exported.empty());
+  AcDbDatabase saved(false, true);
+  std::wstring dxf = win::WideFromUtf8((profile.path() / "drives/c/in/tower.dxf").string());
+  ASSERT_EQ(saved.readDwgFile(dxf.c_str()), Acad::eOk);
+  std::vector<std::wstring> reread;
+  for (const std::wstring& e : WallElements(&saved)) reread.push_back(AlongX(e));
+  std::sort(exported.begin(), exported.end());
+  std::sort(reread.begin(), reread.end());
+  EXPECT_EQ(reread.size(), exported.size());
+  std::vector<std::wstring> missing, extra;
+  std::set_difference(exported.begin(), exported.end(), reread.begin(), reread.end(), std::back_inserter(missing));
+  std::set_difference(reread.begin(), reread.end(), exported.begin(), exported.end(), std::back_inserter(extra));
+  for (const std::wstring& e : missing) ADD_FAILURE() << "not rebuilt: " << win::Utf8FromWide(e);
+  for (const std::wstring& e : extra) ADD_FAILURE() << "not in the file: " << win::Utf8FromWide(e);
+}
