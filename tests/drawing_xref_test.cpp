@@ -207,4 +207,15 @@ TEST_F(XrefCommands, OpeningAMissingOrBadDrawingFails) {
   }
 }
 
+// Saving at the command line says so when the file cannot be written.
+TEST_F(XrefCommands, FailedSaveIsSaid) {
+  MakeHost(1, false);
+  profile.WriteFile("drives/c/proj/afile", "x");
+  auto run = Run("SAVEAS\nC:\\proj\\afile\\x.dwg\nSAVEAS\nC:\\proj\\copy.dwg\n");
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(run.transcript.find("无法保存图形 C:\\proj\\afile\\x.dwg。"), std::string::npos) << run.transcript;
+  EXPECT_TRUE(fs::exists(folder / "copy.dwg"));
+  EXPECT_EQ(run.transcript.find("无法保存图形 C:\\proj\\copy.dwg"), std::string::npos) << run.transcript;
+}
+
 }  // namespace
