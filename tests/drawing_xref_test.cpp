@@ -199,6 +199,8 @@ TEST_F(XrefCommands, OpeningAMissingOrBadDrawingFails) {
   // Damaged files (a bad number, a section cut off) are not opened, so that
   // saving cannot lose what the reader did not see.
   for (const char* text : {"0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot a number\n0\nENDSEC\n0\nEOF\n",
+                           "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1\n20\n2\n30\nz\n0\nENDSEC\n0\nEOF\n",
+                           "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1\n20\ny\n0\nENDSEC\n0\nEOF\n",
                            "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1\n20\n2\n"}) {
     profile.WriteFile("drives/c/proj/bad.dwg", text);
     run = RunCadhost(profile, "TFINDREF\n", {"/i", (folder / "bad.dwg").string()});

@@ -420,9 +420,11 @@ class DxfReader {
       if (kind == DxfKind::kPoint) {
         g.real[0] = std::strtod(val.c_str(), nullptr);
         if (k + 3 < lines.size() && Code(lines[k + 2]) == code + 10) {
+          if (!IsNumber(lines[k + 3])) return Acad::eBadDwgHeader;
           g.real[1] = std::strtod(lines[k + 3].c_str(), nullptr);
           k += 2;
           if (k + 3 < lines.size() && Code(lines[k + 2]) == code + 20) {
+            if (!IsNumber(lines[k + 3])) return Acad::eBadDwgHeader;
             g.real[2] = std::strtod(lines[k + 3].c_str(), nullptr);
             k += 2;
           }
