@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "edit_tools_drawing.h"
+#include "host/dbpoly2d.h"
 
 namespace {
 using qztest::CountOf;
@@ -208,5 +209,41 @@ TEST_F(GlobalWidth, ObjectsOnLockedLayersFailOneByOneAndStayAsTheyWere) {
   ASSERT_EQ(polylines.size(), 2u);  // the locked one, unchanged, and the new one
   EXPECT_DOUBLE_EQ(Width(Saved<AcDbPolyline>(heldPoly)), 0.0);
   EXPECT_DOUBLE_EQ(Width(polylines[1]), 7.0);
+}
+TEST_F(GlobalWidth, A2dPolylineIsReplacedUnderItsOwnId) {
+  AcGePoint3dArray points;
+  points.push_back(AcGePoint3d(0, 0, 0));
+  points.push_back(AcGePoint3d(10, 0, 0));
+  points.push_back(AcGePoint3d(10, 10, 0));
+  AcGeDoubleArray bulges;
+  bulges.push_back(0);
+  bulges.push_back(0.5);
+  bulges.push_back(0);
+  auto* old = new AcDb2dPolyline(AcDb::k2dSimplePoly, points, 4.0, true, 1.0, 1.0, &bulges);
+  old->setColorIndex(5);
+  std::string p = Add(old);
+  std::string other = AddLine(50, 50, 60, 50);
+  AddGroup(L"G", {p, other});
+  // A spline-fit one keeps its shape only as a 2-D polyline.
+  std::string spline = Add(new AcDb2dPolyline(AcDb::k2dCubicSplinePoly, points));
+  auto run = Run("TPolyGlobleWidth_OLD\n" + p + " " + spline + "\n\n25\n");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(CountOf(run.transcript, "\n操作不成功!"), 1u) << run.transcript;
+  auto* pl = Saved<AcDbPolyline>(p);
+  ASSERT_NE(pl, nullptr);
+  EXPECT_DOUBLE_EQ(Width(pl), 25.0);
+  EXPECT_TRUE(pl->isClosed());
+  EXPECT_DOUBLE_EQ(pl->elevation(), 4.0);
+  EXPECT_EQ(pl->colorIndex(), 5);
+  ASSERT_EQ(pl->numVerts(), 3u);
+  ExpectVertex(pl, 1, 10, 0, 0.5);
+  ExpectVertex(pl, 2, 10, 10, 0);
+  auto groups = SavedGroups();
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].second, (std::vector<std::string>{p, other}));
+  auto* kept = Saved<AcDb2dPolyline>(spline);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->polyType(), AcDb::k2dCubicSplinePoly);
+  EXPECT_EQ(kept->numVerts(), 3);
 }
 }  // namespace

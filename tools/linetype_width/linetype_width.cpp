@@ -129,6 +129,25 @@ Acad::ErrorStatus SetPolylineWidth(AcDbPolyline* polyline, double width) {
   return es;
 }
 
+Acad::ErrorStatus Convert2dPolylineWidth(AcDb2dPolyline* polyline, double width) {
+  Acad::ErrorStatus es = polyline->upgradeOpen();
+  if (es != Acad::eOk) {
+    polyline->close();
+    return es;
+  }
+  auto* converted = new AcDbPolyline();
+  AcDbEntity* source = polyline;
+  es = converted->convertFrom(source, true);
+  if (es == Acad::eOk) {
+    converted->setConstantWidth(width);
+    converted->close();
+  } else {
+    delete converted;
+    polyline->close();
+  }
+  return es;
+}
+
 Acad::ErrorStatus ApplyWidth(const AcDbObjectId& id, double width) {
   AcDbEntity* entity = nullptr;
   Acad::ErrorStatus es = acdbOpenObject(entity, id, AcDb::kForRead);
@@ -138,6 +157,7 @@ Acad::ErrorStatus ApplyWidth(const AcDbObjectId& id, double width) {
   else if (auto* circle = AcDbCircle::cast(entity)) es = CircleToWidthPolyline(circle, width);
   else if (auto* line = AcDbLine::cast(entity)) es = LineToWidthPolyline(line, width);
   else if (auto* polyline = AcDbPolyline::cast(entity)) es = SetPolylineWidth(polyline, width);
+  else if (auto* old = AcDb2dPolyline::cast(entity)) return Convert2dPolylineWidth(old, width);
   else es = Acad::eOk;
   entity->close();
   return es;

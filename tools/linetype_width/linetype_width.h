@@ -1,6 +1,7 @@
 #pragma once
 // The dash linetype toggle and the global polyline width.
 #include "host/dbents.h"
+#include "host/dbpoly2d.h"
 
 // The width that TPolyGlobleWidth_OLD offers as its default.
 extern double g_dPolyGlobalWidth;
@@ -22,3 +23,6 @@ Acad::ErrorStatus CircleToWidthPolyline(AcDbCircle* circle, double width);
 Acad::ErrorStatus LineToWidthPolyline(AcDbLine* line, double width);
 Acad::ErrorStatus ArcToWidthPolyline(AcDbArc* arc, double width);
 Acad::ErrorStatus SetPolylineWidth(AcDbPolyline* polyline, double width);
+// Replaces the 2-D polyline by a lightweight one with its object id; the
+// 2-D polyline is closed (or gone) afterwards.
+Acad::ErrorStatus Convert2dPolylineWidth(AcDb2dPolyline* polyline, double width);
