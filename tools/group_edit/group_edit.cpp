@@ -98,7 +98,10 @@ void CGroupEditContext::PickGroup() {
   }
 }
 
-void CGroupEditContext::AddToGroup() {
+// Runs `work` on the chosen group, open for write and highlighted for the
+// span of the step; a group that cannot be opened cancels.
+template <class Work>
+void CGroupEditContext::WithChosenGroup(Work work) {
   AcDbGroup* group = nullptr;
   if (acdbOpenObject(group, m_idGroup, AcDb::kForWrite) != Acad::eOk) {
     SetState(kCancelled);
@@ -106,10 +109,18 @@ void CGroupEditContext::AddToGroup() {
   }
   group->setHighlight(true);
   EmptyPickFirst();
-  TPickEntSet set;
-  if (SelectEntities(L"\n请选择要添加到该组的对象<退出>: ", set, nullptr) != RTNORM) {
-    SetState(kCancelled);
-  } else {
+  work(group);
+  group->setHighlight(false);
+  group->close();
+}
+
+void CGroupEditContext::AddToGroup() {
+  WithChosenGroup([this](AcDbGroup* group) {
+    TPickEntSet set;
+    if (SelectEntities(L"\n请选择要添加到该组的对象<退出>: ", set, nullptr) != RTNORM) {
+      SetState(kCancelled);
+      return;
+    }
     int appended = 0;
     if (AppendNewMembers(group, IdsOf(set), appended)) {
       acutPrintf(L"\n%d个对象成功添加到编组!", appended);
@@ -118,30 +129,23 @@ void CGroupEditContext::AddToGroup() {
       acutPrintf(L"\n实体添加失败!");
       SetState(kCancelled);
     }
-  }
-  group->setHighlight(false);
-  group->close();
+  });
 }
 
 void CGroupEditContext::RemoveFromGroup() {
-  AcDbGroup* group = nullptr;
-  if (acdbOpenObject(group, m_idGroup, AcDb::kForWrite) != Acad::eOk) {
-    SetState(kCancelled);
-    return;
-  }
-  group->setHighlight(true);
-  EmptyPickFirst();
-  const wchar_t* prompts[2] = {L"\n请选择要从该组移除的对象<退出>: ", L""};
-  TPickEntSet collected, pass;
-  int rc;
-  while ((rc = pass.Get(L":S:$", prompts, nullptr, nullptr)) == RTNORM) {
-    for (int i = 0; i < pass.Length(); ++i) collected.Append(pass[i].GetObjectId());
-    pass.Redraw(4);
-  }
-  if (rc == RTCAN) {
-    collected.Free();
-    SetState(kCancelled);
-  } else {
+  WithChosenGroup([this](AcDbGroup* group) {
+    const wchar_t* prompts[2] = {L"\n请选择要从该组移除的对象<退出>: ", L""};
+    TPickEntSet collected, pass;
+    int rc;
+    while ((rc = pass.Get(L":S:$", prompts, nullptr, nullptr)) == RTNORM) {
+      for (int i = 0; i < pass.Length(); ++i) collected.Append(pass[i].GetObjectId());
+      pass.Redraw(4);
+    }
+    if (rc == RTCAN) {
+      collected.Free();
+      SetState(kCancelled);
+      return;
+    }
     int removed = 0;
     if (RemoveMembers(group, IdsOf(collected), removed)) {
       acutPrintf(L"\n%d个对象成功从编组移除!", removed);
@@ -150,9 +154,7 @@ void CGroupEditContext::RemoveFromGroup() {
       acutPrintf(L"\n编组内实体移除失败!");
       SetState(kCancelled);
     }
-  }
-  group->setHighlight(false);
-  group->close();
+  });
 }
 
 void CGroupEditContext::ExplodeGroups() {

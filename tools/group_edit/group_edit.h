@@ -40,6 +40,9 @@ class CGroupEditContext {
   static Acad::ErrorStatus EraseGroup(const AcDbObjectId& groupId);
 
  private:
+  template <class Work>
+  void WithChosenGroup(Work work);
+
   AcDbObjectId m_idGroup;
   int m_nState = kAsk;
   int m_nOperation = kOpCreate;

@@ -255,12 +255,7 @@ class DxfWriter : public AcDbDxfFiler {
       auto attrs = ref->attributeIds();
       if (attrs.empty()) return;
       for (const auto& a : attrs) object(db_->objectAt(a.value()));
-      if (!ref->seqend_) ref->seqend_ = db_->allocateHandle();
-      raw(0, "SEQEND");
-      writeObjectId(5, AcDbObjectId(db_, ref->seqend_));
-      writeObjectId(330, ref->objectId());
-      writeString(100, L"AcDbEntity");
-      writeString(8, ref->layer());
+      seqend(ref, ref->seqend_);
     }
   }
 
@@ -281,12 +276,17 @@ class DxfWriter : public AcDbDxfFiler {
       if (v.bulge != 0) writeDouble(42, v.bulge);
       writeInt16(70, static_cast<int16_t>(v.flags));
     }
-    if (!poly->seqend_) poly->seqend_ = db_->allocateHandle();
+    seqend(poly, poly->seqend_);
+  }
+
+  // The end of the records an entity owns in the file (attributes, vertices).
+  void seqend(const AcDbEntity* owner, uint64_t& handle) {
+    if (!handle) handle = db_->allocateHandle();
     raw(0, "SEQEND");
-    writeObjectId(5, AcDbObjectId(db_, poly->seqend_));
-    writeObjectId(330, poly->objectId());
+    writeObjectId(5, AcDbObjectId(db_, handle));
+    writeObjectId(330, owner->objectId());
     writeString(100, L"AcDbEntity");
-    writeString(8, poly->layer());
+    writeString(8, owner->layer());
   }
 
   void object(AcDbObject* o, int handleCode = 5) {
