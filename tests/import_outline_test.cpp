@@ -388,3 +388,25 @@ TEST_F(Kinds, RevitBlock2dCurves) {
                                            L"</QRN_REVIT_BLOCK_2D>")
                   .empty());
 }
+
+TEST_F(Kinds, ElementTextsOfSlabsRoofsAndBeamsRebuildThem) {
+  std::wstring roofXml = L"<QRN_SLOPEROOF><Thickness>80</Thickness><Boundary>" +
+                         RoofLine(1, L"0,0,5", L"0,10,5", 0.1) + RoofLine(2, L"0,10,5", L"10,10,5", 0.2) +
+                         RoofLine(3, L"10,10,5", L"10,0,5", 0.3) + L"</Boundary></QRN_SLOPEROOF>";
+  std::wstring slabXml =
+      L"<QRN_SLAB name=\"墙\"><Baseline><Point_1>0,0,0</Point_1><Ang_1>0</Ang_1><Show_1>1</Show_1>"
+      L"<Point_2>100,0,0</Point_2><Ang_2>0.25</Ang_2><Show_2>1</Show_2><Point_3>100,100,0</Point_3><Ang_3>0</Ang_3>"
+      L"<Show_3>1</Show_3></Baseline><Flr_thick>150</Flr_thick><VtNormal>0,0,1</VtNormal></QRN_SLAB>";
+  std::wstring beamXml = L"<QRN_VERTSLAB name=\"矩形梁\"><Baseline><Start_point>0,0,1</Start_point>"
+                         L"<End_point>5,0,1</End_point></Baseline><Width>2</Width><Height>3</Height></QRN_VERTSLAB>";
+  for (auto [name, xml] : {std::pair{L"QRN_SLOPEROOF", roofXml}, std::pair{L"QRN_SLAB", slabXml},
+                           std::pair{L"QRN_VERTSLAB", beamXml}}) {
+    XmlEntityList first = Build(name, xml);
+    ASSERT_EQ(first.size(), 1u) << win::Utf8FromWide(name);
+    CString text = TDbEntity::cast(first[0].get())->GetXmlText(AcGeMatrix3d::kIdentity);
+    XmlEntityList second = Build(name, text.str());
+    ASSERT_EQ(second.size(), 1u) << win::Utf8FromWide(text.str());
+    EXPECT_EQ(TDbEntity::cast(second[0].get())->GetXmlText(AcGeMatrix3d::kIdentity), text);
+    EXPECT_STREQ(second[0]->layer(), first[0]->layer());
+  }
+}
