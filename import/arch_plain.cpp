@@ -1,9 +1,12 @@
-// Elements that become plain host geometry: Revit 2-D blocks (an
-// anonymous block of lines, arcs and splines), lines, arcs and circles.
+// Elements that become plain host geometry: wall sweeps (an anonymous
+// block of the outline's largest closed region), Revit 2-D blocks (one of
+// lines, arcs and splines), lines, arcs and circles.
+#include <cmath>
 #include <functional>
 
 #include "import/arch_builder.h"
 #include "import/xml_access.h"
+#include "kernel/curveregions.h"
 #include "kernel/dbconfig.h"
 #include "kernel/makeblock.h"
 #include "kernel/selection.h"
@@ -111,4 +114,39 @@ void BuildPlainCurve(const CString& dxfName, const IXMLDOMNodePtr& element, doub
   result.push_back(std::move(curve));
 }
 
-void BuildWallSweep(const IXMLDOMNodePtr&, double, XmlEntityList&) {}
+void BuildWallSweep(const IXMLDOMNodePtr& element, double z, XmlEntityList& result) {
+  TDPtrList<QZGeCurveSegment> curves(true);
+  for (int i = 1;; ++i) {
+    QZGePoly2D path;
+    for (int j = 1;; ++j) {
+      AcGePoint3d p;
+      double bulge = 0.0;
+      if (!GetXmlNodeXYZ(element, win::Format(L"./PathCurve_%d/Point_%d", i, j).c_str(), p)) break;
+      p.z += z;
+      if (!GetXmlNodeDouble(element, win::Format(L"./PathCurve_%d/Ang_%d", i, j).c_str(), bulge)) break;
+      path.AppendNode(TADSGePoint3d(p), bulge);
+    }
+    if (path.GetNodeNum() < 2) break;
+    for (int k = 0; k < path.GetSegmentNum(); ++k) curves.Append(new QZGeCurveSegment(path.GetSegment(k)));
+  }
+  QrnExport2::RemoveDupCurves(curves);
+  QrnExport2::IntersectCurves(curves, 0.001);
+  TDPtrList<QZGePoly2D> regions(true);
+  QrnExport2::SearchRegions(curves, regions);
+  const QZGePoly2D* largest = nullptr;
+  double largestArea = 0.0;
+  for (const QZGePoly2D* region : regions) {
+    const double area = std::fabs(region->PathArea());
+    if (!largest || area > largestArea) {
+      largest = region;
+      largestArea = area;
+    }
+  }
+  if (!largest) return;
+  std::unique_ptr<AcDbBlockReference> reference = DrawAnonymousBlock([&] {
+    if (AcDbPolyline* outline = largest->AsAcDbCurve()) QrnExport::AddToCurrentSpace(outline, true, false);
+  });
+  if (!reference) return;
+  reference->setLayer(InitLayer(L"WallSweep", 1));
+  result.push_back(std::move(reference));
+}

@@ -410,3 +410,54 @@ TEST_F(Kinds, ElementTextsOfSlabsRoofsAndBeamsRebuildThem) {
     EXPECT_STREQ(second[0]->layer(), first[0]->layer());
   }
 }
+
+namespace {
+// Closed paths of a wall sweep, one per list of (point, bulge).
+std::wstring SweepXml(const std::vector<std::vector<std::pair<const wchar_t*, double>>>& paths) {
+  std::wstring xml = L"<QRN_WallSweep>";
+  for (size_t i = 0; i < paths.size(); ++i) {
+    xml += win::Format(L"<PathCurve_%d>", static_cast<int>(i + 1));
+    for (size_t j = 0; j < paths[i].size(); ++j)
+      xml += win::Format(L"<Point_%d>%s</Point_%d><Ang_%d>%.17g</Ang_%d>", static_cast<int>(j + 1), paths[i][j].first,
+                         static_cast<int>(j + 1), static_cast<int>(j + 1), paths[i][j].second, static_cast<int>(j + 1));
+    xml += win::Format(L"</PathCurve_%d>", static_cast<int>(i + 1));
+  }
+  return xml + L"</QRN_WallSweep>";
+}
+std::vector<std::pair<const wchar_t*, double>> Square(const wchar_t* a, const wchar_t* b, const wchar_t* c,
+                                                      const wchar_t* d) {
+  return {{a, 0}, {b, 0}, {c, 0}, {d, 0}, {a, 0}};
+}
+}  // namespace
+
+TEST_F(Kinds, WallSweepKeepsTheLargestRegion) {
+  // Squares of side 10 and 15 overlapping by 5 x 5: regions of 75, 25 and 200.
+  std::wstring xml = SweepXml({Square(L"0,0,0", L"10,0,0", L"10,10,0", L"0,10,0"),
+                               Square(L"5,5,0", L"20,5,0", L"20,20,0", L"5,20,0")});
+  XmlEntityList list = Build(L"QRN_WallSweep", xml, 300.0);
+  AcDbBlockReference* ref = As<AcDbBlockReference>(list, 0);
+  ASSERT_TRUE(ref);
+  EXPECT_STREQ(ref->layer(), L"WallSweep");
+  EXPECT_TRUE(ref->position() == AcGePoint3d(0, 0, 0));
+  AcDbBlockTableRecord* block = nullptr;
+  ASSERT_EQ(acdbOpenObject(block, ref->blockTableRecord(), AcDb::kForRead), Acad::eOk);
+  std::vector<AcDbObjectId> ids = block->entityIds();
+  block->close();
+  ASSERT_EQ(ids.size(), 1u);
+  AcDbEntity* e = nullptr;
+  ASSERT_EQ(acdbOpenObject(e, ids[0], AcDb::kForRead), Acad::eOk);
+  QZGePoly2D region;
+  EXPECT_TRUE(region.SetAcDbCurve(AcDbCurve::cast(e)));
+  e->close();
+  EXPECT_NEAR(std::fabs(region.PathArea()), 200.0, 1e-6);
+  EXPECT_NEAR(region.GetPoint(0).z, 300.0, 1e-9);
+
+  // A half disc of radius 10: a bulge of tan(pi/4) and its diameter.
+  XmlEntityList disc = Build(L"QRN_WallSweep", SweepXml({{{L"10,0,0", 1.0}, {L"-10,0,0", 0.0}, {L"10,0,0", 0.0}}}));
+  ASSERT_TRUE(As<AcDbBlockReference>(disc, 0));
+
+  // A first path of one node ends the paths; an open path bounds nothing.
+  EXPECT_TRUE(Build(L"QRN_WallSweep", SweepXml({{{L"0,0,0", 0}}, Square(L"0,0,0", L"1,0,0", L"1,1,0", L"0,1,0")}))
+                  .empty());
+  EXPECT_TRUE(Build(L"QRN_WallSweep", SweepXml({{{L"0,0,0", 0}, {L"1,0,0", 0}, {L"1,1,0", 0}}})).empty());
+}
