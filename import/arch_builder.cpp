@@ -150,6 +150,8 @@ XmlEntityList BuildArchEntities(CXmlEntityBuilder& builder, const CString& dxfNa
   while (kind < kArchKindCount && _wcsicmp(dxfName, kArchKindNames[kind]) != 0) ++kind;
   switch (kind) {
     case kWall: BuildWall(builder, element, z, result); break;
+    case kOpening: BuildOpening(element, z, result); break;
+    case kCornerWindow: BuildCornerWindow(element, z, relatedIds, result); break;
     case kCurtainWall: BuildCurtainWall(element, z, result); break;
     case kAxisCurve: BuildAxisCurve(element, result); break;
     case kAxisMultiSegmentCurve: BuildAxisMultiSegmentCurve(element, result); break;

@@ -13,6 +13,9 @@ AcGePoint3d ReadXmlPoint(const IXMLDOMNodePtr& element, const wchar_t* path);
 double ReadXmlDouble(const IXMLDOMNodePtr& element, const wchar_t* path);
 
 // The kinds, one function each; every one appends what it makes.
+void BuildOpening(const IXMLDOMNodePtr& element, double z, XmlEntityList& result);
+// Also hands the ids of the walls the window belongs to back in `relatedIds`.
+void BuildCornerWindow(const IXMLDOMNodePtr& element, double z, std::vector<int>& relatedIds, XmlEntityList& result);
 void BuildAxisCurve(const IXMLDOMNodePtr& element, XmlEntityList& result);
 void BuildAxisMultiSegmentCurve(const IXMLDOMNodePtr& element, XmlEntityList& result);
 void BuildSlopeRoof(const IXMLDOMNodePtr& element, double z, XmlEntityList& result);
