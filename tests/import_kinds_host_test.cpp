@@ -89,3 +89,35 @@ TEST(ImportKinds, ThroughTheHostAndBackFromDxf) {
   EXPECT_EQ(counts[L"CIRCLE"], 1);
   EXPECT_EQ(counts[L"INSERT"], 1);
 }
+
+// A floor without axes gets a copy of the imported grid: its lines and label sets.
+TEST(ImportKinds, FloorsWithoutAxesGetTheImportedGrid) {
+  qztest::TempProfile profile;
+  const std::wstring axis =
+      L"<QRN_AXIS_MULTISEGMENTCURVE><GridNum>2</GridNum><Grids><Grid_1><Curve_type>直线</Curve_type><Position>"
+      L"<Start_Point>0,0,0</Start_Point><End_Point>0,6000,0</End_Point></Position></Grid_1><Grid_2>"
+      L"<Curve_type>弧线</Curve_type><Position><Center>3000,6000,0</Center><Radius>3000</Radius>"
+      L"<Start_Angle>0</Start_Angle><End_Angle>3.141592653589793</End_Angle></Position></Grid_2></Grids>"
+      L"<Label>A</Label></QRN_AXIS_MULTISEGMENTCURVE>";
+  profile.WriteFile("drives/c/in/g.xml",
+                    win::GbkFromWide(DocumentXml(FloorXml(1, {{1}}) + FloorXml(2, {{2}}),
+                                                 CollectionXml(1, axis) + CollectionXml(2, WallXml(0, 0, 0, 5)))));
+  auto run = qztest::RunCadhost(profile, "TImportXml\nC:\\in\\g.xml\nSAVEAS\nC:\\in\\g.dxf\n");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  AcDbDatabase db(false, true);
+  std::wstring path = win::WideFromUtf8((profile.path() / "drives/c/in/g.dxf").string());
+  ASSERT_EQ(db.readDwgFile(path.c_str()), Acad::eOk);
+  AcDbBlockTableRecord* space = nullptr;
+  ASSERT_EQ(acdbOpenObject(space, db.modelSpaceId(), AcDb::kForRead), Acad::eOk);
+  std::vector<AcDbObjectId> ids = space->entityIds();
+  space->close();
+  std::map<std::wstring, int> onAxisLayers;
+  for (AcDbObjectId id : ids) {
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, id, AcDb::kForRead), Acad::eOk);
+    if (std::wstring(e->layer()) == L"AXIS" || std::wstring(e->layer()) == L"DIM_IDEN") ++onAxisLayers[e->isA()->dxfName()];
+    e->close();
+  }
+  // A line and an arc with a label set at each of the two free ends, twice.
+  EXPECT_EQ(onAxisLayers, (std::map<std::wstring, int>{{L"LINE", 2}, {L"ARC", 2}, {L"QRN_AXIS_LABEL", 4}}));
+}
