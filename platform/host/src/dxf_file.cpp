@@ -26,6 +26,17 @@ std::string FormatReal(double v) {
 
 // Text of a wide string in the file's code page.
 std::string EncodeText(const std::wstring& text, bool utf8) {
+  // A line break inside a value would end it and shift every group after
+  // it: control characters other than tab go as \U+XXXX as well.
+  auto control = [](wchar_t c) { return static_cast<uint32_t>(c) < 0x20 && c != L'\t'; };
+  if (std::any_of(text.begin(), text.end(), control)) {
+    std::wstring kept;
+    for (wchar_t c : text) {
+      if (control(c)) kept += win::Format(L"\\U+%04X", static_cast<unsigned>(c));
+      else kept += c;
+    }
+    return EncodeText(kept, utf8);
+  }
   if (utf8) return win::Utf8FromWide(text);
   std::string out = win::GbkFromWide(text);
   bool lossy = false;
@@ -439,9 +450,11 @@ class DxfReader {
       if (kind == DxfKind::kPoint) {
         g.real[0] = std::strtod(val.c_str(), nullptr);
         if (k + 3 < lines.size() && Code(lines[k + 2]) == code + 10) {
+          if (!IsNumber(lines[k + 3])) return Acad::eBadDwgHeader;
           g.real[1] = std::strtod(lines[k + 3].c_str(), nullptr);
           k += 2;
           if (k + 3 < lines.size() && Code(lines[k + 2]) == code + 20) {
+            if (!IsNumber(lines[k + 3])) return Acad::eBadDwgHeader;
             g.real[2] = std::strtod(lines[k + 3].c_str(), nullptr);
             k += 2;
           }
