@@ -4,7 +4,9 @@
 #include <cmath>
 #include <set>
 
+#include "kernel/dbarch.h"
 #include "kernel/qzge.h"
+#include "kernel/qzgerect.h"
 #include "win/format.h"
 
 namespace {
@@ -86,4 +88,85 @@ CString BuildCurveTextCentred(const QZGePoly2D& outline) {
 
 CString BuildCurveText(const QZGePoly2D& outline, bool centred) {
   return centred ? BuildCurveTextCentred(outline) : BuildCurveTextPlain(outline);
+}
+
+namespace {
+CString CurtainLine(const TADSGePoint3d& a, const TADSGePoint3d& b) {
+  return L"[Line:StartPoint(" + Xyz(a) + L"),EndPoint(" + Xyz(b) + L")]";
+}
+
+// The point at distance d along the segment and the segment's direction there.
+TADSGePointDir2d PointAtDistance(const QZGeCurveSegment& s, double d) {
+  TADSGePoint3d c;
+  double r = 0.0;
+  if (!s.GetArc(c, r) || r <= 0.0) {
+    const TADSGePoint3d& a = s.GetStartPoint();
+    const TADSGePoint3d& b = s.GetEndPoint();
+    const double length = a.Distance2dTo(b);
+    const double angle = std::atan2(b.y - a.y, b.x - a.x);
+    const double t = length > 0.0 ? d / length : 0.0;
+    return {{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z}, angle};
+  }
+  const double turn = s.GetAngle() >= 0 ? 1.0 : -1.0;
+  const double a = std::atan2(s.GetStartPoint().y - c.y, s.GetStartPoint().x - c.x) + turn * d / r;
+  return {{c.x + r * std::cos(a), c.y + r * std::sin(a), s.GetStartPoint().z}, a + turn * M_PI / 2};
+}
+}  // namespace
+
+void GetCurtainWallGridPoints(const TDbCurtainWall& curtainWall, TDPtrList<TADSGePointDir2d>& points) {
+  const TWallData& wall = curtainWall.GetWallData();
+  const int n = curtainWall.GetColNum();
+  const double step = n > 0 ? wall.Length() / n : 0.0;
+  const double e = wall.GetElevation();
+  const double side = (curtainWall.GetWallFlag() & 2) ? -1.0 : 1.0;
+  const double halfDepth = curtainWall.GetMullionDepth() / 2;
+  const TDPtrList<double>& widths = curtainWall.GetColWidths();
+  double d = 0.0;
+  for (int k = 0; k <= n; ++k) {
+    const TADSGePointDir2d p = PointAtDistance(wall, d);
+    TADSGePoint3d q = p;
+    if (curtainWall.GetAlignMode() == 0 || curtainWall.GetAlignMode() == 1) {
+      const double direction = p.angle + (curtainWall.GetAlignMode() == 0 ? -1.0 : 1.0) * side * M_PI / 2;
+      q.x += halfDepth * std::cos(direction);
+      q.y += halfDepth * std::sin(direction);
+    }
+    q.z = e;
+    points.Append(new TADSGePointDir2d(q, p.angle));
+    if (k < n) d += !curtainWall.GetColAverage() && widths.GetCount() > k ? *widths[k] : step;
+  }
+}
+
+CString BuildApartCurveText(const TDbCurtainWall& curtainWall) {
+  TDPtrList<TADSGePointDir2d> points(true);
+  GetCurtainWallGridPoints(curtainWall, points);
+  CString text = L"{";
+  for (const TADSGePointDir2d* p : points) {
+    QZGePoly2D section = QZGeRectAngle(*p, curtainWall.GetColV(), curtainWall.GetMullionDepth()).AsPoly2D();
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 1)  // the same section at the top of the wall
+        for (int i = 0; i < section.GetNodeNum(); ++i) section.GetNode(i).point.z = curtainWall.GetWallData().GetHeight();
+      for (int i = 0; i < section.GetSegmentNum(); ++i) {
+        const QZGeCurveSegment s = section.GetSegment(i);
+        TADSGePoint3d c;
+        double r = 0.0;
+        if (s.GetArc(c, r)) {
+          text += L"[Circle:CenterPoint(" + Xyz(c) + L"),Radius(" + win::Format(L"%f", r) + L")]";
+          break;
+        }
+        text += CurtainLine(s.GetStartPoint(), s.GetEndPoint());
+      }
+    }
+  }
+  return text + L"}";
+}
+
+CString BuildBordCurveText(const TDbCurtainWall& curtainWall) {
+  TDPtrList<TADSGePointDir2d> points(true);
+  GetCurtainWallGridPoints(curtainWall, points);
+  if (points.IsEmpty()) return CString();
+  const double h = curtainWall.GetWallData().GetHeight();
+  auto vertical = [h](const TADSGePoint3d& p) { return CurtainLine(p, {p.x, p.y, p.z + h}); };
+  CString text = L"{" + vertical(*points[0]);
+  if (points.GetCount() >= 2) text += vertical(*points[points.GetCount() - 1]);
+  return text + L"}";
 }

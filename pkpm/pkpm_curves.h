@@ -13,3 +13,19 @@ CString BuildCurveTextPlain(const QZGePoly2D& outline);
 // origin; equal texts once, in ascending order. For column sections.
 CString BuildCurveTextCentred(const QZGePoly2D& outline);
 CString BuildCurveText(const QZGePoly2D& outline, bool centred);
+
+class TDbCurtainWall;
+class TADSGePointDir2d;
+template <class T>
+class TDPtrList;
+
+// The n + 1 division points of a curtain wall of n columns along its base
+// curve, moved off it by half the mullion depth as its alignment asks,
+// at the wall's elevation.
+void GetCurtainWallGridPoints(const TDbCurtainWall& curtainWall, TDPtrList<TADSGePointDir2d>& points);
+// The mullion sections at every division point, at the foot and at the
+// wall's height.
+CString BuildApartCurveText(const TDbCurtainWall& curtainWall);
+// Vertical lines of the wall's height at the first and the last point;
+// empty without division points.
+CString BuildBordCurveText(const TDbCurtainWall& curtainWall);

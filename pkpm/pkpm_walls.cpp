@@ -4,6 +4,7 @@
 #include "kernel/dbarch.h"
 #include "kernel/selection.h"
 #include "kernel/wallusage.h"
+#include "pkpm/pkpm_curves.h"
 #include "pkpm/pkpm_fillers.h"
 #include "pkpm/pkpm_storeys.h"
 #include "pkpm/pkpm_walls.h"
@@ -62,4 +63,23 @@ int64_t FindHostWallId(const TPkpmExportData& data, const AcDbObjectId& wallObje
   key.SourceId = wallObjectId;
   const auto* wall = data.m_walls.Find(key.GetKey());
   return wall ? wall->ID : 0;
+}
+
+bool AddCurtainWallRecord(TPkpmExportData& data, int64_t storeyId, const TEntitySet& entity) {
+  TAcDbObjectPtr<TDbCurtainWall> curtain(entity.GetObjectId());
+  if (!curtain) return false;
+  const TWallData& d = curtain->GetWallData();
+  PKRECORD::STCurtainWallRecord r;
+  r.SourceId = entity.GetObjectId();
+  r.ID = g_pkpmCounters.nextCurtainWall++;
+  r.Name = L"玻璃幕墙";
+  r.IsArc = d.IsArc();
+  r.PBStoreyID = storeyId;
+  r.PBStdStoreyID = GetStdStoreyIdOfStorey(data, storeyId);
+  r.Height = d.GetHeight();
+  r.Width = d.GetWidth(0) + d.GetWidth(1);
+  r.ApartCurve = BuildApartCurveText(*curtain);
+  r.BordCurve = BuildBordCurveText(*curtain);
+  data.m_curtainWalls.Insert(r);
+  return true;
 }

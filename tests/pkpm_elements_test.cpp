@@ -3,6 +3,8 @@
 
 #include "entities_support.h"
 #include "kernel/dbarch.h"
+#include "kernel/qzgerect.h"
+#include "support/host_run.h"
 #include "kernel/selection.h"
 #include "pkpm/pkpm_curves.h"
 #include "pkpm/pkpm_fillers.h"
@@ -10,6 +12,7 @@
 #include "pkpm/pkpm_walls.h"
 #include "win/format.h"
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -160,6 +163,77 @@ TEST_F(PkpmWalls, FireWallsOffsetsAndEntitiesThatAreNoWalls) {
   EXPECT_FALSE(AddWallRecord(data, 0, TEntitySet(room)));
   EXPECT_FALSE(AddWallRecord(data, 0, TEntitySet()));
   EXPECT_EQ(g_pkpmCounters.nextWall, next);
+}
+
+TEST_F(PkpmWalls, CurtainWallDivisionPointsAndTexts) {
+  auto make = [](int columns, int align) {
+    auto* c = new TDbCurtainWall();
+    c->GetWallData().SetPoints({0, 0, 0}, {6000, 0, 0});
+    c->GetWallData().SetElevation(100.0);
+    c->GetWallData().SetHeight(3000.0);
+    c->SetColNum(columns);
+    c->SetColAverage(1);
+    c->SetAlignMode(align);
+    c->SetColV(60.0);
+    c->SetMullionDepth(100.0);
+    return c;
+  };
+  auto xs = [](const TDbCurtainWall& c) {
+    TDPtrList<TADSGePointDir2d> points(true);
+    GetCurtainWallGridPoints(c, points);
+    std::string out;
+    auto r = [](double v) { return std::round(v * 1000) / 1000 + 0.0; };
+    for (const TADSGePointDir2d* p : points)
+      out += win::Utf8FromWide(win::Format(L"%g,%g,%g;", r(p->x), r(p->y), r(p->z)));
+    return out;
+  };
+  std::unique_ptr<TDbCurtainWall> four(make(4, 2));
+  EXPECT_EQ(xs(*four), "0,0,100;1500,0,100;3000,0,100;4500,0,100;6000,0,100;");
+  EXPECT_EQ(U8(BuildBordCurveText(*four)),
+            "{[Line:StartPoint(0.000000,0.000000,100.000000),EndPoint(0.000000,0.000000,3100.000000)]"
+            "[Line:StartPoint(6000.000000,0.000000,100.000000),EndPoint(6000.000000,0.000000,3100.000000)]}");
+  // Mode 0 moves the points to the right of the baseline, mode 1 to the
+  // left; swapped sides turn that round.
+  std::unique_ptr<TDbCurtainWall> right(make(1, 0)), left(make(1, 1));
+  EXPECT_EQ(xs(*right), "0,-50,100;6000,-50,100;");
+  EXPECT_EQ(xs(*left), "0,50,100;6000,50,100;");
+  left->SetWallFlag(2);
+  EXPECT_EQ(xs(*left), "0,-50,100;6000,-50,100;");
+  // Columns of their own widths.
+  four->SetColAverage(0);
+  for (double w : {1000.0, 2000.0}) four->GetColWidths().Append(new double(w));
+  EXPECT_EQ(xs(*four), "0,0,100;1000,0,100;3000,0,100;4500,0,100;6000,0,100;");
+
+  std::unique_ptr<TDbCurtainWall> none(make(0, 2));
+  EXPECT_EQ(xs(*none), "0,0,100;");
+  EXPECT_EQ(U8(BuildBordCurveText(*none)),
+            "{[Line:StartPoint(0.000000,0.000000,100.000000),EndPoint(0.000000,0.000000,3100.000000)]}");
+  // The mullion section at the foot, then at the wall's height.
+  const std::string apart = U8(BuildApartCurveText(*none));
+  EXPECT_EQ(apart.rfind("{[Line:StartPoint(-30.000000,-50.000000,100.000000),EndPoint(30.000000,-50.000000,100.000000)]", 0),
+            0u)
+      << apart;
+  EXPECT_NE(apart.find("[Line:StartPoint(-30.000000,-50.000000,3000.000000),EndPoint(30.000000,-50.000000,3000.000000)]"),
+            std::string::npos);
+  EXPECT_EQ(qztest::CountOf(apart, "[Line:"), 8u);
+
+  // The record.
+  Storeys({0});
+  std::unique_ptr<TDbCurtainWall> arc(make(2, 2));
+  arc->GetWallData().SetBulge(-0.5);
+  const AcDbObjectId id = drawing.Add(arc.release());
+  const int64_t next = g_pkpmCounters.nextCurtainWall;
+  ASSERT_TRUE(AddCurtainWallRecord(data, 0, TEntitySet(id)));
+  EXPECT_FALSE(AddWallRecord(data, 0, TEntitySet(id)));
+  EXPECT_EQ(data.m_curtainWalls.GetCount(), 1);
+  data.m_curtainWalls.ForEach([&](const STCurtainWallRecord& r) {
+    EXPECT_EQ(r.ID, next);
+    EXPECT_EQ(U8(r.Name), "玻璃幕墙");
+    EXPECT_TRUE(r.IsArc);
+    EXPECT_EQ(r.Width, 100.0);
+    EXPECT_EQ(r.Height, 3000.0);
+    EXPECT_EQ(qztest::CountOf(U8(r.BordCurve), "[Line:"), 2u);
+  });
 }
 
 }  // namespace
