@@ -270,8 +270,7 @@ TInsertRow STAxisRecord::GetInsertRow() const {
 // ---- sets ----
 
 std::pair<STStoreyRecord*, bool> TPkpmStoreySet::Insert(const STStoreyRecord& record) {
-  auto [it, added] = m_items.emplace(_wtoi(record.Num), record);
-  return {&it->second, added};
+  return InsertAt(_wtoi(record.Num), record);
 }
 
 // ---- the writer ----

@@ -3,6 +3,7 @@
 // their key texts (which order a record set and merge equal records) and
 // their inserts; the ordered record sets of one export and the writer.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -254,25 +255,11 @@ struct STAxisRecord : STBaseRecord {
 // True when the key text of a sorts before that of b (ordinal).
 bool CompareRecordKeys(const PKRECORD::STBaseRecord& a, const PKRECORD::STBaseRecord& b);
 
-// An ordered set of records: by key text, equal keys count once (the
-// record stored first stays).
-template <class R>
-class TPkpmRecordSet {
-  struct Less {
-    bool operator()(const CString& a, const CString& b) const { return a.Compare(b) < 0; }
-  };
-
+// Records in the order of their keys; a key already there is not
+// stored again (the record stored first stays).
+template <class Key, class R, class Less>
+class TPkpmOrderedRecords {
  public:
-  // The stored record and whether it was new.
-  std::pair<R*, bool> Insert(const R& record) {
-    auto [it, added] = m_items.emplace(record.GetKey(), record);
-    return {&it->second, added};
-  }
-  R* Find(const CString& key) {
-    auto it = m_items.find(key);
-    return it == m_items.end() ? nullptr : &it->second;
-  }
-  const R* Find(const CString& key) const { return const_cast<TPkpmRecordSet*>(this)->Find(key); }
   int GetCount() const { return static_cast<int>(m_items.size()); }
   bool IsEmpty() const { return m_items.empty(); }
   // The records in the set's order.
@@ -285,28 +272,35 @@ class TPkpmRecordSet {
     for (auto& item : m_items) f(item.second);
   }
 
- private:
-  std::map<CString, R, Less> m_items;
+ protected:
+  // The stored record and whether it was new.
+  std::pair<R*, bool> InsertAt(const Key& key, const R& record) {
+    auto [it, added] = m_items.emplace(key, record);
+    return {&it->second, added};
+  }
+  std::map<Key, R, Less> m_items;
 };
 
-// The storeys, ordered by floor number (_wtoi of Num); a number already
-// there is not stored again.
-class TPkpmStoreySet {
+struct TPkpmKeyLess {
+  bool operator()(const CString& a, const CString& b) const { return a.Compare(b) < 0; }
+};
+
+// Ordered by key text (ordinal), equal keys count once.
+template <class R>
+class TPkpmRecordSet : public TPkpmOrderedRecords<CString, R, TPkpmKeyLess> {
+ public:
+  std::pair<R*, bool> Insert(const R& record) { return this->InsertAt(record.GetKey(), record); }
+  R* Find(const CString& key) {
+    auto it = this->m_items.find(key);
+    return it == this->m_items.end() ? nullptr : &it->second;
+  }
+  const R* Find(const CString& key) const { return const_cast<TPkpmRecordSet*>(this)->Find(key); }
+};
+
+// The storeys, ordered by floor number (_wtoi of Num).
+class TPkpmStoreySet : public TPkpmOrderedRecords<int, PKRECORD::STStoreyRecord, std::less<int>> {
  public:
   std::pair<PKRECORD::STStoreyRecord*, bool> Insert(const PKRECORD::STStoreyRecord& record);
-  int GetCount() const { return static_cast<int>(m_items.size()); }
-  bool IsEmpty() const { return m_items.empty(); }
-  template <class F>
-  void ForEach(F&& f) const {
-    for (const auto& item : m_items) f(item.second);
-  }
-  template <class F>
-  void ForEach(F&& f) {
-    for (auto& item : m_items) f(item.second);
-  }
-
- private:
-  std::map<int, PKRECORD::STStoreyRecord> m_items;
 };
 
 // The collected export of one dialog.

@@ -72,6 +72,8 @@ TEST_F(PkpmCommand, ExportsTheSampleProjectsStoreys) {
   EXPECT_EQ(Query(db, "select ID, Name, Thickness, PBMaterialsID from PBWallType"),
             (Rows{"2|砖|120.0|6", "1|砖|240.0|6"}));
   EXPECT_EQ(Query(db, "select count(*) from PBWall w join PBWallType t on w.PBWallTypeID = t.ID"), Rows{"34"});
+  EXPECT_EQ(Query(db, "select ID, Name, PBStoreyID, PBStdStoreyID, Height, Width from PBCurtainWall"),
+            Rows{"0|玻璃幕墙|1|2|3000.0|100.0"});
   // A second export in the same session goes on counting.
   EXPECT_EQ(Query(File("again.db"), "select min(ID), max(ID) from PBStdStorey"), Rows{"7|12"});
   EXPECT_EQ(Query(File("again.db"), "select min(ID), max(ID) from PBWall"), Rows{"34|67"});
