@@ -5,6 +5,7 @@
 #include "common/resource_scope.h"
 #include "common/support.h"
 #include "frame/commands.h"
+#include "host/adsdef.h"
 #include "kernel/selection.h"
 #include "pkpm/pkpm_fillers.h"
 #include "pkpm/pkpm_storeys.h"
@@ -74,17 +75,25 @@ void QZ2PkpmDlg::OnExportPkpm() {
     AddProjectInfoRecord(m_data);
     AddBuildingRecord(m_data);
     m_pfnOnFloorLoaded = &QZ2PkpmDlg::ExportFloorEntities;
+    const size_t before = m_floorRecords.size();
     AssembleFloors();
+    // A floor passed over is missing from the database: say which.
+    for (size_t i = before; i < m_floorRecords.size(); ++i)
+      if (m_floorRecords[i]->entities.Length() == 0)
+        acutPrintf(L"\n楼层 %d 的图纸 %s 无法读取或没有图元，未导出。", m_floorRecords[i]->floor.nLayerNo,
+                   m_floorRecords[i]->floor.strDwgFile.GetString());
     WritePkpmDatabase(m_data, target);
   }
   CDialog::OnOK();
 }
 
-void QZ2PkpmDlg::ExportFloorEntities(TPickEntSet* entities, ExportFloorRecord*) {
+void QZ2PkpmDlg::ExportFloorEntities(TPickEntSet* entities, ExportFloorRecord* floor) {
   TPkpmExportData* data = g_pCurPkpmData;
   if (!data || !entities) return;
   CollectAxisLabels(*data, *entities);
-  const int64_t storeyId = g_nPkpmFloorIndex;
+  // The storey of the floor's own number: a floor passed over before it
+  // must not shift the floors after it onto the storey below.
+  const int64_t storeyId = floor ? FindStoreyIdByFloorNumber(*data, floor->floor.nLayerNo) : g_nPkpmFloorIndex;
   for (int i = 0; i < entities->Length(); ++i) {
     const TEntitySet entity = (*entities)[i];
     AddAxisRecords(*data, storeyId, entity);

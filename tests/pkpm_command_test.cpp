@@ -100,4 +100,18 @@ TEST_F(PkpmCommand, TemplateMissingCopyRefusedAndCancel) {
   EXPECT_EQ(CountOf(missing.transcript, "[保存文件"), 0u);
 }
 
+TEST_F(PkpmCommand, AFloorPassedOverShiftsNoOtherFloor) {
+  std::ofstream(File("Bad.dwg")) << "no drawing";
+  std::ofstream(File("Three.zpr")) << "[工程]\n版本=1\n[楼层1]\n层号=1\n层高=3000\n图纸=F1.dwg\n"
+                                      "[楼层2]\n层号=2\n层高=3000\n图纸=Bad.dwg\n"
+                                      "[楼层3]\n层号=3\n层高=3000\n图纸=F1.dwg\n";
+  HostRun run = Run("qz2pkpm\n@click 1026\n@menu 打开工程...\nD:\\Sample\\Three.zpr\n@click 数据检查\n"
+                    "@click 导出\nthree\n");
+  EXPECT_NE(run.transcript.find("楼层 2 的图纸 D:\\Sample\\Bad.dwg 无法读取或没有图元，未导出。\n导出完成。"),
+            std::string::npos)
+      << run.transcript;
+  EXPECT_EQ(Query(File("three.db"), "select PBStoreyID, count(*), min(StartPointZ) from PBWall group by PBStoreyID"),
+            (Rows{"0|5|0.0", "2|5|6000.0"}));
+}
+
 }  // namespace
