@@ -133,6 +133,8 @@ TEST(ModuleEntry, EveryCommandIsReachable) {
     script += win::Utf8FromWide(c) + "\n";
     // The export commands ask for a selection first.
     if (std::wstring(c) == L"TGetXml" || std::wstring(c) == L"TToRevit") script += "<esc>\n";
+    // The text style manager is a modal dialog.
+    if (std::wstring(c) == L"TTextManager") script += "@close\n";
   }
   auto run = RunCadhost(profile, script);
   ASSERT_EQ(run.exitCode, 0) << run.errors;
