@@ -131,8 +131,9 @@ TEST(ModuleEntry, EveryCommandIsReachable) {
   std::string script;
   for (const wchar_t* c : kCommands) {
     script += win::Utf8FromWide(c) + "\n";
-    // The export commands ask for a selection first.
-    if (std::wstring(c) == L"TGetXml" || std::wstring(c) == L"TToRevit") script += "<esc>\n";
+    // The export commands and the field editor ask for a pick first.
+    if (std::wstring(c) == L"TGetXml" || std::wstring(c) == L"TToRevit" || std::wstring(c) == L"EDITFIELD")
+      script += "<esc>\n";
     // The text style manager is a modal dialog.
     if (std::wstring(c) == L"TTextManager") script += "@close\n";
   }

@@ -231,7 +231,7 @@ WDCellPaint WDGrid::PaintOf(WDGridCell* cell) {
 }
 
 void WDGrid::OnDestroy() {
-  CloseEditor();
+  AutoCloseCell(1);  // the focus leaves the open cell: its text is kept
   CWnd::OnDestroy();
 }
 
