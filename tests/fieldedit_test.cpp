@@ -120,6 +120,22 @@ TEST_F(FieldEditor, EditsAreWrittenBackOnOk) {
   EXPECT_EQ(f.Find(L"拥有")->GetDataType(), TEntityField::kAcDbHardOwnershipId);
 }
 
+// Rows of one level with the same name give one field: the first row's
+// type, the last row's value.
+TEST_F(FieldEditor, RowsOfTheSameNameMakeOneField) {
+  auto run = Run(
+      "@cell 1005 可见 类型\n@edit 1005 kString\n@cell 1005 可见 值\n@edit 1005 7.5\n"
+      "@cell 1005 可见 名称\\项\n@edit 1005 厚度\n@click 确定\n");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  TEntityFields f = Saved();
+  ASSERT_NE(f.Find(L"厚度"), nullptr);
+  EXPECT_EQ(f.Find(L"厚度")->GetDataType(), TEntityField::kDouble);
+  double d = 0;
+  f.Find(L"厚度")->GetData(d);
+  EXPECT_EQ(d, 7.5);
+  EXPECT_EQ(f.Find(L"可见"), nullptr);
+}
+
 TEST_F(FieldEditor, SecondRunShowsTheSameAndCancelKeepsTheEntity) {
   auto first = Run("@click 确定\n");
   ASSERT_EQ(first.exitCode, 0) << first.errors;

@@ -7,6 +7,7 @@
 #include "host/dbsymtb.h"
 #include "kernel/entity.h"
 #include "kernel/entityfields.h"
+#include "kernel/textstyles.h"
 #include "win/format.h"
 #include "win/wstr.h"
 
@@ -89,21 +90,7 @@ bool FieldTexts(const TEntityField& field, CString& value, CString& type) {
       field.GetData(xyz);
       value = PointText(xyz, true);
       return true;
-    case TEntityField::kAcDbHardPointerId: {
-      field.GetData(integer);
-      AcDbObject* object = nullptr;
-      if (acdbOpenObject(object, AcDbObjectId(WorkingDb(), static_cast<uint64_t>(integer)), AcDb::kForRead) !=
-          Acad::eOk) {
-        value.Empty();
-        type.Empty();
-        return false;
-      }
-      CString category = CategoryOf(object);
-      value = category.IsEmpty() ? CString()
-                                 : category + L":" + static_cast<AcDbSymbolTableRecord*>(object)->getName();
-      object->close();
-      return true;
-    }
+    case TEntityField::kAcDbHardPointerId:
     case TEntityField::kAcDbSoftPointerId: {
       field.GetData(integer);
       AcDbObject* object = nullptr;
@@ -113,10 +100,16 @@ bool FieldTexts(const TEntityField& field, CString& value, CString& type) {
         type.Empty();
         return false;
       }
-      AcDbHandle handle;
-      object->getAcDbHandle(handle);
+      if (code == TEntityField::kAcDbSoftPointerId) {
+        AcDbHandle handle;
+        object->getAcDbHandle(handle);
+        value = HandleText(handle);
+      } else {
+        CString category = CategoryOf(object);
+        value = category.IsEmpty() ? CString()
+                                   : category + L":" + static_cast<AcDbSymbolTableRecord*>(object)->getName();
+      }
       object->close();
-      value = HandleText(handle);
       return true;
     }
     case TEntityField::kAcDbHandle:
@@ -278,36 +271,21 @@ bool SplitCategoryName(const CString& text, CString& category, CString& name) {
   return true;
 }
 
+const NamedCategory kNamedCategories[5] = {
+    {L"图层", L"0", L"Layer"},        {L"线型", L"1", L"Ltype"}, {L"文字样式", L"2", L"Style"},
+    {L"尺寸样式", L"3", L"DimStyle"}, {L"块", L"4", L"Block"},
+};
+
 AcDbObjectId LookupNamedObject(const CString& category, const CString& name) {
-  AcDbDatabase* db = WorkingDb();
-  if (!db) return AcDbObjectId();
-  AcDbSymbolTable* table = nullptr;
-  Acad::ErrorStatus es = Acad::eInvalidInput;
-  if (category.CompareNoCase(L"图层") == 0) {
-    AcDbLayerTable* t = nullptr;
-    es = db->getLayerTable(t);
-    table = t;
-  } else if (category.CompareNoCase(L"线型") == 0) {
-    AcDbLinetypeTable* t = nullptr;
-    es = db->getLinetypeTable(t);
-    table = t;
-  } else if (category.CompareNoCase(L"文字样式") == 0) {
-    AcDbTextStyleTable* t = nullptr;
-    es = db->getTextStyleTable(t);
-    table = t;
-  } else if (category.CompareNoCase(L"尺寸样式") == 0) {
-    AcDbDimStyleTable* t = nullptr;
-    es = db->getDimStyleTable(t);
-    table = t;
-  } else if (category.CompareNoCase(L"块") == 0) {
-    AcDbBlockTable* t = nullptr;
-    es = db->getBlockTable(t);
-    table = t;
-  }
-  if (es != Acad::eOk || !table) return AcDbObjectId();
   AcDbObjectId id;
-  if (table->getAt(name, id) != Acad::eOk) id = AcDbObjectId();
-  table->close();
+  for (const auto& c : kNamedCategories) {
+    if (category.CompareNoCase(c.text) != 0) continue;
+    AcDbSymbolTable* table = OpenSymbolTable(c.table);
+    if (!table) break;
+    if (table->getAt(name, id) != Acad::eOk) id = AcDbObjectId();
+    table->close();
+    break;
+  }
   return id;
 }
 

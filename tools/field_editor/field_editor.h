@@ -82,6 +82,14 @@ class CHardPointIdInfoDlg : public CModelessDialog {
   DECLARE_MESSAGE_MAP()
 };
 
+// The chooser's categories: text, item data, symbol table.
+struct NamedCategory {
+  const wchar_t* text;
+  const wchar_t* data;
+  const wchar_t* table;
+};
+extern const NamedCategory kNamedCategories[5];
+
 // The list index of a type text (without regard to case); -1 for others.
 int KindIndexFromName(const CString& name);
 bool SplitAtBlanks(const CString& text, std::vector<CString>& pieces);

@@ -6,15 +6,7 @@
 #include "win/module.h"
 
 namespace {
-struct Category {
-  const wchar_t* text;
-  const wchar_t* data;
-  const wchar_t* table;  // of TSymbolStringList
-};
-const Category kCategories[] = {
-    {L"图层", L"0", L"Layer"},      {L"线型", L"1", L"Ltype"},  {L"文字样式", L"2", L"Style"},
-    {L"尺寸样式", L"3", L"DimStyle"}, {L"块", L"4", L"Block"},
-};
+const auto& kCategories = kNamedCategories;
 
 const CString* DataOf(const CTreeCtrl& tree, HTREEITEM item) {
   return item ? reinterpret_cast<const CString*>(tree.GetItemData(item)) : nullptr;

@@ -27,19 +27,6 @@ bool Matches(const wchar_t* pattern, const wchar_t* name) {
   return Matches(pattern + 1, name + 1);
 }
 
-template <typename Table>
-bool OpenTable(AcDbDatabase* db, const std::wstring& name, AcDbSymbolTable*& table) {
-  Table* t = nullptr;
-  Acad::ErrorStatus es = Acad::eInvalidInput;
-  if constexpr (std::is_same_v<Table, AcDbTextStyleTable>) es = db->getTextStyleTable(t, AcDb::kForRead);
-  else if constexpr (std::is_same_v<Table, AcDbLayerTable>) es = db->getLayerTable(t, AcDb::kForRead);
-  else if constexpr (std::is_same_v<Table, AcDbLinetypeTable>) es = db->getLinetypeTable(t, AcDb::kForRead);
-  else if constexpr (std::is_same_v<Table, AcDbDimStyleTable>) es = db->getDimStyleTable(t, AcDb::kForRead);
-  else es = db->getBlockTable(t, AcDb::kForRead);
-  (void)name;
-  table = t;
-  return es == Acad::eOk && t;
-}
 }  // namespace
 
 namespace QrnExport {
@@ -87,24 +74,27 @@ int FindFiles(const wchar_t* folder, const wchar_t* pattern, TWCStringList& list
 }
 }  // namespace QrnExport
 
-TSymbolStringList::TSymbolStringList(const wchar_t* tableName) {
+AcDbSymbolTable* OpenSymbolTable(const wchar_t* tableName) {
   AcDbDatabase* db = WorkingDb();
-  if (!db || !tableName) return;
-  std::wstring n = tableName;
+  if (!db || !tableName) return nullptr;
+  AcDbObjectId id = _wcsicmp(tableName, L"Style") == 0      ? db->textStyleTableId()
+                    : _wcsicmp(tableName, L"Layer") == 0    ? db->layerTableId()
+                    : _wcsicmp(tableName, L"Ltype") == 0    ? db->linetypeTableId()
+                    : _wcsicmp(tableName, L"DimStyle") == 0 ? db->dimStyleTableId()
+                    : _wcsicmp(tableName, L"Block") == 0    ? db->blockTableId()
+                                                            : AcDbObjectId();
   AcDbSymbolTable* table = nullptr;
-  bool open = _wcsicmp(n.c_str(), L"Style") == 0      ? OpenTable<AcDbTextStyleTable>(db, n, table)
-              : _wcsicmp(n.c_str(), L"Layer") == 0    ? OpenTable<AcDbLayerTable>(db, n, table)
-              : _wcsicmp(n.c_str(), L"Ltype") == 0    ? OpenTable<AcDbLinetypeTable>(db, n, table)
-              : _wcsicmp(n.c_str(), L"DimStyle") == 0 ? OpenTable<AcDbDimStyleTable>(db, n, table)
-              : _wcsicmp(n.c_str(), L"Block") == 0    ? OpenTable<AcDbBlockTable>(db, n, table)
-                                                      : false;
-  if (!open) return;
+  if (id.isNull() || acdbOpenObject(table, id, AcDb::kForRead) != Acad::eOk) return nullptr;
+  return table;
+}
+
+TSymbolStringList::TSymbolStringList(const wchar_t* tableName) {
+  AcDbSymbolTable* table = OpenSymbolTable(tableName);
+  if (!table) return;
   for (const AcDbObjectId& id : table->recordIds()) {
     AcDbSymbolTableRecord* record = nullptr;
     if (acdbOpenObject(record, id, AcDb::kForRead) != Acad::eOk) continue;
-    const wchar_t* name = nullptr;
-    record->getName(name);
-    Add(name ? name : L"");
+    Add(record->getName());
     record->close();
   }
   table->close();

@@ -18,6 +18,10 @@ void GetSearchPath(TWCStringList& folders);
 int FindFiles(const wchar_t* folder, const wchar_t* pattern, TWCStringList& list, int files = 1, int withPath = 0);
 }  // namespace QrnExport
 
+// The symbol table "Style", "Layer", "Ltype", "DimStyle" or "Block" of the
+// working database, opened for read (the caller closes it); null when none.
+AcDbSymbolTable* OpenSymbolTable(const wchar_t* tableName);
+
 // The record names of a symbol table of the working database, in table
 // order: "Style", "Layer", "Ltype", "DimStyle" or "Block".
 class TSymbolStringList : public TWCStringList {
