@@ -58,6 +58,20 @@ TEST_F(TextManager, StandardReadAndWrittenBackWithTwoDecimals) {
             "房间名称 _SPACE 否 HZTXT TXT 0.70 1.20 1.50 3.50 房间名称");
 }
 
+// Fields are split at blanks: a remark with a blank is written as it is,
+// and read back as two fields.
+TEST_F(TextManager, BlankInARemarkSplitsItWhenReadAgain) {
+  WriteStandard(kTwoRows);
+  auto run = RunCadhost(profile_, "TTextManager\n@cell 1010 #1 备注\n@edit 1010 a b\n@click 确定\n"
+                                  "TTextManager\n@click 取消\n");
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(ReadStandard().find("轴号文字 _AXIS 否 HZTXT SIMPLEX 0.70 1.00 1.00 5.00 a b\r\n"), std::string::npos)
+      << ReadStandard();
+  EXPECT_NE(run.transcript.find("1 (轴号文字) | _AXIS | 否 | HZTXT | SIMPLEX | 0.70 | 1.00 | 1.00 | 5.00 | a\n"),
+            std::string::npos)
+      << run.transcript;
+}
+
 TEST_F(TextManager, CancelLeavesTheFile) {
   WriteStandard(kTwoRows);
   auto run = RunCadhost(profile_, "TTextManager\n@cell 1010 #1 备注\n@edit 1010 改过\n@click 取消\n");

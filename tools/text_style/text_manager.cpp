@@ -86,9 +86,7 @@ void ReadShxFolder(const TWCString& folder, TTextStyleGrid& grid) {
     CString name = f;
     name.MakeUpper();
     CFile file;
-    if (!file.Open(folder + name, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary) &&
-        !file.Open(folder + f, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary))
-      continue;
+    if (!file.Open(folder + f, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary)) continue;
     char head[16] = {};
     UINT got = file.Read(head, 16);
     file.Close();
