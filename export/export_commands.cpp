@@ -351,7 +351,7 @@ int IExportXml() {
   // Exporting whatever project happens to be open would write the wrong
   // building under the asked-for name.
   if (!g_project.Is(project) && !g_project.Load(project)) {
-    acutPrintf(L"\n无法打开工程文件 %s!", project.GetString());
+    acutPrintf(L"\n无法打开工程文件 %s! (%s)", project.GetString(), g_project.GetLoadError().GetString());
     acedRetNil();
     return RTERROR;
   }

@@ -241,13 +241,16 @@ TEST_F(ExportCommands, KeysInTextOrderFirstItemWinsAndNoFloorOneNamesNoAxisGrid)
 }
 
 TEST_F(ExportCommands, LispArgumentsAndNoOpenProject) {
+  WriteProject("Bad.zpr", "[工程]\n版本=1\n\n[楼层1]\n层号=1\n层高=abc\n图纸=F1.dwg\n");
   HostRun run = Run("TGetPrjXml\n(IExportXml)\n(IExportXml 1 \"b.qzl\")\n(IExportXml \"a.zpr\")\n"
-                    "(IExportXml \"a.zpr\" nil)\n(IExportXml \"D:/Sample/None.zpr\" \"D:/Sample/x.qzl\")\n");
+                    "(IExportXml \"a.zpr\" nil)\n(IExportXml \"D:/Sample/None.zpr\" \"D:/Sample/x.qzl\")\n"
+                    "(IExportXml \"D:/Sample/Bad.zpr\" \"D:/Sample/x.qzl\")\n");
   const std::string& t = run.transcript;
   EXPECT_NE(t.find("命令: TGetPrjXml\n请打开当前工程文件!"), std::string::npos) << t;
   EXPECT_NE(t.find("(IExportXml)\n无法获取参数信息!"), std::string::npos) << t;
   EXPECT_EQ(CountOf(t, "无法获得工程名或xml文件名!"), 3u) << t;
-  EXPECT_NE(t.find("无法打开工程文件 D:/Sample/None.zpr!"), std::string::npos) << t;
+  EXPECT_NE(t.find("无法打开工程文件 D:/Sample/None.zpr! (文件无法读取)"), std::string::npos) << t;
+  EXPECT_NE(t.find("无法打开工程文件 D:/Sample/Bad.zpr! (第6行: "), std::string::npos) << t;  // the reason is given
   EXPECT_FALSE(fs::exists(File("x.qzl")));
 }
 

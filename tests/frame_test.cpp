@@ -150,6 +150,10 @@ TEST(ConsoleHost, MalformedScriptFailsAndMissingAnswersCancel) {
   EXPECT_NE(bad.errors.find("script line 1"), std::string::npos) << bad.errors;
   EXPECT_EQ(bad.transcript.find("TQzDownLoad"), std::string::npos);
 
+  auto commented = RunCadhost(profile, "(IExportXml) ; no arguments\n(IExportXml) x\n");
+  EXPECT_EQ(commented.exitCode, 1);
+  EXPECT_NE(commented.errors.find("script line 2"), std::string::npos) << commented.errors;
+
   auto cancelled = RunCadhost(profile, "BLIPMODE\n");
   EXPECT_EQ(cancelled.exitCode, 0);
   EXPECT_NE(cancelled.transcript.find("输入 BLIPMODE 的新值 <0>: *取消*"), std::string::npos) << cancelled.transcript;
