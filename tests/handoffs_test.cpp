@@ -170,6 +170,11 @@ TEST_F(Handoffs, FloorRangesHeightsAndTheMovedEntities) {
     // Only the frame's own wall, moved by the frame's base point.
     EXPECT_EQ(XPathTexts(file, "//QRN_WALL/Baseline/Start_point"), Strings{"1000.000000,1000.000000,0.000000"});
   }
+  // A floor file that cannot be written.
+  fs::remove(Support() / "floor.qzl");
+  fs::create_directories(Support() / "floor.qzl");
+  HostRun run = Run("TFloor\n#" + frames["2-5"] + "\n", {"/i", floors.string()});
+  EXPECT_NE(run.transcript.find("\n无法生成qzl文件!"), std::string::npos) << run.transcript;
 }
 
 TEST_F(Handoffs, PathsUpTo1027CharactersAreSent) {
@@ -300,6 +305,12 @@ TEST_F(Handoffs, NavisworksPropertyFileBesideTheDrawing) {
   const std::string bare = win::Utf8FromWide(win::WideFromGbk(Slurp(plan.parent_path() / "empty.xml")));
   EXPECT_EQ(bare.substr(bare.find("\r\n") + 2).find("<qzobj"), std::string::npos);
   EXPECT_EQ(bare.substr(bare.size() - 10), "</qzbim>\r\n") << bare;
+
+  // A property file that cannot be written.
+  fs::create_directories(plan.parent_path() / "broken.xml");
+  fs::copy_file(empty, plan.parent_path() / "broken.dwg");
+  HostRun broken = Run("TTonavis\n", {"/i", (plan.parent_path() / "broken.dwg").string()});
+  EXPECT_NE(broken.transcript.find("命令: TTonavis\nXML文件创建失败!'"), std::string::npos) << broken.transcript;
 }
 
 TEST_F(Handoffs, ProxyGraphicsOnSavesAndOffDoesNot) {
