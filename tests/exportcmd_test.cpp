@@ -3,8 +3,6 @@
 // sample project by IExportXml and TGetPrjXml, element by element, and the
 // ways they fail.
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
-#include <libxml/xpath.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,61 +16,25 @@
 #include "host/dbsymtb.h"
 #include "kernel/entity.h"
 #include "support/host_run.h"
+#include "support/xml_query.h"
 #include "win/path.h"
 #include "win/wstr.h"
 
 namespace fs = std::filesystem;
 using qztest::CountOf;
 using qztest::HostRun;
+using qztest::ModelXml;
 using qztest::RunCadhost;
 using qztest::TempProfile;
 using Strings = std::vector<std::string>;
 
 namespace {
 
-// A parsed model file with XPath queries over it.
-class ModelXml {
- public:
-  explicit ModelXml(const fs::path& path) : doc_(xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET)) {}
-  ~ModelXml() {
-    if (doc_) xmlFreeDoc(doc_);
-  }
-  ModelXml(const ModelXml&) = delete;
-  ModelXml& operator=(const ModelXml&) = delete;
-  bool ok() const { return doc_ != nullptr; }
-
-  // Texts of the nodes (elements or attributes), trimmed, in document order.
-  Strings Texts(const std::string& xpath) const {
-    Strings out;
-    if (!doc_) return out;
-    xmlXPathContextPtr ctx = xmlXPathNewContext(doc_);
-    xmlXPathObjectPtr r = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath.c_str()), ctx);
-    if (r && r->nodesetval)
-      for (int i = 0; i < r->nodesetval->nodeNr; ++i) {
-        xmlChar* c = xmlNodeGetContent(r->nodesetval->nodeTab[i]);
-        std::string s = c ? reinterpret_cast<const char*>(c) : "";
-        xmlFree(c);
-        size_t b = s.find_first_not_of(" \t\r\n"), e = s.find_last_not_of(" \t\r\n");
-        out.push_back(b == std::string::npos ? "" : s.substr(b, e - b + 1));
-      }
-    if (r) xmlXPathFreeObject(r);
-    xmlXPathFreeContext(ctx);
-    return out;
-  }
-  size_t Count(const std::string& xpath) const { return Texts(xpath).size(); }
-
- private:
-  xmlDocPtr doc_;
-};
-
 // A profile whose drive D: holds a copy of the sample project.
 class ExportCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    sample_ = profile_.path() / "drives" / "d" / "Sample";
-    fs::create_directories(sample_);
-    for (const auto& e : fs::directory_iterator(fs::path(QZ_SOURCE_DIR) / "samples" / "project"))
-      fs::copy_file(e.path(), sample_ / e.path().filename());
+    sample_ = qztest::CopySampleProject(profile_);
   }
   fs::path File(const std::string& name) const { return sample_ / name; }
   void WriteProject(const std::string& name, const std::string& text) const {

@@ -3,8 +3,6 @@
 // running viewer, the Revit hand-off of TToRevit, and the Navisworks
 // commands.
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
-#include <libxml/xpath.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,6 +18,7 @@
 #include "kernel/regprop.h"
 #include "samples/sample_drawings.h"
 #include "support/host_run.h"
+#include "support/xml_query.h"
 #include "win/path.h"
 #include "win/wstr.h"
 
@@ -31,24 +30,10 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
+// Texts of the nodes at `xpath` in a file; "<unreadable>" when it does not parse.
 Strings XPathTexts(const fs::path& file, const std::string& xpath) {
-  Strings out;
-  xmlDocPtr doc = xmlReadFile(file.c_str(), nullptr, XML_PARSE_NONET);
-  if (!doc) return {"<unreadable>"};
-  xmlXPathContextPtr ctx = xmlXPathNewContext(doc);
-  xmlXPathObjectPtr r = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath.c_str()), ctx);
-  if (r && r->nodesetval)
-    for (int i = 0; i < r->nodesetval->nodeNr; ++i) {
-      xmlChar* c = xmlNodeGetContent(r->nodesetval->nodeTab[i]);
-      std::string s = c ? reinterpret_cast<const char*>(c) : "";
-      xmlFree(c);
-      size_t b = s.find_first_not_of(" \t\r\n"), e = s.find_last_not_of(" \t\r\n");
-      out.push_back(b == std::string::npos ? "" : s.substr(b, e - b + 1));
-    }
-  if (r) xmlXPathFreeObject(r);
-  xmlXPathFreeContext(ctx);
-  xmlFreeDoc(doc);
-  return out;
+  const qztest::ModelXml xml(file);
+  return xml.ok() ? xml.Texts(xpath) : Strings{"<unreadable>"};
 }
 
 std::string Slurp(const fs::path& p) {
@@ -61,10 +46,7 @@ const char kViewer[] = "C:\\Viewer\\Viewer.exe";
 class Handoffs : public ::testing::Test {
  protected:
   void SetUp() override {
-    sample_ = profile_.path() / "drives" / "d" / "Sample";
-    fs::create_directories(sample_);
-    for (const auto& e : fs::directory_iterator(fs::path(QZ_SOURCE_DIR) / "samples" / "project"))
-      fs::copy_file(e.path(), sample_ / e.path().filename());
+    sample_ = qztest::CopySampleProject(profile_);
     profile_.WriteFile("drives/c/Viewer/Viewer.exe", "stand-in");
   }
   fs::path Support() const { return profile_.path() / "drives" / "c" / "Quorlen" / "sys"; }
@@ -188,6 +170,11 @@ TEST_F(Handoffs, FloorRangesHeightsAndTheMovedEntities) {
     // Only the frame's own wall, moved by the frame's base point.
     EXPECT_EQ(XPathTexts(file, "//QRN_WALL/Baseline/Start_point"), Strings{"1000.000000,1000.000000,0.000000"});
   }
+  // A floor file that cannot be written.
+  fs::remove(Support() / "floor.qzl");
+  fs::create_directories(Support() / "floor.qzl");
+  HostRun run = Run("TFloor\n#" + frames["2-5"] + "\n", {"/i", floors.string()});
+  EXPECT_NE(run.transcript.find("\n无法生成qzl文件!"), std::string::npos) << run.transcript;
 }
 
 TEST_F(Handoffs, PathsUpTo1027CharactersAreSent) {
@@ -300,7 +287,6 @@ TEST_F(Handoffs, NavisworksPropertyFileBesideTheDrawing) {
   ASSERT_TRUE(fs::exists(file));
   const std::string text = win::Utf8FromWide(win::WideFromGbk(Slurp(file)));
   EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<qzbim name=\"岚峤对象BIM信息\" comment=\"", 0), 0u);
-  EXPECT_EQ(XPathTexts(file, "count(//qzobj)").size(), 0u);  // a number, no nodes
   const Strings ids = XPathTexts(file, "//qzobj/@id");
   ASSERT_EQ(ids.size(), 3u);  // the walls; the line is no building entity
   // Per wall: its four values, then its fields.
@@ -319,6 +305,12 @@ TEST_F(Handoffs, NavisworksPropertyFileBesideTheDrawing) {
   const std::string bare = win::Utf8FromWide(win::WideFromGbk(Slurp(plan.parent_path() / "empty.xml")));
   EXPECT_EQ(bare.substr(bare.find("\r\n") + 2).find("<qzobj"), std::string::npos);
   EXPECT_EQ(bare.substr(bare.size() - 10), "</qzbim>\r\n") << bare;
+
+  // A property file that cannot be written.
+  fs::create_directories(plan.parent_path() / "broken.xml");
+  fs::copy_file(empty, plan.parent_path() / "broken.dwg");
+  HostRun broken = Run("TTonavis\n", {"/i", (plan.parent_path() / "broken.dwg").string()});
+  EXPECT_NE(broken.transcript.find("命令: TTonavis\nXML文件创建失败!'"), std::string::npos) << broken.transcript;
 }
 
 TEST_F(Handoffs, ProxyGraphicsOnSavesAndOffDoesNot) {
