@@ -23,10 +23,6 @@ QZ_NOT_BUILT(TPreSection)
 QZ_NOT_BUILT(TSectionHx)
 QZ_NOT_BUILT(TSUpdate)
 QZ_NOT_BUILT(TSectionAll)
-QZ_NOT_BUILT(TFloor)
-QZ_NOT_BUILT(TTonavis)
-QZ_NOT_BUILT(Tnvon)
-QZ_NOT_BUILT(Tnvoff)
 
 // The PDMS spec catalogue has no entries in this build.
 __attribute__((weak)) void LoadPdmsSpecCatalogue() {}
