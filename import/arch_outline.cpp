@@ -104,8 +104,10 @@ void BuildSlopeRoof(const IXMLDOMNodePtr& element, double z, XmlEntityList& resu
     } else if (type == L"弧线") {
       AcGePoint3d center = ReadXmlPoint(element, prefix + L"Center");
       center.z += z;
-      AcDbArc arc(center, ReadXmlDouble(element, prefix + L"Radius"), ReadXmlDouble(element, prefix + L"Start_Angle"),
-                  ReadXmlDouble(element, prefix + L"End_Angle"));
+      const double radius = ReadXmlDouble(element, prefix + L"Radius");
+      const double from = ReadXmlDouble(element, prefix + L"Start_Angle"), to = ReadXmlDouble(element, prefix + L"End_Angle");
+      if (!std::isfinite(radius) || !std::isfinite(from) || !std::isfinite(to)) continue;  // "nan" has no points
+      AcDbArc arc(center, radius, from, to);
       ArcToPoints(arc, points, kRoofArcStep);
     } else {
       continue;

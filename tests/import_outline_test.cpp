@@ -225,6 +225,11 @@ TEST_F(Kinds, FlatRoofsArcsAndTooFewNodes) {
     }
   }
   EXPECT_EQ(arcEdges, 6);
+
+  // An arc of no number is passed over like an unknown curve: two lines are left.
+  std::wstring nan = arc;
+  nan.replace(nan.find(L"<Radius>10"), 10, L"<Radius>nan");
+  EXPECT_TRUE(Build(L"QRN_SLOPEROOF", nan).empty());
 }
 
 TEST_F(Kinds, SlabOutlineNormalAndLayerByName) {
