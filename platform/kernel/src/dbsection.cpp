@@ -12,21 +12,6 @@ ACRX_DXF_DEFINE_MEMBERS(CTestSectionLine, AcDbEntity, L"QRN_TESTSECTIONLINE")
 namespace {
 const wchar_t* const kSectionLayer = L"SECTION";
 
-void FilePoints(AcDbDxfFiler* filer, int firstCode, const AcGePoint3d* points, int count) {
-  for (int i = 0; i < count; ++i) filer->writePoint3d(firstCode + i, points[i]);
-}
-
-// Reads the points of codes firstCode.. into `points`; the subclass must
-// be the one named.
-Acad::ErrorStatus ReadPoints(AcDbDxfFiler* filer, const wchar_t* subclass, int firstCode, AcGePoint3d* points,
-                             int count) {
-  if (!filer->atSubclassData(subclass)) return Acad::eBadDxfSequence;
-  AcDbDxfGroup g;
-  while (filer->nextInSubclass(g))
-    if (g.code >= firstCode && g.code < firstCode + count) points[g.code - firstCode] = g.point();
-  return Acad::eOk;
-}
-
 void Extents(AcDbExtents& extents, const AcGePoint3d* points, int count) {
   for (int i = 0; i < count; ++i) extents.addPoint(points[i]);
 }
@@ -228,55 +213,41 @@ bool TSectionPathJig::start() {
 
 // ---- test plane and line
 
-CTestSectionPlane::CTestSectionPlane(const AcGePoint3d& p1, const AcGePoint3d& p2, const AcGePoint3d& p3,
-                                     const AcGePoint3d& p4)
-    : corners_{p1, p2, p3, p4} {}
-
-Acad::ErrorStatus CTestSectionPlane::transformBy(const AcGeMatrix3d& m) {
-  for (AcGePoint3d& p : corners_) p.transformBy(m);
+template <int N>
+Acad::ErrorStatus TPointsEntity<N>::transformBy(const AcGeMatrix3d& m) {
+  for (AcGePoint3d& p : points_) p.transformBy(m);
   return Acad::eOk;
 }
 
-Acad::ErrorStatus CTestSectionPlane::getGeomExtents(AcDbExtents& extents) const {
-  Extents(extents, corners_, 4);
+template <int N>
+Acad::ErrorStatus TPointsEntity<N>::getGeomExtents(AcDbExtents& extents) const {
+  Extents(extents, points_, N);
   return Acad::eOk;
 }
 
-// 10 to 13 the corners.
-Acad::ErrorStatus CTestSectionPlane::dxfOutFields(AcDbDxfFiler* filer) const {
+template <int N>
+Acad::ErrorStatus TPointsEntity<N>::dxfOutFields(AcDbDxfFiler* filer) const {
   AcDbEntity::dxfOutFields(filer);
-  filer->writeString(100, L"CTestSectionPlane");
-  FilePoints(filer, 10, corners_, 4);
+  filer->writeString(100, isA()->name());
+  for (int i = 0; i < N; ++i) filer->writePoint3d(10 + i, points_[i]);
   return Acad::eOk;
 }
 
-Acad::ErrorStatus CTestSectionPlane::dxfInFields(AcDbDxfFiler* filer) {
+template <int N>
+Acad::ErrorStatus TPointsEntity<N>::dxfInFields(AcDbDxfFiler* filer) {
   AcDbEntity::dxfInFields(filer);
-  return ReadPoints(filer, L"CTestSectionPlane", 10, corners_, 4);
-}
-
-Acad::ErrorStatus CTestSectionLine::transformBy(const AcGeMatrix3d& m) {
-  for (AcGePoint3d& p : ends_) p.transformBy(m);
+  if (!filer->atSubclassData(isA()->name())) return Acad::eBadDxfSequence;
+  AcDbDxfGroup g;
+  while (filer->nextInSubclass(g))
+    if (g.code >= 10 && g.code < 10 + N) points_[g.code - 10] = g.point();
   return Acad::eOk;
 }
 
-Acad::ErrorStatus CTestSectionLine::getGeomExtents(AcDbExtents& extents) const {
-  Extents(extents, ends_, 2);
-  return Acad::eOk;
-}
+template class TPointsEntity<2>;
+template class TPointsEntity<4>;
 
-// 10, 11 the ends.
-Acad::ErrorStatus CTestSectionLine::dxfOutFields(AcDbDxfFiler* filer) const {
-  AcDbEntity::dxfOutFields(filer);
-  filer->writeString(100, L"CTestSectionLine");
-  FilePoints(filer, 10, ends_, 2);
-  return Acad::eOk;
-}
-
-Acad::ErrorStatus CTestSectionLine::dxfInFields(AcDbDxfFiler* filer) {
-  AcDbEntity::dxfInFields(filer);
-  return ReadPoints(filer, L"CTestSectionLine", 10, ends_, 2);
-}
+CTestSectionPlane::~CTestSectionPlane() = default;
+CTestSectionLine::~CTestSectionLine() = default;
 
 namespace {
 // Known before any drawing is read.

@@ -104,36 +104,47 @@ class TSectionPathJig {
   TDbSectionPathSign* sign_;
 };
 
+// An entity of N points, filed in the subclass named after its class.
+template <int N>
+class TPointsEntity : public AcDbEntity {
+ public:
+  Acad::ErrorStatus transformBy(const AcGeMatrix3d& m) override;
+  Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
+  // Codes 10 to 10 + N - 1 hold the points.
+  Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+  Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+
+ protected:
+  AcGePoint3d points_[N];
+};
+// Built in the kernel, so that entities outlive the module that made them.
+extern template class TPointsEntity<2>;
+extern template class TPointsEntity<4>;
+
 // A vertical test plane of four corners.
-class CTestSectionPlane : public AcDbEntity {
+class CTestSectionPlane : public TPointsEntity<4> {
  public:
   ACRX_DECLARE_MEMBERS(CTestSectionPlane);
   CTestSectionPlane() = default;
-  CTestSectionPlane(const AcGePoint3d& p1, const AcGePoint3d& p2, const AcGePoint3d& p3, const AcGePoint3d& p4);
-  const AcGePoint3d& GetCorner(int i) const { return corners_[i & 3]; }
-
-  Acad::ErrorStatus transformBy(const AcGeMatrix3d& m) override;
-  Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
-  Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
-  Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
-
- private:
-  AcGePoint3d corners_[4];
+  ~CTestSectionPlane() override;
+  CTestSectionPlane(const AcGePoint3d& p1, const AcGePoint3d& p2, const AcGePoint3d& p3, const AcGePoint3d& p4) {
+    points_[0] = p1;
+    points_[1] = p2;
+    points_[2] = p3;
+    points_[3] = p4;
+  }
+  const AcGePoint3d& GetCorner(int i) const { return points_[i & 3]; }
 };
 
 // A test line.
-class CTestSectionLine : public AcDbEntity {
+class CTestSectionLine : public TPointsEntity<2> {
  public:
   ACRX_DECLARE_MEMBERS(CTestSectionLine);
   CTestSectionLine() = default;
-  CTestSectionLine(const AcGePoint3d& p1, const AcGePoint3d& p2) : ends_{p1, p2} {}
-  const AcGePoint3d& GetPoint(int i) const { return ends_[i ? 1 : 0]; }
-
-  Acad::ErrorStatus transformBy(const AcGeMatrix3d& m) override;
-  Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
-  Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
-  Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
-
- private:
-  AcGePoint3d ends_[2];
+  ~CTestSectionLine() override;
+  CTestSectionLine(const AcGePoint3d& p1, const AcGePoint3d& p2) {
+    points_[0] = p1;
+    points_[1] = p2;
+  }
+  const AcGePoint3d& GetPoint(int i) const { return points_[i ? 1 : 0]; }
 };
