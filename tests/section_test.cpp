@@ -208,4 +208,19 @@ TEST_F(SectionCommands, TestPlaneAndLineStandOnTheirHeights) {
   const AcGePoint3d corners[] = {{10, 20, 2800}, {300, 20, 2800}, {300, 20, 2}, {10, 20, 1}};
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(planes[0]->GetCorner(i).isEqualTo(corners[i])) << i;
 }
+
+TEST_F(SectionCommands, LinksSurviveTheDrawingFile) {
+  Run("TSectionAll\n0,0\n1000,0\n4\n\n0,-5000\n");
+  const std::string first = (profile.path() / "drives/c/out.dxf").string();
+  auto run = qztest::RunCadhost(profile, "TSUpdate\nSAVEAS\nC:\\again.dxf\n", {"/i", first});
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  CloseAll();
+  db = std::make_unique<AcDbDatabase>(false, true);
+  std::wstring path = win::WideFromUtf8((profile.path() / "drives/c/again.dxf").string());
+  ASSERT_EQ(db->readDwgFile(path.c_str()), Acad::eOk) << run.transcript;
+  auto sections = All<TDbSection>();
+  ASSERT_EQ(sections.size(), 1u) << run.transcript;
+  EXPECT_EQ(sections[0]->GetUpdateCount(), 2);
+  EXPECT_EQ(sections[0]->GetInfo().number.str(), L"4");
+}
 }  // namespace
