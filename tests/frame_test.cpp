@@ -128,11 +128,15 @@ TEST(ModuleEntry, DoNothingCommandIsSilentAndUnknownCommandsSaySo) {
 
 TEST(ModuleEntry, EveryCommandIsReachable) {
   TempProfile profile;
-  std::string script;
+  // A drawing of the profile's own, for the commands that write beside it.
+  std::string script = "SAVEAS\n" + (profile.path() / "plan.dwg").string() + "\n";
   for (const wchar_t* c : kCommands) {
+    const std::wstring command = c;
     script += win::Utf8FromWide(c) + "\n";
-    // The export commands ask for a selection first.
-    if (std::wstring(c) == L"TGetXml" || std::wstring(c) == L"TToRevit") script += "<esc>\n";
+    // Commands that ask for a pick or a file first.
+    if (command == L"TGetXml" || command == L"TToRevit" || command == L"TFloor" || command == L"TImportXml" ||
+        command == L"__DecryptQZL")
+      script += "<esc>\n";
   }
   auto run = RunCadhost(profile, script);
   ASSERT_EQ(run.exitCode, 0) << run.errors;

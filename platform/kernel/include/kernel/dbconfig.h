@@ -66,4 +66,6 @@ int GetLayerColor(const wchar_t* layerName, AcDbDatabase* database = nullptr);
 // the caller, who closes it, or deletes it when the id is null.
 AcDbObjectId AddToCurrentSpace(AcDbEntity* entity, bool close = true, bool redraw = false);
 AcDbObjectId AddToModelSpace(AcDbEntity* entity, AcDbDatabase* database = nullptr);
+// Appends to the model space of the working database (as AddToCurrentSpace).
+AcDbObjectId AddToModelSpace(AcDbEntity* entity, bool deleteOnFail, bool redraw);
 }  // namespace QrnExport
