@@ -17,12 +17,6 @@ QZ_NOT_BUILT(TLineToPoly)
 QZ_NOT_BUILT(TLineBk)
 QZ_NOT_BUILT(TMakeLinesMerge)
 QZ_NOT_BUILT(TTextManager)
-QZ_NOT_BUILT(TRealSection)
-QZ_NOT_BUILT(TSectionHm)
-QZ_NOT_BUILT(TPreSection)
-QZ_NOT_BUILT(TSectionHx)
-QZ_NOT_BUILT(TSUpdate)
-QZ_NOT_BUILT(TSectionAll)
 
 // The PDMS spec catalogue has no entries in this build.
 __attribute__((weak)) void LoadPdmsSpecCatalogue() {}
