@@ -126,13 +126,13 @@ TEST_F(ExportCommands, SelectionExportByPickAllDialogAndEsc) {
   // The outer south wall, the low partition, the label set and the first axis.
   const std::string picks = "#" + walls[0] + " #" + walls[4] + " #" + labels[0] + "\n#" + lines[0] + "\n\n";
   HostRun run = Run("TGetXml\n" + picks +
-                        "1000,2000\nD:/Sample/pick.qzl\n__DecryptQZL\nD:/Sample/pick.qzl\n"
-                        "TGetXml\nA\n\nD:/Sample/all.qzl\n"
-                        "TGetXml\nA\n\n\n"
+                        "1000,2000\nD:/Sample/pick.qzl\n@click 退出\n__DecryptQZL\nD:/Sample/pick.qzl\n"
+                        "TGetXml\nA\n\nD:/Sample/all.qzl\n@click 退出\n"
+                        "TGetXml\nA\n\n\n@click 退出\n"
                         "TGetXml\nA\n\nD:/NoSuchFolder/x.qzl\n"
                         "TGetXml\n<esc>\n"
                         "(IExportXml \"D:/Sample/Tower.zpr\" \"D:/Sample/Tower-lisp.qzl\")\n"
-                        "TGetXml\n\n@click 数据检查\n@click 导出\n"
+                        "TGetXml\n\n@click 数据检查\n@click 导出\n@click 退出\n"
                         "__DecryptQZL\nD:/Sample/all.qzl\n",
                     {"/i", File("F1.dwg").string()});
   const std::string& t = run.transcript;
@@ -182,7 +182,7 @@ TEST_F(ExportCommands, ProjectExportOfTheSampleElementByElement) {
   HostRun run = Run(
       "(IExportXml \"D:/Sample/Tower.zpr\" \"D:/Sample/Tower-lisp.qzl\")\n"
       "(IExportXml \"D:/Sample/Tower.zpr\" \"D:/Sample/Plain.XML\")\n"
-      "TGetPrjXml\n__DecryptQZL\nD:/Sample/Tower.qzl\n");
+      "TGetPrjXml\n\n__DecryptQZL\nD:/Sample/Tower.qzl\n");
   const std::string& t = run.transcript;
   EXPECT_EQ(CountOf(t, "\n正在导出xml...\n导出成功！"), 2u) << t;
   EXPECT_NE(t.find("\n正在导出XML...'\nXML导出成功!"), std::string::npos) << t;
@@ -251,7 +251,7 @@ TEST_F(ExportCommands, KeysInTextOrderFirstItemWinsAndNoFloorOneNamesNoAxisGrid)
   WriteProject("Odd.zpr",
                "[工程]\n版本=1\n\n[楼层1]\n层号=2\n层高=3000\n图纸=F1.dwg\n\n[楼层2]\n层号=10\n层高=2800\n图纸=F2-5.dwg\n"
                "\n[楼层3]\n层号=2\n层高=3500\n图纸=B1.dwg\n\n[楼层4]\n层号=3\n层高=3000\n图纸=Missing.dwg\n");
-  HostRun run = Run("(IExportXml \"D:/Sample/Odd.zpr\" \"D:/Sample/odd.qzl\")\nTGetPrjXml\n__DecryptQZL\nD:/Sample/Odd.qzl\n");
+  HostRun run = Run("(IExportXml \"D:/Sample/Odd.zpr\" \"D:/Sample/odd.qzl\")\nTGetPrjXml\n\n__DecryptQZL\nD:/Sample/Odd.qzl\n");
   const std::string& t = run.transcript;
   // The failing check: report beside the output name, no model file.
   EXPECT_NE(t.find("[MessageBox] 工程文件有误具体情况请查看文件D:/Sample/odd.chk"), std::string::npos) << t;
@@ -279,13 +279,16 @@ TEST_F(ExportCommands, KeysInTextOrderFirstItemWinsAndNoFloorOneNamesNoAxisGrid)
 }
 
 TEST_F(ExportCommands, LispArgumentsAndNoOpenProject) {
+  WriteProject("Bad.zpr", "[工程]\n版本=1\n\n[楼层1]\n层号=1\n层高=abc\n图纸=F1.dwg\n");
   HostRun run = Run("TGetPrjXml\n(IExportXml)\n(IExportXml 1 \"b.qzl\")\n(IExportXml \"a.zpr\")\n"
-                    "(IExportXml \"a.zpr\" nil)\n(IExportXml \"D:/Sample/None.zpr\" \"D:/Sample/x.qzl\")\n");
+                    "(IExportXml \"a.zpr\" nil)\n(IExportXml \"D:/Sample/None.zpr\" \"D:/Sample/x.qzl\")\n"
+                    "(IExportXml \"D:/Sample/Bad.zpr\" \"D:/Sample/x.qzl\")\n");
   const std::string& t = run.transcript;
   EXPECT_NE(t.find("命令: TGetPrjXml\n请打开当前工程文件!"), std::string::npos) << t;
   EXPECT_NE(t.find("(IExportXml)\n无法获取参数信息!"), std::string::npos) << t;
   EXPECT_EQ(CountOf(t, "无法获得工程名或xml文件名!"), 3u) << t;
-  EXPECT_NE(t.find("无法打开工程文件 D:/Sample/None.zpr!"), std::string::npos) << t;
+  EXPECT_NE(t.find("无法打开工程文件 D:/Sample/None.zpr! (文件无法读取)"), std::string::npos) << t;
+  EXPECT_NE(t.find("无法打开工程文件 D:/Sample/Bad.zpr! (第6行: "), std::string::npos) << t;  // the reason is given
   EXPECT_FALSE(fs::exists(File("x.qzl")));
 }
 

@@ -201,4 +201,14 @@ AcDbObjectId AddToModelSpace(AcDbEntity* entity, AcDbDatabase* database) {
   }
   return AppendTo(db->modelSpaceId(), entity, true);
 }
+
+AcDbObjectId AddToModelSpace(AcDbEntity* entity, bool deleteOnFail, bool redraw) {
+  (void)redraw;  // nothing is drawn in the headless host
+  AcDbDatabase* db = Db(nullptr);
+  if (!db || !entity) {
+    if (deleteOnFail) delete entity;
+    return AcDbObjectId();
+  }
+  return AppendTo(db->modelSpaceId(), entity, deleteOnFail);
+}
 }  // namespace QrnExport

@@ -306,3 +306,10 @@ class AcDbProxySymbolTableRecord : public AcDbSymbolTableRecord {
   std::wstring dxfName_;
   DxfGroups groups_;
 };
+
+// Loads the linetypes matching `linetypeName` (wildcards as the host
+// matches them) from a linetype file into the database's linetype table.
+// eFileNotFound when the file cannot be read, eUndefinedLineType when it
+// defines no such linetype, eDuplicateRecordName when every match is in
+// the table already.
+Acad::ErrorStatus acdbLoadLineTypeFile(const wchar_t* linetypeName, const wchar_t* fileName, AcDbDatabase* db);

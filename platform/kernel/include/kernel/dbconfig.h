@@ -65,4 +65,6 @@ int GetLayerColor(const wchar_t* layerName, AcDbDatabase* database = nullptr);
 // when `deleteOnFail`).
 AcDbObjectId AddToCurrentSpace(AcDbEntity* entity, bool deleteOnFail = true, bool redraw = false);
 AcDbObjectId AddToModelSpace(AcDbEntity* entity, AcDbDatabase* database = nullptr);
+// Appends to the model space of the working database (as AddToCurrentSpace).
+AcDbObjectId AddToModelSpace(AcDbEntity* entity, bool deleteOnFail, bool redraw);
 }  // namespace QrnExport
