@@ -86,13 +86,14 @@ TEST_F(FieldEditor, EditsAreWrittenBackOnOk) {
       "@cell 1005 厚度 值\n@edit 1005 12.5mm\n"
       "@cell 1005 基点 值\n@edit 1005 X=5 Y=6\n"
       "@cell 1005 可见 值\n@edit 1005 否\n"
-      "@cell 1005 方向 类型\n@edit 1005 kInt32\n"
+      "@cell 1005 方向 类型\n@edit 1005 kFoo\n@edit 1005 kInt32\n"
       "@cell 1005 方向 值\n@edit 1005 42\n"
       "@cell 1005 材料 值\n@edit 1005 x\n"
       "@cell 1005 #10 名称\\项\n@edit 1005 \n"
       "@click 确定\n");
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_NE(run.transcript.find("(单元格不可编辑，操作无效)"), std::string::npos);  // a group's value
+  EXPECT_NE(run.transcript.find("(下拉列表中没有 kFoo，操作无效)"), std::string::npos);  // the type list
   TEntityFields f = Saved();
   double d = 0, xyz[3] = {0, 0, 0};
   bool b = true;

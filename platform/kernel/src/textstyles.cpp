@@ -132,7 +132,6 @@ bool ApplyStyleRow(AcDbDatabase* db, const std::vector<std::wstring>& t) {
   AcDbTextStyleTable* table = nullptr;
   if (db->getTextStyleTable(table, AcDb::kForWrite) != Acad::eOk) return false;
   AcDbTextStyleTableRecord* style = nullptr;
-  bool added = false;
   if (table->getAt(t[1].c_str(), style, AcDb::kForWrite) != Acad::eOk) {
     style = new AcDbTextStyleTableRecord();
     style->setName(t[1].c_str());
@@ -141,10 +140,8 @@ bool ApplyStyleRow(AcDbDatabase* db, const std::vector<std::wstring>& t) {
       table->close();
       return false;
     }
-    added = true;
   }
   table->close();
-  (void)added;
   auto text = [&](size_t i) { return i < t.size() ? t[i] : std::wstring(); };
   auto real = [&](size_t i, double def) { return i < t.size() ? _wtof(t[i].c_str()) : def; };
   if (text(2) == L"是") {
