@@ -12,11 +12,9 @@ QZ_NOT_BUILT(pkpm2qz)
 QZ_NOT_BUILT(qz2pkpm)
 QZ_NOT_BUILT(pdms2qz)
 QZ_NOT_BUILT(qz2pdms)
-QZ_NOT_BUILT(EDITFIELD)
 QZ_NOT_BUILT(TLineToPoly)
 QZ_NOT_BUILT(TLineBk)
 QZ_NOT_BUILT(TMakeLinesMerge)
-QZ_NOT_BUILT(TTextManager)
 
 // The PDMS spec catalogue has no entries in this build.
 __attribute__((weak)) void LoadPdmsSpecCatalogue() {}
