@@ -44,6 +44,16 @@ struct Placement {
   double rotation = 0;
 };
 
+AcDbObjectId BlockRecordNamed(AcDbDatabase* db, const std::wstring& name) {
+  AcDbObjectId id;
+  AcDbBlockTable* table = nullptr;
+  if (db->getBlockTable(table, AcDb::kForRead) == Acad::eOk) {
+    table->getAt(name.c_str(), id);
+    table->close();
+  }
+  return id;
+}
+
 }  // namespace
 
 void TBINDREF() {
@@ -93,15 +103,23 @@ void TFINDREF() {
     record->erase();
     record->close();
     int attached = 0;
+    AcDbObjectId attachedRecord;
     for (const auto& p : placements) {
       Acad::ErrorStatus es = acedXrefAttach(x.path.c_str(), x.name.c_str(), nullptr, nullptr, &p.position, &p.scale,
                                             &p.rotation, true, db, nullptr);
       if (es != Acad::eOk) {
         acutPrintf(L"\n外部参照%s无法重新加载: %s", x.name.c_str(), x.path.c_str());
         if (attached == 0) break;  // the file does not attach: the rest stays as it is
+        // The old record is gone: this place keeps its reference, now to
+        // the attachment made for the others.
+        AcDbBlockReference* old = nullptr;
+        if (attachedRecord.isValid() && acdbOpenObject(old, p.id, AcDb::kForWrite) == Acad::eOk) {
+          old->setBlockTableRecord(attachedRecord);
+          old->close();
+        }
         continue;
       }
-      ++attached;
+      if (++attached == 1) attachedRecord = BlockRecordNamed(db, x.name);
       AcDbEntity* old = nullptr;
       if (acdbOpenObject(old, p.id, AcDb::kForWrite) == Acad::eOk) {
         old->erase();

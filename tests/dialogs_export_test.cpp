@@ -62,7 +62,18 @@ class Project {
   fs::path dir_;
 };
 
+// The dialog's picker keeps its recent list in the registry: a private
+// profile keeps it out of the folder the tests run in.
+struct PrivateRegistry {
+  PrivateRegistry() {
+    win::SetProfileFolder(profile.path().string());
+    win::ReloadRegistry();
+  }
+  qztest::TempProfile profile;
+};
+
 TEST(FloorTableCheck, FourChecksAndTheirMessages) {
+  PrivateRegistry registry;
   struct Case {
     std::vector<std::string> floors;
     bool passes;
@@ -99,6 +110,7 @@ TEST(FloorTableCheck, FourChecksAndTheirMessages) {
 }
 
 TEST(FloorTableCheck, ReportPathAndText) {
+  PrivateRegistry registry;
   Project p;
   CQZExportDlg dlg;
   EXPECT_EQ(dlg.MakeCheckReportPath(), L"") << "no project, no report";

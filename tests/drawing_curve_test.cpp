@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "host/dbents.h"
+#include "host/dbsymtb.h"
 
 namespace {
 
@@ -226,6 +227,42 @@ TEST(Curves, TransformsKeepShapes) {
   EXPECT_NEAR(other.scaleFactors().sz, 4, 1e-12);
   EXPECT_TRUE(other.position().isEqualTo(AcGePoint3d(5, 6, 7)));
   EXPECT_TRUE((m * m.inverse()).isEqualTo(AcGeMatrix3d::kIdentity));
+}
+
+// A spline read from another program's file may carry a degree that its
+// knots and control points do not fit: it keeps its data, and asking it for
+// parameters, points or pieces reads nothing outside them.
+TEST(Curves, SplineWhoseKnotsDoNotFitItsDegree) {
+  for (const char* degree : {"9", "-3", "0"}) {
+    AcDbDatabase db(false, true);
+    std::string dxf = std::string("0\nSECTION\n2\nENTITIES\n0\nSPLINE\n8\n0\n100\nAcDbSpline\n71\n") + degree +
+                      "\n40\n0\n40\n1\n10\n0\n20\n0\n30\n0\n10\n5\n20\n0\n30\n0\n0\nENDSEC\n0\nEOF\n";
+    ASSERT_EQ(db.readDxfText(dxf), Acad::eOk) << degree;
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForRead), Acad::eOk);
+    AcDbBlockTableRecordIterator* it = nullptr;
+    ms->newIterator(it);
+    ASSERT_FALSE(it->done());
+    AcDbObjectId id;
+    it->getEntityId(id);
+    delete it;
+    ms->close();
+    AcDbSpline* spline = nullptr;
+    ASSERT_EQ(acdbOpenObject(spline, id, AcDb::kForRead), Acad::eOk) << degree;
+    double s = 1, e = 1;
+    spline->getStartParam(s);
+    spline->getEndParam(e);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(e, 0);
+    AcGePoint3d p;
+    EXPECT_NE(spline->getPointAtParam(0, p), Acad::eOk);
+    AcDbVoidPtrArray pieces;
+    spline->getSplitCurves(AcGeDoubleArray{0.5}, pieces);
+    for (void* piece : pieces) delete static_cast<AcDbEntity*>(piece);
+    EXPECT_EQ(spline->numControlPoints(), 2);
+    spline->close();
+    EXPECT_NE(db.dxfText().find("SPLINE"), std::string::npos);
+  }
 }
 
 }  // namespace

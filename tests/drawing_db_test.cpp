@@ -547,6 +547,24 @@ TEST_F(DrawingDb, XDataReplacesOnlyTheNamedApplication) {
   acdbHostApplicationServices()->setWorkingDatabase(nullptr);
 }
 
+// A value holding a line break must not end its line in the file: the
+// drawing would no longer read, or read other entities than were saved.
+TEST_F(DrawingDb, TextsWithLineBreaksReadBackWhole) {
+  AcDbDatabase db(true, true);
+  const wchar_t* texts[] = {L"a\n  0\nLINE\nb", L"c\r\nd", L"\x01tab\tend\n"};
+  for (const wchar_t* t : texts) Append(&db, new AcDbText(AcGePoint3d(0, 0, 0), t, AcDbObjectId(), 2.5, 0));
+  AcDbDatabase back(false, true);
+  ASSERT_EQ(back.readDxfText(db.dxfText()), Acad::eOk);
+  auto ids = ModelSpace(&back);
+  ASSERT_EQ(ids.size(), 3u);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    AcDbText* text = nullptr;
+    ASSERT_EQ(acdbOpenObject(text, ids[i], AcDb::kForRead), Acad::eOk);
+    EXPECT_STREQ(text->textStringConst(), texts[i]);
+    text->close();
+  }
+}
+
 TEST_F(DrawingDb, InsertSideDatabaseUnderMatrix) {
   AcDbDatabase src(true, true);
   AcDbLayerTable* lt = nullptr;

@@ -199,12 +199,25 @@ TEST_F(XrefCommands, OpeningAMissingOrBadDrawingFails) {
   // Damaged files (a bad number, a section cut off) are not opened, so that
   // saving cannot lose what the reader did not see.
   for (const char* text : {"0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot a number\n0\nENDSEC\n0\nEOF\n",
+                           "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1\n20\n2\n30\nz\n0\nENDSEC\n0\nEOF\n",
+                           "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1\n20\ny\n0\nENDSEC\n0\nEOF\n",
                            "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1\n20\n2\n"}) {
     profile.WriteFile("drives/c/proj/bad.dwg", text);
     run = RunCadhost(profile, "TFINDREF\n", {"/i", (folder / "bad.dwg").string()});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.errors.find("cannot read drawing"), std::string::npos) << run.errors;
   }
+}
+
+// Saving at the command line says so when the file cannot be written.
+TEST_F(XrefCommands, FailedSaveIsSaid) {
+  MakeHost(1, false);
+  profile.WriteFile("drives/c/proj/afile", "x");
+  auto run = Run("SAVEAS\nC:\\proj\\afile\\x.dwg\nSAVEAS\nC:\\proj\\copy.dwg\n");
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(run.transcript.find("无法保存图形 C:\\proj\\afile\\x.dwg。"), std::string::npos) << run.transcript;
+  EXPECT_TRUE(fs::exists(folder / "copy.dwg"));
+  EXPECT_EQ(run.transcript.find("无法保存图形 C:\\proj\\copy.dwg"), std::string::npos) << run.transcript;
 }
 
 }  // namespace

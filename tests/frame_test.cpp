@@ -127,18 +127,16 @@ TEST(ModuleEntry, DoNothingCommandIsSilentAndUnknownCommandsSaySo) {
 }
 
 TEST(ModuleEntry, EveryCommandIsReachable) {
-  TempProfile profile;
-  std::string script;
+  // One run per command, each ending with the script: whatever the command
+  // asks for is cancelled, and its dialogs are closed.
   for (const wchar_t* c : kCommands) {
-    script += win::Utf8FromWide(c) + "\n";
-    // The export commands ask for a selection first.
-    if (std::wstring(c) == L"TGetXml" || std::wstring(c) == L"TToRevit") script += "<esc>\n";
-    // qz2pkpm opens its dialog.
-    if (std::wstring(c) == L"qz2pkpm") script += "@close\n";
+    TempProfile profile;
+    // A drawing of the profile's own, for the commands that write beside it.
+    std::string script = "SAVEAS\n" + (profile.path() / "plan.dwg").string() + "\n" + win::Utf8FromWide(c) + "\n";
+    auto run = RunCadhost(profile, script);
+    EXPECT_EQ(run.exitCode, 0) << win::Utf8FromWide(c) << "\n" << run.errors;
+    EXPECT_EQ(CountOf(run.transcript, "未知命令"), 0u) << run.transcript;
   }
-  auto run = RunCadhost(profile, script);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_EQ(CountOf(run.transcript, "未知命令"), 0u) << run.transcript;
 }
 
 TEST(ConsoleHost, MalformedScriptFailsAndMissingAnswersCancel) {
@@ -147,6 +145,10 @@ TEST(ConsoleHost, MalformedScriptFailsAndMissingAnswersCancel) {
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_NE(bad.errors.find("script line 1"), std::string::npos) << bad.errors;
   EXPECT_EQ(bad.transcript.find("TQzDownLoad"), std::string::npos);
+
+  auto commented = RunCadhost(profile, "(IExportXml) ; no arguments\n(IExportXml) x\n");
+  EXPECT_EQ(commented.exitCode, 1);
+  EXPECT_NE(commented.errors.find("script line 2"), std::string::npos) << commented.errors;
 
   auto cancelled = RunCadhost(profile, "BLIPMODE\n");
   EXPECT_EQ(cancelled.exitCode, 0);

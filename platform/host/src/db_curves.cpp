@@ -1239,19 +1239,28 @@ Acad::ErrorStatus AcDbSpline::setNurbsData(int degree, bool rational, bool close
   return Acad::eOk;
 }
 
+namespace {
+// A file may hold a degree, control points and knots that do not fit
+// together; such a spline keeps its data but has no parameter range.
+bool KnotsFit(int degree, size_t controlPoints, size_t knots) {
+  return degree >= 1 && controlPoints >= static_cast<size_t>(degree) + 1 &&
+         knots == controlPoints + static_cast<size_t>(degree) + 1;
+}
+}  // namespace
+
 Acad::ErrorStatus AcDbSpline::getStartParam(double& p) const {
-  p = knots_.empty() ? 0 : knots_[degree_];
+  p = KnotsFit(degree_, ctrl_.size(), knots_.size()) ? knots_[degree_] : 0;
   return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbSpline::getEndParam(double& p) const {
-  p = knots_.empty() ? 0 : knots_[ctrl_.size()];
+  p = KnotsFit(degree_, ctrl_.size(), knots_.size()) ? knots_[ctrl_.size()] : 0;
   return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbSpline::getPointAtParam(double t, AcGePoint3d& out) const {
   int n = numControlPoints();
-  if (n == 0 || knots_.size() != static_cast<size_t>(n + degree_ + 1)) return Acad::eDegenerateGeometry;
+  if (!KnotsFit(degree_, ctrl_.size(), knots_.size())) return Acad::eDegenerateGeometry;
   double s = knots_[degree_], e = knots_[n];
   if (t < s - 1e-12 || t > e + 1e-12) return Acad::eInvalidInput;
   t = std::clamp(t, s, e);
@@ -1290,6 +1299,7 @@ Acad::ErrorStatus AcDbSpline::getGripPoints(AcGePoint3dArray& points, AcDbIntArr
 Acad::ErrorStatus AcDbSpline::getOffsetCurves(double, AcDbVoidPtrArray&) const { return Acad::eNotApplicable; }
 
 AcDbCurve* AcDbSpline::subCurve(double from, double to) const {
+  if (!KnotsFit(degree_, ctrl_.size(), knots_.size())) return nullptr;
   double s, e;
   getStartParam(s);
   getEndParam(e);

@@ -83,7 +83,9 @@ int QSave(Answers&) {
   if (!db) return RTERROR;
   const wchar_t* name = nullptr;
   db->getFilename(name);
-  return db->saveAs(name) == Acad::eOk ? RTNORM : RTERROR;
+  if (db->saveAs(name) == Acad::eOk) return RTNORM;
+  acutPrintf(L"\n无法保存图形 %s。", name && *name ? name : L"(未命名)");
+  return RTERROR;
 }
 
 int SaveAs(Answers& answers) {
@@ -91,7 +93,10 @@ int SaveAs(Answers& answers) {
   if (!db) return RTERROR;
   auto a = answers.next(L"\n文件名: ");
   if (!a || a->kind != Answer::kText || a->text.empty()) return RTCAN;
-  if (db->saveAs(a->text.c_str()) != Acad::eOk) return RTERROR;
+  if (db->saveAs(a->text.c_str()) != Acad::eOk) {
+    acutPrintf(L"\n无法保存图形 %s。", a->text.c_str());
+    return RTERROR;
+  }
   if (auto* s = host::Session::Current()) s->CurrentDocument().fileName = a->text;
   return RTNORM;
 }

@@ -464,7 +464,7 @@ bool ParseLispCall(const std::wstring& text, std::wstring& name, resbuf*& args, 
     return fail("unsupported atom in LISP call: " + win::Utf8FromWide(atom));
   }
   skip();
-  if (i != n) return fail("text after the end of the LISP call");
+  if (i != n && text[i] != L';') return fail("text after the end of the LISP call");  // ';' starts a comment
   return true;
 }
 

@@ -199,12 +199,22 @@ bool TProject::Parse(const std::wstring& text, std::vector<std::unique_ptr<TProj
 }
 
 bool TProject::Load(const wchar_t* path) {
-  if (!path || !*path) return false;
+  m_strLoadError.Empty();
+  if (!path || !*path) {
+    m_strLoadError = L"没有指定工程文件";
+    return false;
+  }
   std::string bytes;
-  if (!win::ReadFileBytes(path, bytes)) return false;
+  if (!win::ReadFileBytes(path, bytes)) {
+    m_strLoadError = L"文件无法读取";
+    return false;
+  }
   std::vector<std::unique_ptr<TProjectGroup>> groups;
   std::wstring error;
-  if (!Parse(DecodeProjectText(bytes), groups, error)) return false;
+  if (!Parse(DecodeProjectText(bytes), groups, error)) {
+    m_strLoadError = error.c_str();
+    return false;
+  }
   m_strFile = path;
   m_groups = std::move(groups);
   ++m_nLoadSerial;

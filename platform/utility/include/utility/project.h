@@ -69,8 +69,10 @@ class TProject {
   TProject(const TProject&) = delete;
   TProject& operator=(const TProject&) = delete;
 
-  // Opens a project file; on failure the open project stays as it was.
+  // Opens a project file; on failure the open project stays as it was and
+  // GetLoadError says why.
   bool Load(const wchar_t* path);
+  const CString& GetLoadError() const { return m_strLoadError; }
   // Writes the open project back to its file.
   bool Save();
   bool SaveAs(const wchar_t* path);
@@ -103,6 +105,7 @@ class TProject {
   std::vector<std::unique_ptr<TProjectGroup>> m_groups;
   CWnd* m_pCurDialog = nullptr;
   unsigned m_nLoadSerial = 0;
+  CString m_strLoadError;
 };
 
 extern TProject g_project;
