@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "kernel/dbopening.h"
+#include "kernel/selection.h"
 #include "pkpm/pkpm_curves.h"
+#include "pkpm/pkpm_fillers.h"
 #include "pkpm/pkpm_storeys.h"
 #include "pkpm/pkpm_walls.h"
 #include "win/format.h"
@@ -103,4 +106,22 @@ bool AddOpeningRecord(TPkpmExportData& data, int64_t storeyId, const TPkpmOpenin
     }
     default: return false;
   }
+}
+
+bool AddOpeningRecords(TPkpmExportData& data, int64_t storeyId, const TEntitySet& entity) {
+  TAcDbObjectPtr<TDbOpening> entry(entity.GetObjectId());
+  if (!entry) return false;
+  TPkpmOpening o;
+  o.id = entity.GetObjectId();
+  o.kind = entry->GetKind();
+  o.width = entry->GetOpeningData().GetWidth();
+  o.height = entry->GetOpeningData().GetHeight();
+  o.name = entry->GetLabel();
+  o.location = entry->GetPosition();
+  o.rotation = entry->GetRotation();
+  o.thickness = entry->GetThickness();
+  o.hostWall = entry->GetWallId();
+  if (!entry->GetXDataMap().GetAt(L"Q77s1", o.material)) o.material.Empty();
+  AddOpeningRecord(data, storeyId, o);
+  return true;
 }

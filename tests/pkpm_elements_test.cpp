@@ -3,6 +3,7 @@
 
 #include "entities_support.h"
 #include "kernel/dbarch.h"
+#include "kernel/dbopening.h"
 #include "kernel/qzgerect.h"
 #include "support/host_run.h"
 #include "kernel/selection.h"
@@ -302,6 +303,31 @@ TEST_F(PkpmWalls, DoorsWindowsAndOpenings) {
   lone.hostWall = AcDbObjectId();
   ASSERT_TRUE(AddOpeningRecord(data, 0, lone));
   EXPECT_EQ(data.m_holds.Find(L"9007")->PBHostID, 0);
+}
+
+TEST_F(PkpmWalls, OpeningEntitiesFindTheirWallsRow) {
+  Storeys({0, 3000});
+  const AcDbObjectId wall = AddWall({0, 0, 0}, {6000, 0, 0});
+  auto* window = new TDbOpening();
+  window->SetKind(TOpeningData::kWindow);
+  window->GetOpeningData().SetWidth(1500);
+  window->GetOpeningData().SetHeight(1800);
+  window->SetPosition({2000, 0, 900});
+  window->SetWallId(wall);
+  window->GetXDataMap().SetAt(L"Q77s1", L"铝合金");
+  const AcDbObjectId id = drawing.Add(window);
+  // The walls' pass comes first; the opening is no wall.
+  EXPECT_FALSE(AddWallRecord(data, 1, TEntitySet(id)));
+  EXPECT_TRUE(AddWallRecord(data, 1, TEntitySet(wall)));
+  EXPECT_FALSE(AddOpeningRecords(data, 1, TEntitySet(wall)));
+  EXPECT_TRUE(AddOpeningRecords(data, 1, TEntitySet(id)));
+  ASSERT_EQ(data.m_windows.GetCount(), 1);
+  data.m_windows.ForEach([&](const STWindowRecord& w) {
+    EXPECT_EQ(w.PBHostID, FindHostWallId(data, wall));
+    EXPECT_EQ(w.BasePoint, TADSGePoint3d(2000, 0, 3900));
+    EXPECT_EQ(w.SourceId, id);
+  });
+  data.m_windowTypes.ForEach([](const STWindowTypeRecord& t) { EXPECT_EQ(U8(t.Name), "铝合金-1500-1800"); });
 }
 
 }  // namespace
