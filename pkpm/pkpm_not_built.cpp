@@ -12,7 +12,6 @@ QZ_PKPM_NOT_BUILT(AddRoofRecord)
 QZ_PKPM_NOT_BUILT(AddRoomRecord)
 QZ_PKPM_NOT_BUILT(AddSlabRecord)
 QZ_PKPM_NOT_BUILT(AddStairRecord)
-QZ_PKPM_NOT_BUILT(AddOpeningRecords)
 
 __attribute__((weak)) void CollectAxisLabels(TPkpmExportData&, const TPickEntSet&) {}
 __attribute__((weak)) void AddAxisRecords(TPkpmExportData&, int64_t, const TEntitySet&) {}

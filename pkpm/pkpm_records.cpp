@@ -1,5 +1,7 @@
 #include "pkpm/pkpm_records.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 
 #include "host/adsdef.h"
@@ -30,12 +32,25 @@ long long I64(int64_t value) { return static_cast<long long>(value); }
 
 // ---- inserts ----
 
+// Inserts format many numbers: straight to characters, as "%I64d" and
+// "%f" write them.
+template <class... Args>
+CString ToChars(Args... args) {
+  char buffer[400];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, args...);
+  if (result.ec != std::errc()) return CString();
+  std::wstring text(buffer, result.ptr);
+  return CString(std::move(text));
+}
+
 TInsertRow& TInsertRow::Int(const wchar_t* column, int64_t value) {
-  columns.emplace_back(column, Fmt(L"%I64d", static_cast<long long>(value)));
+  columns.emplace_back(column, ToChars(static_cast<long long>(value)));
   return *this;
 }
 TInsertRow& TInsertRow::Real(const wchar_t* column, double value) {
-  columns.emplace_back(column, Fmt(L"%f", value));
+  // printf's spelling of the values that have no digits.
+  if (!std::isfinite(value)) columns.emplace_back(column, Fmt(L"%f", value));
+  else columns.emplace_back(column, ToChars(value, std::chars_format::fixed, 6));
   return *this;
 }
 TInsertRow& TInsertRow::Text(const wchar_t* column, const CString& value) {
@@ -74,6 +89,13 @@ std::vector<CString> TInsertRow::Values() const {
   std::vector<CString> values;
   values.reserve(columns.size());
   for (const auto& c : columns) values.push_back(c.second);
+  return values;
+}
+
+std::vector<CString> TInsertRow::TakeValues() {
+  std::vector<CString> values;
+  values.reserve(columns.size());
+  for (auto& c : columns) values.push_back(std::move(c.second));
   return values;
 }
 

@@ -32,6 +32,7 @@ struct TInsertRow {
   // "insert into [T] ([C1],...) values (?,...);"
   CString Statement() const;
   std::vector<CString> Values() const;
+  std::vector<CString> TakeValues();
 };
 
 struct STBaseRecord {
@@ -360,9 +361,12 @@ extern TPkpmCounters g_pkpmCounters;
 template <class Set>
 int WriteRecordSet(const Set& set, CUIISQLiteServer& server) {
   int refused = 0;
+  // Every record of a set has the same statement.
+  CString statement;
   set.ForEach([&](const PKRECORD::STBaseRecord& record) {
-    const PKRECORD::TInsertRow row = record.GetInsertRow();
-    if (!server.ExecuteSQL(row.Statement(), row.Values())) ++refused;
+    PKRECORD::TInsertRow row = record.GetInsertRow();
+    if (statement.IsEmpty()) statement = row.Statement();
+    if (!server.ExecuteSQL(statement, row.TakeValues())) ++refused;
   });
   return refused;
 }

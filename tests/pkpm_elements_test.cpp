@@ -3,11 +3,13 @@
 
 #include "entities_support.h"
 #include "kernel/dbarch.h"
+#include "kernel/dbopening.h"
 #include "kernel/qzgerect.h"
 #include "support/host_run.h"
 #include "kernel/selection.h"
 #include "pkpm/pkpm_curves.h"
 #include "pkpm/pkpm_fillers.h"
+#include "pkpm/pkpm_openings.h"
 #include "pkpm/pkpm_storeys.h"
 #include "pkpm/pkpm_walls.h"
 #include "win/format.h"
@@ -234,6 +236,98 @@ TEST_F(PkpmWalls, CurtainWallDivisionPointsAndTexts) {
     EXPECT_EQ(r.Height, 3000.0);
     EXPECT_EQ(qztest::CountOf(U8(r.BordCurve), "[Line:"), 2u);
   });
+}
+
+TEST_F(PkpmWalls, DoorsWindowsAndOpenings) {
+  Storeys({0, 3000});
+  const AcDbObjectId wall = AddWall({0, 0, 0}, {6000, 0, 0});
+  ASSERT_TRUE(AddWallRecord(data, 1, TEntitySet(wall)));
+  auto opening = [&](int kind, double w, double h, const wchar_t* material, uint64_t handle) {
+    TPkpmOpening o;
+    o.id = AcDbObjectId(drawing.db(), handle);
+    o.kind = kind;
+    o.width = w;
+    o.height = h;
+    o.name = L"M1";
+    o.material = material;
+    o.location = {1000, 0, 900};
+    o.rotation = M_PI / 2;
+    o.thickness = 240;
+    o.hostWall = wall;
+    return o;
+  };
+  const int64_t first = g_pkpmCounters.nextOpening;
+  const int64_t firstWindowType = g_pkpmCounters.nextWindowType;
+  EXPECT_TRUE(AddOpeningRecord(data, 1, opening(1, 1500, 1800, L"铝合金", 0x9001)));
+  EXPECT_TRUE(AddOpeningRecord(data, 1, opening(3, 1500, 1800, L"铝合金", 0x9002)));
+  EXPECT_TRUE(AddOpeningRecord(data, 1, opening(0, 900, 2100, L"", 0x9003)));
+  EXPECT_TRUE(AddOpeningRecord(data, 1, opening(6, 900, 2100, L"", 0x9004)));
+  EXPECT_TRUE(AddOpeningRecord(data, 1, opening(2, 900, 2100, L"", 0x9005)));
+  EXPECT_FALSE(AddOpeningRecord(data, 1, opening(8, 900, 2100, L"", 0x9006)));
+  EXPECT_EQ(g_pkpmCounters.nextOpening, first + 5);
+
+  // One window type for the two windows of one size and material.
+  ASSERT_EQ(data.m_windowTypes.GetCount(), 1);
+  data.m_windowTypes.ForEach([&](const STWindowTypeRecord& t) {
+    EXPECT_EQ(U8(t.Name), "铝合金-1500-1800");
+    EXPECT_EQ(t.PBMaterialsID, 2);
+    EXPECT_EQ(t.ID, firstWindowType);
+  });
+  // The door and the door with window share no profile, so no type.
+  std::string doorTypes;
+  data.m_doorTypes.ForEach([&](const STDoorTypeRecord& t) { doorTypes += U8(t.Name) + " " + std::to_string(t.PBMaterialsID) + ";"; });
+  EXPECT_EQ(doorTypes, "-900-2100 0;-900-2100 0;");
+  std::string profiles;
+  data.m_profiles.ForEach([&](const STProfileRecord& p) {
+    profiles += U8(p.GeometryType) + " " + std::to_string(static_cast<int>(p.BasePoint.x)) + " " +
+                std::to_string(p.ParameterCount) + ";";
+  });
+  EXPECT_EQ(profiles, "Custom 450 4;Rectangle 750 4;Rectangle 450 4;");
+
+  std::string rows;
+  int64_t wallRow = FindHostWallId(data, wall);
+  auto hosted = [&](const STHostedRecord& r) {
+    rows += std::to_string(r.ID - first) + " " + U8(r.Name) + " " + U8(r.PBHostClass) + " " +
+            std::to_string(r.PBHostID == wallRow) + " " + std::to_string(static_cast<int>(r.BasePoint.z)) + " " +
+            std::to_string(static_cast<int>(std::lround(r.Direct.x))) + ";";
+  };
+  data.m_windows.ForEach(hosted);
+  data.m_doors.ForEach(hosted);
+  data.m_holds.ForEach(hosted);
+  EXPECT_EQ(rows,
+            "0 M1-1500-1800 PBWall 1 3900 -1;1 M1-1500-1800 PBWall 1 3900 -1;2 M1-900-2100 PBWall 1 3900 -1;"
+            "3 M1-900-2100 PBWall 1 3900 -1;4 M1-900-2100 PBWall 1 3900 -1;");
+  data.m_holds.ForEach([](const STHoldRecord& h) { EXPECT_EQ(h.Depth, 240.0); });
+  // An opening whose wall has no row.
+  TPkpmOpening lone = opening(2, 100, 100, L"", 0x9007);
+  lone.hostWall = AcDbObjectId();
+  ASSERT_TRUE(AddOpeningRecord(data, 0, lone));
+  EXPECT_EQ(data.m_holds.Find(L"9007")->PBHostID, 0);
+}
+
+TEST_F(PkpmWalls, OpeningEntitiesFindTheirWallsRow) {
+  Storeys({0, 3000});
+  const AcDbObjectId wall = AddWall({0, 0, 0}, {6000, 0, 0});
+  auto* window = new TDbOpening();
+  window->SetKind(TOpeningData::kWindow);
+  window->GetOpeningData().SetWidth(1500);
+  window->GetOpeningData().SetHeight(1800);
+  window->SetPosition({2000, 0, 900});
+  window->SetWallId(wall);
+  window->GetXDataMap().SetAt(L"Q77s1", L"铝合金");
+  const AcDbObjectId id = drawing.Add(window);
+  // The walls' pass comes first; the opening is no wall.
+  EXPECT_FALSE(AddWallRecord(data, 1, TEntitySet(id)));
+  EXPECT_TRUE(AddWallRecord(data, 1, TEntitySet(wall)));
+  EXPECT_FALSE(AddOpeningRecords(data, 1, TEntitySet(wall)));
+  EXPECT_TRUE(AddOpeningRecords(data, 1, TEntitySet(id)));
+  ASSERT_EQ(data.m_windows.GetCount(), 1);
+  data.m_windows.ForEach([&](const STWindowRecord& w) {
+    EXPECT_EQ(w.PBHostID, FindHostWallId(data, wall));
+    EXPECT_EQ(w.BasePoint, TADSGePoint3d(2000, 0, 3900));
+    EXPECT_EQ(w.SourceId, id);
+  });
+  data.m_windowTypes.ForEach([](const STWindowTypeRecord& t) { EXPECT_EQ(U8(t.Name), "铝合金-1500-1800"); });
 }
 
 }  // namespace

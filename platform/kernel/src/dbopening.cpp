@@ -97,6 +97,7 @@ Acad::ErrorStatus TDbOpening::dxfOutFields(AcDbDxfFiler* filer) const {
   filer->writeObjectId(343, glassLayer_);
   filer->writeObjectId(344, frameLayer_);
   filer->writeObjectId(345, wallLayer_);
+  filer->writeObjectId(346, wall_);
   filer->writeString(1, label_.str());
   if (bay_) {
     filer->writeInt16(72, static_cast<int16_t>(bay_->kind));
@@ -138,6 +139,7 @@ Acad::ErrorStatus TDbOpening::dxfInFields(AcDbDxfFiler* filer) {
       case 343: glassLayer_ = filer->objectId(g); break;
       case 344: frameLayer_ = filer->objectId(g); break;
       case 345: wallLayer_ = filer->objectId(g); break;
+      case 346: wall_ = filer->objectId(g); break;
       case 1: label_ = g.text.c_str(); break;
       case 72: bay().kind = static_cast<int>(g.integer); break;
       case 45: bay().protrusion = g.real[0]; break;

@@ -75,6 +75,9 @@ class TDbOpening : public TDbPlainQrnEntity {
   void Set3DFrameLayer(const AcDbObjectId& id) { frameLayer_ = id; }
   AcDbObjectId GetWallLayer() const { return wallLayer_; }
   void SetWallLayer(const AcDbObjectId& id) { wallLayer_ = id; }
+  // The wall the opening sits in; null when it sits in none.
+  AcDbObjectId GetWallId() const { return wall_; }
+  void SetWallId(const AcDbObjectId& id) { wall_ = id; }
   const TWCString& GetLabel() const { return label_; }
   void SetLabel(const TWCString& text) { label_ = text; }
   const TADSGePoint3d& GetLabelPosition() const { return labelPosition_; }
@@ -99,6 +102,6 @@ class TDbOpening : public TDbPlainQrnEntity {
   std::unique_ptr<TBayWindowRecord> bay_;
   double doorPartWidth_ = 0.0, doorWindowHeight_ = 0.0;
   TADSGePoint3d position_, labelPosition_;
-  AcDbObjectId textLayer_, glassLayer_, frameLayer_, wallLayer_;
+  AcDbObjectId textLayer_, glassLayer_, frameLayer_, wallLayer_, wall_;
   TWCString label_;
 };
