@@ -29,6 +29,14 @@ class Drawing {
   std::string Line(double x1, double y1, double x2, double y2, const wchar_t* layer = L"0") {
     return Add(new AcDbLine(AcGePoint3d(x1, y1, 0), AcGePoint3d(x2, y2, 0)), layer);
   }
+  // A line whose properties `set` changes before it is added.
+  template <class F>
+  std::string LineWith(double x1, double y1, double x2, double y2, F set) {
+    auto* line = new AcDbLine(AcGePoint3d(x1, y1, 0), AcGePoint3d(x2, y2, 0));
+    std::wstring layer = L"0";
+    set(line, layer);
+    return Add(line, layer.c_str());
+  }
   std::string Circle(double x, double y, double r) {
     return Add(new AcDbCircle(AcGePoint3d(x, y, 0), AcGeVector3d::kZAxis, r), L"0");
   }
@@ -54,7 +62,7 @@ class Drawing {
       rec->close();
     }
     layers->close();
-    e->setLayer(layer);
+    e->setLayer(layer);  // after the table has it
     AcDbBlockTableRecord* ms = nullptr;
     acdbOpenObject(ms, db_.modelSpaceId(), AcDb::kForWrite);
     AcDbObjectId id;
@@ -72,7 +80,7 @@ struct Shape {
   std::string kind;  // LINE, ARC, CIRCLE, LWPOLYLINE
   std::string handle;
   std::string layer;
-  std::vector<AcGePoint3d> points;  // line ends, polyline vertices, arc ends
+  std::vector<AcGePoint3d> points;  // polyline vertices; curve ends (and an arc's middle)
 };
 
 std::vector<Shape> ReadBack(const std::string& path) {
@@ -99,6 +107,11 @@ std::vector<Shape> ReadBack(const std::string& path) {
       c->getStartPoint(a);
       c->getEndPoint(b);
       s.points = {a, b};
+      double from = 0, to = 0;
+      AcGePoint3d mid;
+      if (AcDbArc::cast(e) && c->getStartParam(from) == Acad::eOk && c->getEndParam(to) == Acad::eOk &&
+          c->getPointAtParam((from + to) / 2, mid) == Acad::eOk)
+        s.points.push_back(mid);
     }
     out.push_back(s);
     e->close();
@@ -174,16 +187,27 @@ TEST(LineToPoly, KeepingTheOriginalsLeavesACopyBesideThePolyline) {
   EXPECT_TRUE(HasLine(shapes, {0, 0, 0}, {100, 0, 0}));
 }
 
-TEST(LineToPoly, SameLayerJoinsOnlyCurvesOfOneLayer) {
-  TempProfile profile;
-  Drawing d;
-  std::string a = d.Line(0, 0, 100, 0, L"A"), b = d.Line(100, 0, 200, 0, L"B"), c = d.Line(200, 0, 300, 0, L"A");
-  d.Save(profile);
-  RunOn(profile, d, "TLineToPoly\n@check 1002\n" + a + " " + b + " " + c + "\n");
-  auto shapes = ReadBack(d.path());
-  // a and c share a layer but do not touch: each turns into a polyline.
-  ASSERT_EQ(CountKind(shapes, "LWPOLYLINE"), 3);
-  EXPECT_EQ(CountKind(shapes, "LINE"), 0);
+TEST(LineToPoly, SamePropertyBoxesKeepTouchingCurvesApart) {
+  // ByLayer (256) and ByBlock (0) are colours like any other.
+  struct Case {
+    const char* box;
+    void (*set)(AcDbLine*, std::wstring&);
+  } cases[] = {
+      {"1002", [](AcDbLine*, std::wstring& layer) { layer = L"B"; }},
+      {"1003", [](AcDbLine* l, std::wstring&) { l->setColorIndex(0); }},
+      {"1004", [](AcDbLine* l, std::wstring&) { l->setLinetype(L"Continuous"); }},
+  };
+  for (const auto& c : cases) {
+    TempProfile profile;
+    Drawing d;
+    std::string a = d.Line(0, 0, 100, 0), b = d.LineWith(100, 0, 200, 0, c.set), e = d.Line(200, 0, 300, 0);
+    d.Save(profile);
+    RunOn(profile, d, std::string("TLineToPoly\n@check ") + c.box + "\n" + a + " " + b + " " + e + "\n");
+    auto shapes = ReadBack(d.path());
+    // a and e share the property but do not touch: each turns into a polyline.
+    EXPECT_EQ(CountKind(shapes, "LWPOLYLINE"), 3) << c.box;
+    EXPECT_EQ(CountKind(shapes, "LINE"), 0) << c.box;
+  }
 }
 
 TEST(LineToPoly, PrecisionJoinsGapsInTheSecondPass) {
@@ -320,45 +344,36 @@ HostRun Merge(const TempProfile& profile, const Drawing& d, const std::string& p
   return RunOn(profile, d, "TMakeLinesMerge\n" + picks + "<esc>\n");
 }
 
-TEST(LinesMerge, OpenCornerIsClosedByExtendingBoth) {
-  TempProfile profile;
-  Drawing d;
-  d.Line(0, 0, 80, 0);
-  d.Line(100, 20, 100, 100);
-  d.Save(profile);
-  HostRun r = Merge(profile, d, "40,0\n100,60\n");
-  EXPECT_NE(r.transcript.find("请选第一条线 <退出>:"), std::string::npos);
-  EXPECT_EQ(CountOf(r.transcript, "请选第二条线 <退出>:"), 2u);
-  auto shapes = ReadBack(d.path());
-  ASSERT_EQ(shapes.size(), 2u);
-  EXPECT_TRUE(HasLine(shapes, {0, 0, 0}, {100, 0, 0}));
-  EXPECT_TRUE(HasLine(shapes, {100, 0, 0}, {100, 100, 0}));
-}
-
-TEST(LinesMerge, CrossingLinesKeepTheHalvesWhereTheyWerePicked) {
-  TempProfile profile;
-  Drawing d;
-  d.Line(0, 50, 100, 50);
-  d.Line(50, 0, 50, 100);
-  d.Save(profile);
-  Merge(profile, d, "10,50\n50,90\n");
-  auto shapes = ReadBack(d.path());
-  ASSERT_EQ(shapes.size(), 2u);
-  EXPECT_TRUE(HasLine(shapes, {0, 50, 0}, {50, 50, 0}));
-  EXPECT_TRUE(HasLine(shapes, {50, 50, 0}, {50, 100, 0}));
-}
-
-TEST(LinesMerge, PickAtTheMiddleKeepsTheEndSide) {
-  TempProfile profile;
-  Drawing d;
-  d.Line(0, 50, 100, 50);
-  d.Line(80, 0, 80, 100);
-  d.Save(profile);
-  Merge(profile, d, "50,50\n80,10\n");
-  auto shapes = ReadBack(d.path());
-  ASSERT_EQ(shapes.size(), 2u);
-  EXPECT_TRUE(HasLine(shapes, {80, 50, 0}, {100, 50, 0}));
-  EXPECT_TRUE(HasLine(shapes, {80, 0, 0}, {80, 50, 0}));
+TEST(LinesMerge, MeetingLinesAreTrimmedOrExtendedToTheirMeetingPoint) {
+  struct Case {
+    const char* name;
+    double l1[4], l2[4];
+    const char* picks;
+    AcGePoint3d want[4];  // the two lines afterwards
+  } cases[] = {
+      {"open corner: both extended", {0, 0, 80, 0}, {100, 20, 100, 100}, "40,0\n100,60\n",
+       {{0, 0, 0}, {100, 0, 0}, {100, 0, 0}, {100, 100, 0}}},
+      {"crossing: halves on the pick side", {0, 50, 100, 50}, {50, 0, 50, 100}, "10,50\n50,90\n",
+       {{0, 50, 0}, {50, 50, 0}, {50, 50, 0}, {50, 100, 0}}},
+      {"pick at the middle: the end side", {0, 50, 100, 50}, {80, 0, 80, 100}, "50,50\n80,10\n",
+       {{80, 50, 0}, {100, 50, 0}, {80, 0, 0}, {80, 50, 0}}},
+      {"meeting at the ends: whole lines", {0, 0, 100, 0}, {100, 0, 100, 100}, "50,0\n100,50\n",
+       {{0, 0, 0}, {100, 0, 0}, {100, 0, 0}, {100, 100, 0}}},
+  };
+  for (const auto& c : cases) {
+    TempProfile profile;
+    Drawing d;
+    d.Line(c.l1[0], c.l1[1], c.l1[2], c.l1[3]);
+    d.Line(c.l2[0], c.l2[1], c.l2[2], c.l2[3]);
+    d.Save(profile);
+    HostRun r = Merge(profile, d, c.picks);
+    EXPECT_NE(r.transcript.find("请选第一条线 <退出>:"), std::string::npos);
+    EXPECT_EQ(CountOf(r.transcript, "请选第二条线 <退出>:"), 2u) << c.name;
+    auto shapes = ReadBack(d.path());
+    ASSERT_EQ(shapes.size(), 2u) << c.name;
+    EXPECT_TRUE(HasLine(shapes, c.want[0], c.want[1])) << c.name;
+    EXPECT_TRUE(HasLine(shapes, c.want[2], c.want[3])) << c.name;
+  }
 }
 
 TEST(LinesMerge, LinesOnOneLineBecomeOneInEitherOrder) {
@@ -391,11 +406,12 @@ TEST(LinesMerge, ParallelLinesSideBySideAreBridgedAtTheFirstLinesEnd) {
     tol.setEqualPoint(1e-6);
     EXPECT_TRUE(s.points[0].isEqualTo({100, 0, 0}, tol) || s.points[1].isEqualTo({100, 0, 0}, tol));
     EXPECT_TRUE(s.points[0].isEqualTo({100, 40, 0}, tol) || s.points[1].isEqualTo({100, 40, 0}, tol));
+    EXPECT_TRUE(s.points[2].isEqualTo({120, 20, 0}, tol));
   }
   EXPECT_EQ(CountKind(shapes, "LINE"), 2);
 }
 
-TEST(LinesMerge, NothingChangesForShiftedParallelsTheSameLineOrAnArc) {
+TEST(LinesMerge, NothingChangesForShiftedParallelsOrTheSameLineTwice) {
   TempProfile profile;
   Drawing d;
   d.Line(0, 0, 100, 0);
