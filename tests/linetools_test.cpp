@@ -37,6 +37,9 @@ class Drawing {
     set(line, layer);
     return Add(line, layer.c_str());
   }
+  std::string Arc(double x, double y, double r, double from, double to) {
+    return Add(new AcDbArc(AcGePoint3d(x, y, 0), r, from, to), L"0");
+  }
   std::string Circle(double x, double y, double r) {
     return Add(new AcDbCircle(AcGePoint3d(x, y, 0), AcGeVector3d::kZAxis, r), L"0");
   }
@@ -263,15 +266,35 @@ TEST(LineBreak, CrossingInsideTheRectangleCutsBothLines) {
   EXPECT_TRUE(HasLine(shapes, {50, 50, 0}, {50, 100, 0}));
 }
 
-TEST(LineBreak, CrossingOutsideTheRectangleIsLeft) {
+TEST(LineBreak, CrossingOutsideOrOnTheRectangleIsLeft) {
+  for (const char* corners : {"10,40\n60,45\n", "50,40\n60,60\n"}) {
+    TempProfile profile;
+    Drawing d;
+    d.Line(0, 50, 100, 50);
+    d.Line(50, 0, 50, 100);
+    d.Save(profile);
+    HostRun r = RunOn(profile, d, std::string("TLineBk\n") + corners + "<esc>\n");
+    EXPECT_EQ(CountOf(r.transcript, "区域内交点已打断"), 0u) << corners;
+    EXPECT_EQ(ReadBack(d.path()).size(), 2u) << corners;
+  }
+}
+
+TEST(LineBreak, ArcIsCutWhereALineCrossesIt) {
   TempProfile profile;
   Drawing d;
-  d.Line(0, 50, 100, 50);
+  d.Arc(50, 50, 20, 0, M_PI);
   d.Line(50, 0, 50, 100);
   d.Save(profile);
-  HostRun r = RunOn(profile, d, "TLineBk\n10,40\n60,45\n<esc>\n");
-  EXPECT_EQ(CountOf(r.transcript, "区域内交点已打断"), 0u);
-  EXPECT_EQ(ReadBack(d.path()).size(), 2u);
+  RunOn(profile, d, "TLineBk\n40,60\n60,80\n<esc>\n");
+  auto shapes = ReadBack(d.path());
+  ASSERT_EQ(CountKind(shapes, "ARC"), 2);
+  EXPECT_EQ(CountKind(shapes, "LINE"), 2);
+  EXPECT_TRUE(HasLine(shapes, {50, 0, 0}, {50, 70, 0}));
+  for (const auto& s : shapes) {
+    if (s.kind == "ARC") {
+      EXPECT_TRUE(s.points[0].distanceTo({50, 70, 0}) < 1e-6 || s.points[1].distanceTo({50, 70, 0}) < 1e-6);
+    }
+  }
 }
 
 TEST(LineBreak, CirclesCutButStayWholeAndJunctionsCutOnlyTheThrough) {
