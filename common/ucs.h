@@ -1,7 +1,9 @@
 #pragma once
-// The current user coordinate system to the world system.
+// Between the user coordinate system and the world system.
 #include "host/acge.h"
 
-// `point` from the user system to the world system; with `displacement`
-// nonzero it is transformed as a vector.
+// The point (or, with `displacement` nonzero, the vector) from the user
+// system to the world system.
 AcGePoint3d UcsToWcs(const AcGePoint3d& point, int displacement);
+// World angle of a direction given as an angle in the user system.
+double TransAngleByUcs(double angle);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/file_name.h"
 #include "common/resource_scope.h"
 #include "export/handoffs.h"
 #include "export/model_file.h"
@@ -32,14 +33,6 @@ CString& LastSelectionPath() {
   return path;
 }
 
-int LastSeparator(const CString& path) { return std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/')); }
-
-// The path with the extension of its file name replaced.
-CString WithExtension(const CString& path, const wchar_t* extension) {
-  const int sep = LastSeparator(path);
-  const int dot = path.ReverseFind(L'.');
-  return (dot > sep ? path.Left(dot) : path) + extension;
-}
 
 bool EndsWithNoCase(const CString& text, const wchar_t* tail) {
   const int n = static_cast<int>(wcslen(tail));
@@ -136,7 +129,7 @@ void GetExportFileName(const CQZ2QzlDlg& dialog, CString& path) {
     path = dialog.m_strOutputName;
     return;
   }
-  path = WithExtension(g_project.GetFileFullName(), L".qzl");
+  path = WithFileExtension(g_project.GetFileFullName(), L".qzl");
 }
 
 void ExportSelectionXml(CQZ2QzlDlg& dialog, TPickEntSet& picks) {
@@ -179,7 +172,7 @@ void ExportSelectionXml(CQZ2QzlDlg& dialog, TPickEntSet& picks) {
   }
   document = CString();
   if (!PostProcessQzl(path)) return;  // it said why; the file is not what was asked for
-  const CString folder = path.Left(LastSeparator(path) + 1);
+  const CString folder = path.Left(LastPathSeparator(path) + 1);
   ShellExecuteW(nullptr, L"open", folder.IsEmpty() ? L"." : folder.GetString(), nullptr, nullptr, SW_SHOWNORMAL);
   if (dialog.m_bShowResultDlg) ShowOpenXmlDialog(path);
 }
@@ -244,7 +237,7 @@ ProjectExportResult ExportProjectXml(CQZ2QzlDlg& dialog) {
     TContentCategories buffers;
     InitContentCategories(buffers);
     document += XmlCollectionStart(key.ordinal, true);
-    const int cut = LastSeparator(key.drawing);
+    const int cut = LastPathSeparator(key.drawing);
     const CString folder = key.drawing.Left(cut + 1);
     const CString fileName = key.drawing.Mid(cut + 1);
     const TTransformStack stack{AcGeMatrix3d::translation(AcGeVector3d(-key.base.x, -key.base.y, 0.0))};
@@ -314,7 +307,7 @@ void RunExportForLisp(CQZ2QzlDlg& dialog) {
     if (ExportProjectXml(dialog) == ProjectExportResult::Written) acutPrintf(L"\n导出成功！");
     return;
   }
-  const CString report = WithExtension(dialog.m_strOutputName, L".chk");
+  const CString report = WithFileExtension(dialog.m_strOutputName, L".chk");
   dialog.WriteCheckReport(report, messages);
   AfxMessageBox(win::Format(L"工程文件有误具体情况请查看文件%s", report.GetString()).c_str());
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the export hands its file to: the walkthrough viewer (its result
-// dialog, or started at once), Revit, and the cable elements of a
-// selection. Each stays silent until its own part is built.
+// dialog, or started at once) and Revit; and the cable elements of a
+// selection.
 #include "win/cstring.h"
 
 class TPickEntSet;

@@ -39,33 +39,21 @@ const MaterialStyle kMaterialStyles[] = {
 };
 constexpr int kDefaultMaterialStyle = 40;
 
-AcGePoint3d ReadPoint(const IXMLDOMNodePtr& element, const wchar_t* path) {
-  AcGePoint3d p;
-  GetXmlNodeXYZ(element, path, p.x, p.y, p.z);
-  return p;
-}
-
-double ReadDouble(const IXMLDOMNodePtr& element, const wchar_t* path) {
-  double value = 0.0;
-  GetXmlNodeDouble(element, path, value);
-  return value;
-}
-
 // Baseline raised by z, its bulge and both widths; the raised start's z.
 double SetBaseline(TWallData& data, const IXMLDOMNodePtr& element, AcGePoint3d start, AcGePoint3d end, double z,
                    const wchar_t* leftWidth, const wchar_t* rightWidth) {
   start.z += z;
   end.z += z;
   data.SetPoints(TADSGePoint3d(start), TADSGePoint3d(end));
-  data.SetBulge(ReadDouble(element, L"./Baseline/Central_ang"));
-  data.SetWidth(0, ReadDouble(element, leftWidth));
-  data.SetWidth(1, ReadDouble(element, rightWidth));
+  data.SetBulge(ReadXmlDouble(element, L"./Baseline/Central_ang"));
+  data.SetWidth(0, ReadXmlDouble(element, leftWidth));
+  data.SetWidth(1, ReadXmlDouble(element, rightWidth));
   return start.z;
 }
 
 void BuildWall(CXmlEntityBuilder& builder, const IXMLDOMNodePtr& element, double z, XmlEntityList& result) {
-  AcGePoint3d start = ReadPoint(element, L"./Baseline/Start_point");
-  AcGePoint3d end = ReadPoint(element, L"./Baseline/End_point");
+  AcGePoint3d start = ReadXmlPoint(element, L"./Baseline/Start_point");
+  AcGePoint3d end = ReadXmlPoint(element, L"./Baseline/End_point");
   if (start.z > kHighestWallStart) {
     builder.NoteSkip(XmlSkipReason::WallTooHigh);
     return;
@@ -86,7 +74,7 @@ void BuildWall(CXmlEntityBuilder& builder, const IXMLDOMNodePtr& element, double
   CString text;
   if (GetXmlNodeText(element, L"./Fireproof", text)) wall->GetXDataMap().SetAt(L"Q77s1", text);
   if (GetXmlNodeText(element, L"Material", text)) data.SetStyle(MaterialStyleCode(text));
-  data.SetHeight(ReadDouble(element, L"./Height/Net_height"));
+  data.SetHeight(ReadXmlDouble(element, L"./Height/Net_height"));
   data.SetElevation(elevation);
   wall->setLayer(InitLayer(wall->GetDefaultLayerName(), 1));
   result.push_back(std::move(wall));
@@ -106,10 +94,10 @@ void ReadCellSizes(const IXMLDOMNodePtr& element, const wchar_t* format, List& s
 void BuildCurtainWall(const IXMLDOMNodePtr& element, double z, XmlEntityList& result) {
   auto curtain = std::make_unique<TDbCurtainWall>();
   TWallData& data = curtain->GetWallData();
-  double elevation = SetBaseline(data, element, ReadPoint(element, L"./Baseline/Start_point"),
-                                 ReadPoint(element, L"./Baseline/End_point"), z, L"./Width/Left_Width",
+  double elevation = SetBaseline(data, element, ReadXmlPoint(element, L"./Baseline/Start_point"),
+                                 ReadXmlPoint(element, L"./Baseline/End_point"), z, L"./Width/Left_Width",
                                  L"./Width/Right_Width");
-  data.SetHeight(ReadDouble(element, L"./Height/Net_height"));
+  data.SetHeight(ReadXmlDouble(element, L"./Height/Net_height"));
   data.SetElevation(elevation);
 
   double frame = 0.0;
@@ -136,6 +124,18 @@ void BuildCurtainWall(const IXMLDOMNodePtr& element, double z, XmlEntityList& re
 }
 }  // namespace
 
+AcGePoint3d ReadXmlPoint(const IXMLDOMNodePtr& element, const wchar_t* path) {
+  AcGePoint3d p;
+  GetXmlNodeXYZ(element, path, p.x, p.y, p.z);
+  return p;
+}
+
+double ReadXmlDouble(const IXMLDOMNodePtr& element, const wchar_t* path) {
+  double value = 0.0;
+  GetXmlNodeDouble(element, path, value);
+  return value;
+}
+
 int MaterialStyleCode(const CString& material) {
   for (const MaterialStyle& m : kMaterialStyles)
     if (material == m.word) return m.style;
@@ -150,7 +150,20 @@ XmlEntityList BuildArchEntities(CXmlEntityBuilder& builder, const CString& dxfNa
   while (kind < kArchKindCount && _wcsicmp(dxfName, kArchKindNames[kind]) != 0) ++kind;
   switch (kind) {
     case kWall: BuildWall(builder, element, z, result); break;
+    case kOpening: BuildOpening(element, z, result); break;
+    case kCornerWindow: BuildCornerWindow(element, z, relatedIds, result); break;
     case kCurtainWall: BuildCurtainWall(element, z, result); break;
+    case kAxisCurve: BuildAxisCurve(element, result); break;
+    case kAxisMultiSegmentCurve: BuildAxisMultiSegmentCurve(element, result); break;
+    case kSlopeRoof: BuildSlopeRoof(element, z, result); break;
+    case kSpace: BuildSpace(element, z, result); break;
+    case kSlab: BuildSlab(element, z, result); break;
+    case kWallSweep: BuildWallSweep(element, z, result); break;
+    case kRevitBlock2d: BuildRevitBlock2d(element, z, result); break;
+    case kVertSlab: BuildVertSlab(element, result); break;
+    case kLine:
+    case kArc:
+    case kCircle: BuildPlainCurve(dxfName, element, z, result); break;
     default: break;  // kinds not rebuilt yet: counted as nothing built
   }
   return result;

@@ -3,8 +3,6 @@
 // sample project by IExportXml and TGetPrjXml, element by element, and the
 // ways they fail.
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
-#include <libxml/xpath.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,61 +16,25 @@
 #include "host/dbsymtb.h"
 #include "kernel/entity.h"
 #include "support/host_run.h"
+#include "support/xml_query.h"
 #include "win/path.h"
 #include "win/wstr.h"
 
 namespace fs = std::filesystem;
 using qztest::CountOf;
 using qztest::HostRun;
+using qztest::ModelXml;
 using qztest::RunCadhost;
 using qztest::TempProfile;
 using Strings = std::vector<std::string>;
 
 namespace {
 
-// A parsed model file with XPath queries over it.
-class ModelXml {
- public:
-  explicit ModelXml(const fs::path& path) : doc_(xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET)) {}
-  ~ModelXml() {
-    if (doc_) xmlFreeDoc(doc_);
-  }
-  ModelXml(const ModelXml&) = delete;
-  ModelXml& operator=(const ModelXml&) = delete;
-  bool ok() const { return doc_ != nullptr; }
-
-  // Texts of the nodes (elements or attributes), trimmed, in document order.
-  Strings Texts(const std::string& xpath) const {
-    Strings out;
-    if (!doc_) return out;
-    xmlXPathContextPtr ctx = xmlXPathNewContext(doc_);
-    xmlXPathObjectPtr r = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath.c_str()), ctx);
-    if (r && r->nodesetval)
-      for (int i = 0; i < r->nodesetval->nodeNr; ++i) {
-        xmlChar* c = xmlNodeGetContent(r->nodesetval->nodeTab[i]);
-        std::string s = c ? reinterpret_cast<const char*>(c) : "";
-        xmlFree(c);
-        size_t b = s.find_first_not_of(" \t\r\n"), e = s.find_last_not_of(" \t\r\n");
-        out.push_back(b == std::string::npos ? "" : s.substr(b, e - b + 1));
-      }
-    if (r) xmlXPathFreeObject(r);
-    xmlXPathFreeContext(ctx);
-    return out;
-  }
-  size_t Count(const std::string& xpath) const { return Texts(xpath).size(); }
-
- private:
-  xmlDocPtr doc_;
-};
-
 // A profile whose drive D: holds a copy of the sample project.
 class ExportCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    sample_ = profile_.path() / "drives" / "d" / "Sample";
-    fs::create_directories(sample_);
-    for (const auto& e : fs::directory_iterator(fs::path(QZ_SOURCE_DIR) / "samples" / "project"))
-      fs::copy_file(e.path(), sample_ / e.path().filename());
+    sample_ = qztest::CopySampleProject(profile_);
   }
   fs::path File(const std::string& name) const { return sample_ / name; }
   void WriteProject(const std::string& name, const std::string& text) const {
@@ -126,13 +88,13 @@ TEST_F(ExportCommands, SelectionExportByPickAllDialogAndEsc) {
   // The outer south wall, the low partition, the label set and the first axis.
   const std::string picks = "#" + walls[0] + " #" + walls[4] + " #" + labels[0] + "\n#" + lines[0] + "\n\n";
   HostRun run = Run("TGetXml\n" + picks +
-                        "1000,2000\nD:/Sample/pick.qzl\n__DecryptQZL\nD:/Sample/pick.qzl\n"
-                        "TGetXml\nA\n\nD:/Sample/all.qzl\n"
-                        "TGetXml\nA\n\n\n"
+                        "1000,2000\nD:/Sample/pick.qzl\n@click 退出\n__DecryptQZL\nD:/Sample/pick.qzl\n"
+                        "TGetXml\nA\n\nD:/Sample/all.qzl\n@click 退出\n"
+                        "TGetXml\nA\n\n\n@click 退出\n"
                         "TGetXml\nA\n\nD:/NoSuchFolder/x.qzl\n"
                         "TGetXml\n<esc>\n"
                         "(IExportXml \"D:/Sample/Tower.zpr\" \"D:/Sample/Tower-lisp.qzl\")\n"
-                        "TGetXml\n\n@click 数据检查\n@click 导出\n"
+                        "TGetXml\n\n@click 数据检查\n@click 导出\n@click 退出\n"
                         "__DecryptQZL\nD:/Sample/all.qzl\n",
                     {"/i", File("F1.dwg").string()});
   const std::string& t = run.transcript;
@@ -182,7 +144,7 @@ TEST_F(ExportCommands, ProjectExportOfTheSampleElementByElement) {
   HostRun run = Run(
       "(IExportXml \"D:/Sample/Tower.zpr\" \"D:/Sample/Tower-lisp.qzl\")\n"
       "(IExportXml \"D:/Sample/Tower.zpr\" \"D:/Sample/Plain.XML\")\n"
-      "TGetPrjXml\n__DecryptQZL\nD:/Sample/Tower.qzl\n");
+      "TGetPrjXml\n\n__DecryptQZL\nD:/Sample/Tower.qzl\n");
   const std::string& t = run.transcript;
   EXPECT_EQ(CountOf(t, "\n正在导出xml...\n导出成功！"), 2u) << t;
   EXPECT_NE(t.find("\n正在导出XML...'\nXML导出成功!"), std::string::npos) << t;
@@ -251,7 +213,7 @@ TEST_F(ExportCommands, KeysInTextOrderFirstItemWinsAndNoFloorOneNamesNoAxisGrid)
   WriteProject("Odd.zpr",
                "[工程]\n版本=1\n\n[楼层1]\n层号=2\n层高=3000\n图纸=F1.dwg\n\n[楼层2]\n层号=10\n层高=2800\n图纸=F2-5.dwg\n"
                "\n[楼层3]\n层号=2\n层高=3500\n图纸=B1.dwg\n\n[楼层4]\n层号=3\n层高=3000\n图纸=Missing.dwg\n");
-  HostRun run = Run("(IExportXml \"D:/Sample/Odd.zpr\" \"D:/Sample/odd.qzl\")\nTGetPrjXml\n__DecryptQZL\nD:/Sample/Odd.qzl\n");
+  HostRun run = Run("(IExportXml \"D:/Sample/Odd.zpr\" \"D:/Sample/odd.qzl\")\nTGetPrjXml\n\n__DecryptQZL\nD:/Sample/Odd.qzl\n");
   const std::string& t = run.transcript;
   // The failing check: report beside the output name, no model file.
   EXPECT_NE(t.find("[MessageBox] 工程文件有误具体情况请查看文件D:/Sample/odd.chk"), std::string::npos) << t;

@@ -127,16 +127,16 @@ TEST(ModuleEntry, DoNothingCommandIsSilentAndUnknownCommandsSaySo) {
 }
 
 TEST(ModuleEntry, EveryCommandIsReachable) {
-  TempProfile profile;
-  std::string script;
+  // One run per command, each ending with the script: whatever the command
+  // asks for is cancelled, and its dialogs are closed.
   for (const wchar_t* c : kCommands) {
-    script += win::Utf8FromWide(c) + "\n";
-    // The export commands ask for a selection first.
-    if (std::wstring(c) == L"TGetXml" || std::wstring(c) == L"TToRevit") script += "<esc>\n";
+    TempProfile profile;
+    // A drawing of the profile's own, for the commands that write beside it.
+    std::string script = "SAVEAS\n" + (profile.path() / "plan.dwg").string() + "\n" + win::Utf8FromWide(c) + "\n";
+    auto run = RunCadhost(profile, script);
+    EXPECT_EQ(run.exitCode, 0) << win::Utf8FromWide(c) << "\n" << run.errors;
+    EXPECT_EQ(CountOf(run.transcript, "未知命令"), 0u) << run.transcript;
   }
-  auto run = RunCadhost(profile, script);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_EQ(CountOf(run.transcript, "未知命令"), 0u) << run.transcript;
 }
 
 TEST(ConsoleHost, MalformedScriptFailsAndMissingAnswersCancel) {

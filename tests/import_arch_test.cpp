@@ -9,19 +9,11 @@
 using namespace importtest;
 
 namespace {
-IXMLDOMNodePtr Element(const std::wstring& xml) {
-  IXMLDOMDocument2Ptr doc;
-  EXPECT_TRUE(SUCCEEDED(doc.CreateInstance(CLSID_DOMDocument60)));
-  doc->Putasync(VARIANT_FALSE);
-  EXPECT_EQ(doc->loadXML(_bstr_t(xml)), VARIANT_TRUE) << std::string(xml.begin(), xml.end());
-  return doc->GetdocumentElement();
-}
-
 class Arch : public ImportTest {
  protected:
   XmlEntityList Build(const wchar_t* name, const std::wstring& xml, double z = 0.0) {
     std::vector<int> related = {1, 2, 3};
-    XmlEntityList list = BuildArchEntities(builder, name, Element(xml), related, z);
+    XmlEntityList list = BuildArchEntities(builder, name, ParseElement(xml), related, z);
     EXPECT_TRUE(related.empty());  // emptied before anything else
     return list;
   }
@@ -160,6 +152,6 @@ TEST_F(Arch, CurtainWallDefaults) {
 }
 
 TEST_F(Arch, OtherKindsBuildNothingYet) {
-  for (const wchar_t* name : {L"QRN_OPENING", L"QRN_WallSweep", L"QRN_CIRCLE"})
+  for (const wchar_t* name : {L"QRN_LINESTAIR", L"QRN_COLUMN", L"QRN_DIMENSION2"})
     EXPECT_TRUE(Build(name, L"<X><Object_ID>1</Object_ID></X>").empty()) << name;
 }

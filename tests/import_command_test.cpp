@@ -70,7 +70,7 @@ TEST_F(ImportCommand, ImportsLaysOutAndReports) {
   }
   EXPECT_EQ(wallStarts, (std::vector<double>{0.0, 13000.0}));
   std::vector<std::wstring> names;
-  for (AcDbEntity* e : EntitiesOf(db, L"QRN_FLOOR_RECT")) {
+  for (AcDbEntity* e : EntitiesOf(db, L"QRN_FLOORRECT")) {
     names.push_back(TDbFloorRect::cast(e)->GetName().str());
     e->close();
   }

@@ -96,6 +96,14 @@ std::wstring DocumentXml(const std::wstring& floors, const std::wstring& collect
          L"</Entity_Table></Quorlen_obj_data>";
 }
 
+IXMLDOMNodePtr ParseElement(const std::wstring& xml) {
+  IXMLDOMDocument2Ptr doc;
+  EXPECT_TRUE(SUCCEEDED(doc.CreateInstance(CLSID_DOMDocument60)));
+  doc->Putasync(VARIANT_FALSE);
+  EXPECT_EQ(doc->loadXML(_bstr_t(xml)), VARIANT_TRUE) << win::Utf8FromWide(xml);
+  return doc->GetdocumentElement();
+}
+
 std::wstring WallXml(double x, double y, double z, int objectId, const std::wstring& extra) {
   return win::Format(L"<QRN_WALL name=\"墙\"><Baseline><Start_point>%.3f,%.3f,%.3f</Start_point>"
                      L"<End_point>%.3f,%.3f,%.3f</End_point><Central_ang>0</Central_ang></Baseline>"

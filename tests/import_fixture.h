@@ -11,6 +11,7 @@
 #include "support/host_run.h"
 #include "win/console.h"
 #include "win/cstring.h"
+#include "win/msxml.h"
 
 namespace importtest {
 
@@ -53,6 +54,8 @@ struct Index {
 std::wstring FloorXml(int number, std::vector<Index> indexes, const wchar_t* height = L" 3000.000 ");
 std::wstring CollectionXml(int index, const std::wstring& elements);
 std::wstring DocumentXml(const std::wstring& floors, const std::wstring& collections);
+// The document element of a text (the test fails when it does not parse).
+IXMLDOMNodePtr ParseElement(const std::wstring& xml);
 std::wstring WallXml(double x, double y, double z, int objectId, const std::wstring& extra = L"");
 
 }  // namespace importtest

@@ -77,7 +77,7 @@ TEST_F(Layout, FloorsStandSideBySideInFrames) {
   LayoutImportedFloors(records);
   EXPECT_TRUE(LineStart(records[0].entities[0]) == AcGePoint3d(0, 0, 0));
   EXPECT_TRUE(LineStart(third) == AcGePoint3d(45000, 1000, 0));  // one step of W + 10000: 40000
-  auto frames = ModelSpaceOf(L"QRN_FLOOR_RECT");
+  auto frames = ModelSpaceOf(L"QRN_FLOORRECT");
   ASSERT_EQ(frames.size(), 2u);  // the empty record has none
   struct Expect {
     double cx;
@@ -109,7 +109,7 @@ TEST_F(Layout, AnEmptyFirstRecordStillCountsItsPlace) {
   records.push_back(Record({AddLine(0, 0, 1000, 0)}, {2}));
   LayoutImportedFloors(records);
   EXPECT_TRUE(LineStart(records[1].entities[0]) == AcGePoint3d(11000, 0, 0));
-  EXPECT_EQ(ModelSpaceOf(L"QRN_FLOOR_RECT").size(), 1u);
+  EXPECT_EQ(ModelSpaceOf(L"QRN_FLOORRECT").size(), 1u);
 }
 
 TEST_F(Layout, AxesAreCopiedToFloorsWithout) {

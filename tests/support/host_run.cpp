@@ -44,6 +44,14 @@ void TempProfile::WriteFile(const std::string& relative, const std::string& byte
 
 std::string TempProfile::ReadFile(const std::string& relative) const { return Slurp(path_ / relative); }
 
+fs::path CopySampleProject(const TempProfile& profile) {
+  const fs::path sample = profile.path() / "drives" / "d" / "Sample";
+  fs::create_directories(sample);
+  for (const auto& e : fs::directory_iterator(fs::path(QZ_SOURCE_DIR) / "samples" / "project"))
+    fs::copy_file(e.path(), sample / e.path().filename(), fs::copy_options::overwrite_existing);
+  return sample;
+}
+
 HostRun RunCadhost(const TempProfile& profile, const std::string& script, const std::vector<std::string>& extraArgs) {
   fs::path scriptFile = profile.path() / "test-script.scr";
   fs::path outFile = profile.path() / "test-out.txt";

@@ -22,6 +22,10 @@ class TempProfile {
   std::filesystem::path path_;
 };
 
+// Copies the sample project (samples/project) to the profile's D:\Sample;
+// that folder.
+std::filesystem::path CopySampleProject(const TempProfile& profile);
+
 struct HostRun {
   int exitCode = -1;
   std::string transcript;  // standard output, UTF-8

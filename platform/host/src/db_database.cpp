@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "host/dbpoly2d.h"
 #include "db_internal.h"
 #include "host/dbents.h"
 #include "host/dbsymtb.h"
@@ -30,7 +31,7 @@ void InitBuiltInClasses() {
         AcDbRegAppTableRecord::desc(), AcDbProxySymbolTableRecord::desc(), AcDbEntity::desc(), AcDbCurve::desc(),
         AcDbLine::desc(), AcDbCircle::desc(), AcDbArc::desc(), AcDbPolyline::desc(), AcDbSpline::desc(),
         AcDbPoint::desc(), AcDbText::desc(), AcDbAttributeDefinition::desc(), AcDbAttribute::desc(),
-        AcDbMText::desc(), AcDbBlockReference::desc(), AcDbProxyEntity::desc()};
+        AcDbMText::desc(), AcDbBlockReference::desc(), AcDbProxyEntity::desc(), AcDb2dPolyline::desc()};
     for (AcRxClass* c : classes) c->setBuiltIn(true);
     return true;
   }();
@@ -367,6 +368,11 @@ std::vector<std::pair<uint64_t, uint64_t>> AcDbDatabase::copyObjects(AcDbDatabas
       dref->attributes_.clear();
       for (uint64_t a : sref->attributes_)
         if (uint64_t na = remap(a)) dref->attributes_.push_back(na);
+    }
+    if (auto* spoly = AcDb2dPolyline::cast(s)) {
+      auto* dpoly = static_cast<AcDb2dPolyline*>(d);
+      dpoly->verts_ = spoly->verts_;
+      for (auto& v : dpoly->verts_) v.handle = 0;
     }
     if (auto* ent = AcDbEntity::cast(s); ent && !xrefPrefix.empty() && std::wstring(ent->layer()) != L"0") {
       std::wstring dependent = xrefPrefix + L"|" + ent->layer();

@@ -1,6 +1,7 @@
 #pragma once
 // Access of the database's own code to the private state of objects.
 #include <algorithm>
+#include <memory>
 
 #include "host/acdb.h"
 
@@ -29,6 +30,14 @@ class DbAccess {
   static void setXdict(AcDbObject* o, uint64_t h) { o->xdict_ = h; }
   static std::vector<uint64_t>& reactors(AcDbObject* o) { return o->reactors_; }
   static DxfGroups& xdata(AcDbObject* o) { return o->xdata_; }
+  // Puts `o` in the database's slot of handle `h`; the object that held it
+  // is handed back.
+  static std::unique_ptr<AcDbObject> swapObject(AcDbDatabase* db, uint64_t h, AcDbObject* o) {
+    auto& slot = db->objects_[h];
+    std::unique_ptr<AcDbObject> old = std::move(slot);
+    slot.reset(o);
+    return old;
+  }
   static const DxfGroups& xdata(const AcDbObject* o) { return o->xdata_; }
 };
 

@@ -12,6 +12,20 @@
 
 // ---- handles and ids -------------------------------------------------------
 
+namespace {
+// An entity on a locked layer opens for read only.
+bool OnLockedLayer(const AcDbObject* o) {
+  const AcDbEntity* e = AcDbEntity::cast(o);
+  AcDbDatabase* db = o->database();
+  if (!e || !db) return false;
+  auto* table = AcDbLayerTable::cast(db->objectAt(db->layerTableId().value()));
+  AcDbObjectId id;
+  if (!table || table->getAt(e->layer(), id) != Acad::eOk) return false;
+  auto* layer = AcDbLayerTableRecord::cast(db->objectAt(id.value()));
+  return layer && layer->isLocked();
+}
+}  // namespace
+
 AcDbHandle::AcDbHandle(const wchar_t* hex) {
   if (!hex || !*hex) return;
   uint64_t v = 0;
@@ -163,6 +177,7 @@ Acad::ErrorStatus AcDbObject::upgradeOpen() {
   if (!db_ || writer_) return Acad::eOk;
   if (readers_ > 1) return Acad::eHadMultipleReaders;
   if (readers_ == 0) return Acad::eNotOpenForRead;
+  if (OnLockedLayer(this)) return Acad::eOnLockedLayer;
   readers_ = 0;
   writer_ = true;
   return Acad::eOk;
@@ -321,6 +336,7 @@ Acad::ErrorStatus acdbOpenAcDbObject(AcDbObject*& obj, AcDbObjectId id, AcDb::Op
   if (DbAccess::isWriter(o)) return Acad::eWasOpenForWrite;
   if (mode == AcDb::kForWrite) {
     if (DbAccess::readers(o) > 0) return Acad::eWasOpenForRead;
+    if (OnLockedLayer(o)) return Acad::eOnLockedLayer;
     DbAccess::setWriter(o, true);
   } else {
     DbAccess::addReader(o);

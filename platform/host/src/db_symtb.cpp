@@ -350,6 +350,7 @@ Acad::ErrorStatus AcDbTextStyleTableRecord::dxfOutFields(AcDbDxfFiler* filer) co
   filer->writeDouble(42, prior_);
   filer->writeString(3, file_);
   filer->writeString(4, bigFont_);
+  if (!typeface_.empty()) filer->writeString(1, typeface_);  // the host's own group for the Windows face
   return Acad::eOk;
 }
 
@@ -367,6 +368,7 @@ Acad::ErrorStatus AcDbTextStyleTableRecord::dxfInFields(AcDbDxfFiler* filer) {
       case 42: prior_ = g.real[0]; break;
       case 3: file_ = g.text; break;
       case 4: bigFont_ = g.text; break;
+      case 1: typeface_ = g.text; break;
       default: break;
     }
   }

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "host/dbpoly2d.h"
 #include "db_internal.h"
 #include "host/dbents.h"
 #include "host/dbsymtb.h"
@@ -257,17 +258,46 @@ class DxfWriter : public AcDbDxfFiler {
     AcDbObject* o = db_->objectAt(h);
     if (!o || o->isErased()) return;
     object(o);
+    if (auto* poly = AcDb2dPolyline::cast(o)) {
+      vertices(poly);
+      return;
+    }
     if (auto* ref = AcDbBlockReference::cast(o)) {
       auto attrs = ref->attributeIds();
       if (attrs.empty()) return;
       for (const auto& a : attrs) object(db_->objectAt(a.value()));
-      if (!ref->seqend_) ref->seqend_ = db_->allocateHandle();
-      raw(0, "SEQEND");
-      writeObjectId(5, AcDbObjectId(db_, ref->seqend_));
-      writeObjectId(330, ref->objectId());
-      writeString(100, L"AcDbEntity");
-      writeString(8, ref->layer());
+      seqend(ref, ref->seqend_);
     }
+  }
+
+  // The VERTEX records and the SEQEND of a 2-D polyline.
+  void vertices(AcDb2dPolyline* poly) {
+    for (auto& v : poly->verts_) {
+      if (!v.handle) v.handle = db_->allocateHandle();
+      raw(0, "VERTEX");
+      writeObjectId(5, AcDbObjectId(db_, v.handle));
+      writeObjectId(330, poly->objectId());
+      writeString(100, L"AcDbEntity");
+      writeString(8, poly->layer());
+      writeString(100, L"AcDbVertex");
+      writeString(100, L"AcDb2dVertex");
+      writePoint3d(10, AcGePoint3d(v.position.x, v.position.y, 0));
+      if (v.startWidth != poly->defStart_) writeDouble(40, v.startWidth);
+      if (v.endWidth != poly->defEnd_) writeDouble(41, v.endWidth);
+      if (v.bulge != 0) writeDouble(42, v.bulge);
+      writeInt16(70, static_cast<int16_t>(v.flags));
+    }
+    seqend(poly, poly->seqend_);
+  }
+
+  // The end of the records an entity owns in the file (attributes, vertices).
+  void seqend(const AcDbEntity* owner, uint64_t& handle) {
+    if (!handle) handle = db_->allocateHandle();
+    raw(0, "SEQEND");
+    writeObjectId(5, AcDbObjectId(db_, handle));
+    writeObjectId(330, owner->objectId());
+    writeString(100, L"AcDbEntity");
+    writeString(8, owner->layer());
   }
 
   void object(AcDbObject* o, int handleCode = 5) {
@@ -541,6 +571,10 @@ class DxfReader {
 
   AcDbObject* make(const Raw& r, AcRxClass* fallback = nullptr) {
     AcRxClass* cls = AcRxClass::findByDxfName(r.type.c_str());
+    // 3-D polylines and meshes share the name; they are kept as they came.
+    if (cls == AcDb2dPolyline::desc())
+      for (const auto& g : r.fields)
+        if (g.code == 70 && (g.integer & (8 | 16 | 64))) cls = nullptr;
     AcDbObject* o = nullptr;
     if (cls && cls != AcDbProxyObject::desc() && cls != AcDbProxyEntity::desc())
       o = dynamic_cast<AcDbObject*>(cls->create());
@@ -704,12 +738,19 @@ class DxfReader {
       defaultOwner = db_->modelSpace_;
     }
     AcDbBlockReference* lastInsert = nullptr;
+    AcDb2dPolyline* lastPoly = nullptr;
     while (i_ < groups_.size() && !at(L"ENDSEC") && !(inBlock && (at(L"ENDBLK") || at(L"BLOCK")))) {
       if (!atZero()) { ++i_; continue; }
       if (at(L"SEQEND")) {
         Raw s = take();
         if (lastInsert) lastInsert->seqend_ = s.handle;
+        if (lastPoly) lastPoly->seqend_ = s.handle;
         lastInsert = nullptr;
+        lastPoly = nullptr;
+        continue;
+      }
+      if (lastPoly && at(L"VERTEX")) {
+        addVertex(lastPoly, take());
         continue;
       }
       Raw r = take();
@@ -725,6 +766,7 @@ class DxfReader {
         continue;
       }
       lastInsert = AcDbBlockReference::cast(o);
+      lastPoly = AcDb2dPolyline::cast(o);
       uint64_t owner = r.owner;
       if (!inBlock) {
         if (!AcDbBlockTableRecord::cast(db_->objectAt(owner))) owner = paper ? db_->paperSpace_ : defaultOwner;
@@ -735,6 +777,26 @@ class DxfReader {
       pendingEntities_.emplace_back(owner, ent);
     }
     if (!inBlock) ++i_;
+  }
+
+  void addVertex(AcDb2dPolyline* poly, const Raw& r) {
+    AcDb2dPolyline::Vertex v;
+    v.handle = r.handle;
+    seed_ = std::max(seed_, r.handle + 1);
+    v.startWidth = poly->defStart_;
+    v.endWidth = poly->defEnd_;
+    for (const auto& g : r.fields) {
+      switch (g.code) {
+        case 10: v.position = AcGePoint3d(g.real[0], g.real[1], poly->elevation_); break;
+        case 20: v.position.y = g.real[0]; break;
+        case 40: v.startWidth = g.real[0]; break;
+        case 41: v.endWidth = g.real[0]; break;
+        case 42: v.bulge = g.real[0]; break;
+        case 70: v.flags = static_cast<int>(g.integer); break;
+        default: break;
+      }
+    }
+    poly->verts_.push_back(v);
   }
 
   void objects() {

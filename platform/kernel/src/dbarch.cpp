@@ -301,6 +301,9 @@ Acad::ErrorStatus TDbCurtainWall::dxfOutFields(AcDbDxfFiler* filer) const {
   for (double* h : rowHeights_) filer->writeDouble(140, *h);
   filer->writeInt32(91, colWidths_.Length());
   for (double* w : colWidths_) filer->writeDouble(141, *w);
+  filer->writeDouble(47, mullionDepth_);
+  filer->writeInt16(173, static_cast<int16_t>(alignMode_));
+  filer->writeInt16(174, static_cast<int16_t>(wallFlag_));
   return Acad::eOk;
 }
 
@@ -323,6 +326,9 @@ Acad::ErrorStatus TDbCurtainWall::dxfInFields(AcDbDxfFiler* filer) {
       case 340: glassLayer_ = filer->objectId(g); break;
       case 140: rowHeights_.Append(new double(g.real[0])); break;
       case 141: colWidths_.Append(new double(g.real[0])); break;
+      case 47: mullionDepth_ = g.real[0]; break;
+      case 173: alignMode_ = static_cast<int>(g.integer); break;
+      case 174: wallFlag_ = static_cast<int>(g.integer); break;
       default: break;
     }
   }

@@ -171,12 +171,15 @@ int GetLayerColor(const wchar_t* layerName, AcDbDatabase* database) {
 }
 
 namespace {
-AcDbObjectId AppendTo(AcDbObjectId spaceId, AcDbEntity* entity, bool deleteOnFail) {
+AcDbObjectId AppendTo(AcDbObjectId spaceId, AcDbEntity* entity, bool deleteOnFail, bool close = true) {
   AcDbBlockTableRecord* space = nullptr;
   AcDbObjectId id;
   if (acdbOpenObject(space, spaceId, AcDb::kForWrite) == Acad::eOk) {
-    if (space->appendAcDbEntity(id, entity) == Acad::eOk) entity->close();
-    else id = AcDbObjectId();
+    if (space->appendAcDbEntity(id, entity) == Acad::eOk) {
+      if (close) entity->close();
+    } else {
+      id = AcDbObjectId();
+    }
     space->close();
   }
   if (id.isNull() && deleteOnFail) delete entity;
@@ -184,13 +187,13 @@ AcDbObjectId AppendTo(AcDbObjectId spaceId, AcDbEntity* entity, bool deleteOnFai
 }
 }  // namespace
 
-AcDbObjectId AddToCurrentSpace(AcDbEntity* entity, bool deleteOnFail, bool redraw) {
+AcDbObjectId AddToCurrentSpace(AcDbEntity* entity, bool close, bool redraw) {
   AcDbDatabase* db = Db(nullptr);
   if (!db || !entity) {
-    if (deleteOnFail) delete entity;
+    if (close) delete entity;
     return AcDbObjectId();
   }
-  return AppendTo(db->currentSpaceId(), entity, deleteOnFail);
+  return AppendTo(db->currentSpaceId(), entity, close, close);
 }
 
 AcDbObjectId AddToModelSpace(AcDbEntity* entity, AcDbDatabase* database) {
@@ -200,5 +203,15 @@ AcDbObjectId AddToModelSpace(AcDbEntity* entity, AcDbDatabase* database) {
     return AcDbObjectId();
   }
   return AppendTo(db->modelSpaceId(), entity, true);
+}
+
+AcDbObjectId AddToModelSpace(AcDbEntity* entity, bool deleteOnFail, bool redraw) {
+  (void)redraw;  // nothing is drawn in the headless host
+  AcDbDatabase* db = Db(nullptr);
+  if (!db || !entity) {
+    if (deleteOnFail) delete entity;
+    return AcDbObjectId();
+  }
+  return AppendTo(db->modelSpaceId(), entity, deleteOnFail);
 }
 }  // namespace QrnExport

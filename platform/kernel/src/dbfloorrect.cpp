@@ -4,7 +4,7 @@
 
 const wchar_t* LAY_FLOOR_RECT = L"FLOOR_RECT";
 
-ACRX_DXF_DEFINE_MEMBERS(TDbFloorRect, TDbQrnEntity, L"QRN_FLOOR_RECT")
+ACRX_DXF_DEFINE_MEMBERS(TDbFloorRect, TDbQrnEntity, L"QRN_FLOORRECT")
 
 Acad::ErrorStatus TDbFloorRect::dxfOutFields(AcDbDxfFiler* filer) const {
   TDbQrnEntity::dxfOutFields(filer);

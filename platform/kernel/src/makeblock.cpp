@@ -12,7 +12,9 @@ AcDbObjectId MakeBlock(const wchar_t* name, const TPickEntSet& entities, const A
   AcDbBlockTable* table = nullptr;
   if (db->getBlockTable(table, AcDb::kForWrite) != Acad::eOk) return AcDbObjectId();
   auto* record = new AcDbBlockTableRecord();
-  record->setName(name);
+  // Any name starting with "*" asks for an anonymous block, which the
+  // block table names *U<n> itself.
+  record->setName(name[0] == L'*' ? L"*U" : name);
   record->setOrigin(AcGePoint3d::kOrigin);
   AcDbObjectId blockId;
   Acad::ErrorStatus es = table->add(blockId, record);

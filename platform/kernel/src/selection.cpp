@@ -94,6 +94,42 @@ int TPickEntSet::Get(const wchar_t* mode, const ads_point p1, const ads_point p2
   return status;
 }
 
+int TPickEntSet::Get(const wchar_t* mode, const wchar_t* const (&prompts)[2], const ads_point pt, const resbuf* filter) {
+  Free();
+  ads_name ss;
+  int status = TakeSelection(acedSSGet(mode, prompts, pt, filter, ss), ss, kind_, items_);
+  members_.insert(items_.begin(), items_.end());
+  return status;
+}
+
+int TPickEntSet::Redraw(int mode) const {
+  int reached = 0;
+  for (const AcDbObjectId& id : items_) {
+    AcDbEntity* entity = nullptr;
+    if (acdbOpenObject(entity, id, AcDb::kForRead) != Acad::eOk) continue;
+    if (mode == 3) entity->highlight();
+    else if (mode == 4) entity->unhighlight();
+    else entity->draw();
+    entity->close();
+    ++reached;
+  }
+  return reached;
+}
+
+int DocGetPickFirst(TPickEntSet& set) {
+  set.Free();
+  resbuf* first = nullptr;
+  if (acedSSGetFirst(nullptr, &first) == RTNORM && first) {
+    ads_name ss = {first->resval.rlname[0], first->resval.rlname[1]};
+    std::vector<AcDbObjectId> ids;
+    TakeSelection(RTNORM, ss, TPickEntSet::kAny, ids);
+    for (const AcDbObjectId& id : ids) set.Append(id);
+  }
+  if (first) acutRelRb(first);
+  acedSSSetFirst(nullptr, nullptr);
+  return set.Length();
+}
+
 int TPickEntSet::Erase() {
   int erased = 0;
   for (const AcDbObjectId& id : items_) {

@@ -1,5 +1,7 @@
 #include "win/file.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "win/path.h"
@@ -17,7 +19,10 @@ BOOL CFile::Open(const wchar_t* fileName, UINT flags, CFileException* error) {
   else if (flags & modeWrite) mode = create ? (noTruncate ? "ab" : "wb") : "r+b";
   else mode = "rb";
   std::string path = win::MapPath(fileName ? fileName : L"");
-  fp_ = std::fopen(path.c_str(), mode);
+  // A folder is no file, as on Windows.
+  const bool folder = win::IsDirectory(fileName ? fileName : L"");
+  fp_ = folder ? nullptr : std::fopen(path.c_str(), mode);
+  if (folder) errno = EACCES;
   if (!fp_) {
     if (error) {
       error->m_cause = errno;
@@ -53,6 +58,14 @@ uint64_t CFile::GetLength() const {
   long size = std::ftell(fp_);
   std::fseek(fp_, here, SEEK_SET);
   return size < 0 ? 0 : static_cast<uint64_t>(size);
+}
+
+void CFile::SetLength(uint64_t length) {
+  if (!fp_ || std::fflush(fp_) != 0 || ftruncate(fileno(fp_), static_cast<off_t>(length)) != 0) {
+    good_ = false;
+    return;
+  }
+  if (static_cast<uint64_t>(std::ftell(fp_)) > length) std::fseek(fp_, static_cast<long>(length), SEEK_SET);
 }
 
 uint64_t CFile::Seek(int64_t offset, UINT from) {

@@ -24,6 +24,8 @@ class AcApDocManager {
   Acad::ErrorStatus lockDocument(AcApDocument* doc, AcAp::DocLockMode mode = AcAp::kWrite, const wchar_t* globalCmdName = nullptr,
                                  const wchar_t* localCmdName = nullptr, bool prompt = true);
   Acad::ErrorStatus unlockDocument(AcApDocument* doc);
+  // Commands run in the context of the current document.
+  bool isApplicationContext() const { return false; }
 };
 
 AcApDocManager* acDocManagerPtr();

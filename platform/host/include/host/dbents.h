@@ -256,6 +256,10 @@ class AcDbPolyline : public AcDbCurve {
   Acad::ErrorStatus setBulgeAt(unsigned int index, double bulge);
   Acad::ErrorStatus getWidthsAt(unsigned int index, double& startWidth, double& endWidth) const;
   Acad::ErrorStatus setWidthsAt(unsigned int index, double startWidth, double endWidth);
+  // Takes the shape, properties and (with transferId) the place and id in
+  // the database of a 2-D polyline, which is deleted and nulled then; this
+  // polyline stays open for write. eNotApplicable for spline-fit polylines.
+  Acad::ErrorStatus convertFrom(AcDbEntity*& source, bool transferId = true);
   Acad::ErrorStatus getConstantWidth(double& w) const;
   Acad::ErrorStatus setConstantWidth(double w);
   double elevation() const { return elevation_; }

@@ -233,6 +233,17 @@ class AcDbTextStyleTableRecord : public AcDbSymbolTableRecord {
   Acad::ErrorStatus bigFontFileName(const wchar_t*& n) const { n = bigFont_.c_str(); return Acad::eOk; }
   const wchar_t* bigFontFileName() const { return bigFont_.c_str(); }
   void setBigFontFileName(const wchar_t* n) { bigFont_ = n ? n : L""; }
+  // The Windows (TrueType) face of the style; empty for SHX fonts.
+  Acad::ErrorStatus font(const wchar_t*& typeface, bool& bold, bool& italic, int& charset, int& pitchAndFamily) const {
+    typeface = typeface_.c_str();
+    bold = italic = false;
+    charset = pitchAndFamily = 0;
+    return Acad::eOk;
+  }
+  Acad::ErrorStatus setFont(const wchar_t* typeface, bool, bool, int, int) {
+    typeface_ = typeface ? typeface : L"";
+    return Acad::eOk;
+  }
   double textSize() const { return size_; }
   void setTextSize(double v) { size_ = v; }
   double xScale() const { return xScale_; }
@@ -248,7 +259,7 @@ class AcDbTextStyleTableRecord : public AcDbSymbolTableRecord {
   Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
 
  private:
-  std::wstring file_ = L"txt", bigFont_;
+  std::wstring file_ = L"txt", bigFont_, typeface_;
   double size_ = 0, xScale_ = 1, oblique_ = 0, prior_ = 2.5;
   int generation_ = 0;
 };
@@ -295,3 +306,10 @@ class AcDbProxySymbolTableRecord : public AcDbSymbolTableRecord {
   std::wstring dxfName_;
   DxfGroups groups_;
 };
+
+// Loads the linetypes matching `linetypeName` (wildcards as the host
+// matches them) from a linetype file into the database's linetype table.
+// eFileNotFound when the file cannot be read, eUndefinedLineType when it
+// defines no such linetype, eDuplicateRecordName when every match is in
+// the table already.
+Acad::ErrorStatus acdbLoadLineTypeFile(const wchar_t* linetypeName, const wchar_t* fileName, AcDbDatabase* db);

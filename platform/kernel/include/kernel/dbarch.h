@@ -111,6 +111,16 @@ class TDbCurtainWall : public TDbQrnEntity {
   void SetColAverage(int v) { colAverage_ = v; }
   AcDbObjectId Get3DGlassLayer() const { return glassLayer_; }
   void Set3DGlassLayer(const AcDbObjectId& id) { glassLayer_ = id; }
+  // Mullions: their width is the frame size (GetColV), their depth across
+  // the wall; the alignment of the mullions with the baseline (0 on one
+  // side, 1 on the other, 2 centred) and the flags (bit value 2: the
+  // sides are swapped).
+  double GetMullionDepth() const { return mullionDepth_; }
+  void SetMullionDepth(double depth) { mullionDepth_ = depth; }
+  int GetAlignMode() const { return alignMode_; }
+  void SetAlignMode(int mode) { alignMode_ = mode; }
+  int GetWallFlag() const { return wallFlag_; }
+  void SetWallFlag(int flag) { wallFlag_ = flag; }
 
   const wchar_t* GetDefaultLayerName() const override;
   CString GetXmlText(const AcGeMatrix3d& transform) const override;
@@ -127,6 +137,8 @@ class TDbCurtainWall : public TDbQrnEntity {
   TDPtrList<double> rowHeights_, colWidths_;
   int topRow_ = 1, botRow_ = 1, rowAverage_ = 1, colAverage_ = 1;
   AcDbObjectId glassLayer_;
+  double mullionDepth_ = 100.0;
+  int alignMode_ = 2, wallFlag_ = 0;
 };
 
 // A room: a closed outline with a kind, a name text and an area text.

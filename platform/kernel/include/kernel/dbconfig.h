@@ -61,8 +61,11 @@ namespace QrnExport {
 int GetLayerColor(const AcDbObjectId& layerId);
 int GetLayerColor(const wchar_t* layerName, AcDbDatabase* database = nullptr);
 // Appends to the current space (or model space) of the working database;
-// the database owns the entity then. Null id on failure (entity deleted
-// when `deleteOnFail`).
-AcDbObjectId AddToCurrentSpace(AcDbEntity* entity, bool deleteOnFail = true, bool redraw = false);
+// the database owns the entity then. With `close` the entity is closed,
+// or deleted on failure (null id); without, it stays open for write for
+// the caller, who closes it, or deletes it when the id is null.
+AcDbObjectId AddToCurrentSpace(AcDbEntity* entity, bool close = true, bool redraw = false);
 AcDbObjectId AddToModelSpace(AcDbEntity* entity, AcDbDatabase* database = nullptr);
+// Appends to the model space of the working database (as AddToCurrentSpace).
+AcDbObjectId AddToModelSpace(AcDbEntity* entity, bool deleteOnFail, bool redraw);
 }  // namespace QrnExport

@@ -42,6 +42,9 @@ class TPickEntSet {
   int Get(const wchar_t* mode, const ads_point p1 = nullptr, const ads_point p2 = nullptr,
           const resbuf* filter = nullptr);
   int Get(const wchar_t* mode, const resbuf* filter) { return Get(mode, nullptr, nullptr, filter); }
+  // A mode with ":$": `prompts` holds the selection prompt and the prompt
+  // for removing objects.
+  int Get(const wchar_t* mode, const wchar_t* const (&prompts)[2], const ads_point pt, const resbuf* filter);
   int Length() const { return static_cast<int>(items_.size()); }
   TEntitySet operator[](int i) const { return TEntitySet(items_.at(static_cast<size_t>(i))); }
   void Append(const AcDbObjectId& id);
@@ -58,6 +61,9 @@ class TPickEntSet {
   // Extents of the entities; false when none has any.
   bool GetExtend(AcGePoint3d& minPoint, AcGePoint3d& maxPoint) const;
   int Transform(const AcGeMatrix3d& m);
+  // Redraws the entities in a mode of the host's redraw: 1 draw, 2 undraw,
+  // 3 highlight, 4 unhighlight. The number of entities reached.
+  int Redraw(int mode) const;
   // Groups the entities in an anonymous group; its id.
   AcDbObjectId MakeUnnamedGroup() const;
 
@@ -67,6 +73,10 @@ class TPickEntSet {
   std::set<AcDbObjectId> members_;  // the items again, so that Append tests quickly
   bool including_ = false;
 };
+
+// Takes the current document's pick-first set into `set`; the document's
+// set is empty afterwards. The number of entities taken.
+int DocGetPickFirst(TPickEntSet& set);
 
 // Asks the user for entities (filter as TPickEntSet::Get); a host code.
 int SelectEntities(const wchar_t* prompt, TPickEntSet& set, const resbuf* filter = nullptr);

@@ -106,6 +106,20 @@ void PrintDialog(HWND dialog);
 void FlushChanges();
 // Carries out one "@..." action line on the active dialog.
 bool DoAction(const std::wstring& line, std::string& error);
+// Controls of other libraries (the utility library's grid) that describe
+// themselves and take script actions of their own.
+struct ControlKind {
+  // The control's state after its id ("表格: ...").
+  std::wstring (*describe)(HWND control) = nullptr;
+  // Carries out `@verb rest` on the control; false with a reason when the
+  // script asked for something the control does not have.
+  bool (*act)(HWND control, const std::wstring& verb, const std::wstring& rest, std::string& error) = nullptr;
+  std::vector<std::wstring> verbs;
+};
+void RegisterControlKind(const std::wstring& className, const ControlKind& kind);
+// Takes the next argument off an action's rest: a word, or a text in
+// double quotes.
+std::wstring TakeArgument(std::wstring& rest);
 // Splits "@verb rest" into its verb and the rest, both trimmed.
 void SplitAction(const std::wstring& line, std::wstring& verb, std::wstring& rest);
 // Reads the next script line for a modal window; nothing at the end of the

@@ -38,6 +38,8 @@ class CFile {
   UINT Read(void* buffer, UINT count);
   void Write(const void* buffer, UINT count);
   uint64_t GetLength() const;
+  // Cuts or extends the file to `length` bytes.
+  void SetLength(uint64_t length);
   uint64_t Seek(int64_t offset, UINT from);
   void SeekToBegin() { Seek(0, begin); }
   uint64_t SeekToEnd() { return Seek(0, end); }

@@ -146,6 +146,23 @@ bool ChooseItem(HWND c, const std::wstring& item, std::string& error) {
 
 void Echo(const std::wstring& text) { Console().Write(L"\n" + text); }
 
+std::vector<std::pair<std::wstring, ControlKind>>& Kinds() {
+  static auto* kinds = new std::vector<std::pair<std::wstring, ControlKind>>;
+  return *kinds;
+}
+
+const ControlKind* KindOf(const std::wstring& className) {
+  for (const auto& [name, kind] : Kinds())
+    if (name == className) return &kind;
+  return nullptr;
+}
+
+bool IsKindVerb(const std::wstring& verb) {
+  for (const auto& entry : Kinds())
+    if (std::find(entry.second.verbs.begin(), entry.second.verbs.end(), verb) != entry.second.verbs.end()) return true;
+  return false;
+}
+
 bool HandleActionLine(const std::wstring& line, std::string& error) { return DoAction(line, error); }
 [[maybe_unused]] const bool g_installed = [] {
   SetDialogActionHandler(&HandleActionLine);
@@ -154,6 +171,17 @@ bool HandleActionLine(const std::wstring& line, std::string& error) { return DoA
 }  // namespace
 
 void RegisterDialog(HWND dialog) { Dialogs().push_back(dialog); }
+
+std::wstring TakeArgument(std::wstring& rest) { return TakeRef(rest); }
+
+void RegisterControlKind(const std::wstring& className, const ControlKind& kind) {
+  for (auto& entry : Kinds())
+    if (entry.first == className) {
+      entry.second = kind;
+      return;
+    }
+  Kinds().emplace_back(className, kind);
+}
 
 // A destroyed window's address may come back for a new window.
 void ForgetWindow(HWND hwnd) { std::erase(Dialogs(), hwnd); }
@@ -213,6 +241,8 @@ std::wstring DescribeControl(HWND h) {
   } else if (cls == L"SysTreeView32") {
     out += L"树:";
     if (h->tree) DescribeTree(*h->tree, h->tree->roots, 0, out);
+  } else if (const ControlKind* kind = KindOf(cls); kind && kind->describe) {
+    out += kind->describe(h);
   } else {
     out += cls + L": " + text;
   }
@@ -310,6 +340,17 @@ bool DoAction(const std::wstring& line, std::string& error) {
       }
       SendMessageW(c, right ? WM_RBUTTONDBLCLK : WM_LBUTTONDBLCLK, 0, at);
     }
+  } else if (IsKindVerb(verb)) {
+    std::wstring ref = TakeRef(rest);
+    HWND c = ref.empty() ? nullptr : FindControl(dialog, ref);
+    const ControlKind* kind = c ? KindOf(c->className) : nullptr;
+    if (!kind || std::find(kind->verbs.begin(), kind->verbs.end(), verb) == kind->verbs.end()) {
+      error = "the dialog " + Utf8FromWide(dialog->text) + " has no control " + Utf8FromWide(ref) + " for @" +
+              Utf8FromWide(verb);
+      return false;
+    }
+    if (!Visible(c) || !IsWindowEnabled(c)) Console().Write(L"\n  (" + IdText(c) + L" 不可用，操作无效)");
+    else if (!kind->act(c, verb, rest, error)) return false;
   } else {
     error = "unknown dialog action @" + Utf8FromWide(verb);
     return false;

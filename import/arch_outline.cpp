@@ -1,0 +1,214 @@
+// Elements with a closed outline: slope roofs (or flat roofs), slabs,
+// spaces, and the vertical slabs of rectangular beams.
+#include <cmath>
+#include <deque>
+
+#include "import/arch_builder.h"
+#include "import/xml_access.h"
+#include "kernel/dbarch.h"
+#include "kernel/dbconfig.h"
+#include "kernel/dbslab.h"
+#include "win/format.h"
+
+namespace {
+constexpr double kNear = 0.001;
+constexpr double kRoofArcStep = 0.2617993877991494;     // pi / 12
+constexpr double kRoofInitialSlope = 0.5235987755982988;  // pi / 6
+// Slopes no steeper than this count as flat.
+constexpr double kFlatSlope = 0.001;
+
+// The roof's outline as its boundary curves are placed one by one against
+// the curve placed last, whatever their order and direction.
+class RoofOutline {
+ public:
+  // `points` run from the curve's start s to its end e.
+  void Place(const std::vector<AcGePoint3d>& points, double angle) {
+    const AcGePoint3d s = points.front(), e = points.back();
+    const size_t m = points.size() - 1;
+    if (!placed_ || s.distanceTo(refEnd_) < kNear) {
+      for (size_t i = 0; i < m; ++i) Append(points[i], angle);
+      SetReference(s, e);
+    } else if (e.distanceTo(refEnd_) < kNear) {
+      for (size_t i = m; i >= 1; --i) Append(points[i], angle);
+      SetReference(e, s);
+    } else if (s.distanceTo(refStart_) < kNear) {
+      for (size_t i = 1; i <= m; ++i) Prepend(points[i], angle);
+      SetReference(e, s);
+    } else {  // e meets the reference start
+      for (size_t i = m; i >= 1; --i) Prepend(points[i - 1], angle);
+      SetReference(s, e);
+    }
+  }
+  QZGePoly2D& Outline() { return outline_; }
+  std::deque<double>& Angles() { return angles_; }
+
+ private:
+  void Append(const AcGePoint3d& p, double angle) {
+    outline_.AppendNode(TADSGePoint3d(p), 0.0, 0);
+    angles_.push_back(angle);
+  }
+  void Prepend(const AcGePoint3d& p, double angle) {
+    outline_.InsertNodeAt(0, TADSGePoint3d(p), 0.0, 0);
+    angles_.push_front(angle);
+  }
+  void SetReference(const AcGePoint3d& start, const AcGePoint3d& end) {
+    refStart_ = start;
+    refEnd_ = end;
+    placed_ = true;
+  }
+  QZGePoly2D outline_;
+  std::deque<double> angles_;
+  AcGePoint3d refStart_, refEnd_;
+  bool placed_ = false;
+};
+
+// Nodes Point_k with bulges Ang_k of "./Baseline", k = 1, 2, ... up to the
+// first missing one (or, with `show`, the first without Show_k), z added.
+QZGePoly2D ReadBaseline(const IXMLDOMNodePtr& element, double z, bool show) {
+  QZGePoly2D outline;
+  for (int k = 1;; ++k) {
+    AcGePoint3d p;
+    if (!GetXmlNodeXYZ(element, win::Format(L"./Baseline/Point_%d", k).c_str(), p)) break;
+    p.z += z;
+    double bulge = 0.0;
+    if (!GetXmlNodeDouble(element, win::Format(L"./Baseline/Ang_%d", k).c_str(), bulge)) break;
+    int shown = 0;
+    if (show && !GetXmlNodeInt(element, win::Format(L"./Baseline/Show_%d", k).c_str(), shown)) break;
+    outline.AppendNode(TADSGePoint3d(p), bulge);
+  }
+  return outline;
+}
+
+struct SlabLayer {
+  const wchar_t* name;
+  const wchar_t* const* layer;
+  int ready;
+};
+const SlabLayer kSlabLayers[] = {{L"楼梯平台", &LAY_STAIR, 1}, {L"楼板", &LAY_GROUND, 0}, {L"墙", &LAY_WALL, 1}};
+}  // namespace
+
+void BuildSlopeRoof(const IXMLDOMNodePtr& element, double z, XmlEntityList& result) {
+  const double thickness = ReadXmlDouble(element, L"./Thickness");
+  RoofOutline roof;
+  double lastStartZ = 0.0;
+  for (int k = 1;; ++k) {
+    const CString prefix = win::Format(L"./Boundary/Curve_%d/", k);
+    CString type;
+    if (!GetXmlNodeText(element, prefix + L"Curve_type", type)) break;
+    std::vector<AcGePoint3d> points;
+    if (type == L"直线") {
+      AcGePoint3d s = ReadXmlPoint(element, prefix + L"Start_Point"), e = ReadXmlPoint(element, prefix + L"End_Point");
+      s.z += z;
+      e.z += z;
+      points = {s, e};
+    } else if (type == L"弧线") {
+      AcGePoint3d center = ReadXmlPoint(element, prefix + L"Center");
+      center.z += z;
+      const double radius = ReadXmlDouble(element, prefix + L"Radius");
+      const double from = ReadXmlDouble(element, prefix + L"Start_Angle"), to = ReadXmlDouble(element, prefix + L"End_Angle");
+      if (!std::isfinite(radius) || !std::isfinite(from) || !std::isfinite(to)) continue;  // "nan" has no points
+      AcDbArc arc(center, radius, from, to);
+      ArcToPoints(arc, points, kRoofArcStep);
+    } else {
+      continue;
+    }
+    lastStartZ = points.front().z;
+    roof.Place(points, ReadXmlDouble(element, prefix + L"Angle"));
+  }
+  QZGePoly2D& outline = roof.Outline();
+  if (outline.GetNodeNum() < 3) return;
+  outline.SetClosed();
+  const bool reversed = outline.PathArea() > 0;
+  if (reversed) outline.Reverse();
+  const std::deque<double>& angles = roof.Angles();
+  bool flat = true;
+  for (double a : angles) flat = flat && std::fabs(a) <= kFlatSlope;
+  if (flat) {
+    auto slab = std::make_unique<TDbSlab>();
+    slab->SetElevation(lastStartZ);
+    slab->SetOutline(outline);
+    slab->SetNormal(TADSGePoint3d(0, 0, 1));
+    slab->SetThickness(thickness);
+    slab->setLayer(InitLayer(LAY_ROOF, 1));
+    result.push_back(std::move(slab));
+    return;
+  }
+  auto sloped = std::make_unique<TDbSlopeRoof>();
+  sloped->SetThickness(thickness);
+  TSlopeRoof& slopes = sloped->GetSlopeRoof();
+  slopes.InitEqualSlope(outline, kRoofInitialSlope);
+  const int n = static_cast<int>(angles.size());
+  // Reversing turns edge i (node i -> i+1) into edge n-2-i (mod n): each
+  // edge keeps its own slope.
+  for (int k = 0; k < n; ++k) slopes.SetSlopeAngle(k, angles[static_cast<size_t>(reversed ? (2 * n - 2 - k) % n : k)]);
+  sloped->setLayer(InitLayer(LAY_ROOF, 1));
+  result.push_back(std::move(sloped));
+}
+
+void BuildSlab(const IXMLDOMNodePtr& element, double z, XmlEntityList& result) {
+  QZGePoly2D outline = ReadBaseline(element, z, true);
+  if (outline.GetNodeNum() < 3) return;
+  outline.SetClosed();
+  AcGeVector3d normal;
+  GetXmlNodeVector(element, L"./VtNormal", normal);
+  const CString name = GetXmlAttribute(element, L"name");
+  auto slab = std::make_unique<TDbSlab>();
+  // The slab stands at the level of its outline.
+  slab->SetElevation(outline.GetPoint(0).z);
+  slab->SetOutline(outline);
+  slab->SetNormal(TADSGePoint3d(normal.x, normal.y, normal.z));
+  slab->SetThickness(ReadXmlDouble(element, L"./Flr_thick"));
+  for (const SlabLayer& l : kSlabLayers)
+    if (name == l.name) slab->setLayer(InitLayer(*l.layer, l.ready));
+  result.push_back(std::move(slab));
+}
+
+void BuildSpace(const IXMLDOMNodePtr& element, double z, XmlEntityList& result) {
+  auto space = std::make_unique<TDbSpace>();
+  space->SetAreaThick(ReadXmlDouble(element, L"./Area/Area_thick"));
+  QZGePoly2D outline = ReadBaseline(element, z, false);
+  outline.SetClosed();
+  if (outline.GetNodeNum() == 2) {
+    // Two nodes: the host closes the pair of edges.
+    std::unique_ptr<AcDbPolyline> curve(outline.AsAcDbCurve());
+    if (curve) {
+      curve->setClosed(true);
+      outline.SetAcDbCurve(curve.get());
+    }
+  }
+  TEntityBase* base = space.get();
+  base->SetOutline(outline, TADSGePoint3d(0, 0, 1));
+  space->SetShowOutline(1);
+  space->SetAreaMode(0);
+  space->SetFlags(static_cast<unsigned char>(space->GetFlags() | 4));
+  space->SetLabelPosition(outline.GetInsidePoint());
+  CString name;
+  if (GetXmlNodeText(element, L"./Room/Room_Name1", name)) {
+    space->SetName(name);
+    space->SetNameTextStyle(InitTextStyle(7, nullptr));
+  }
+  space->SetDimArea(0);
+  double half = 0.0;
+  if (GetXmlNodeDouble(element, L"./Area/Area_half", half)) {
+    space->SetAreaTextFlag(1);
+    space->SetAreaText(win::Format(L"%.2fm^U2^U", half * 2.0));
+  }
+  AcGePoint3d label;
+  if (GetXmlNodeXYZ(element, L"./Room/LabelPosition", label)) space->SetLabelPosition(TADSGePoint3d(label));
+  space->SetShowOutline(0);
+  space->setLayer(InitLayer(LAY_SPACE, 1));
+  result.push_back(std::move(space));
+}
+
+void BuildVertSlab(const IXMLDOMNodePtr& element, XmlEntityList& result) {
+  if (GetXmlAttribute(element, L"name") != L"矩形梁") return;
+  auto slab = std::make_unique<TDbVertSlab>();
+  slab->SetStartPoint(TADSGePoint3d(ReadXmlPoint(element, L"Baseline/Start_point")));
+  slab->SetEndPoint(TADSGePoint3d(ReadXmlPoint(element, L"Baseline/End_point")));
+  const double height = ReadXmlDouble(element, L"Height");
+  slab->SetHeightS(height);
+  slab->SetHeightE(height);
+  slab->SetThickness(ReadXmlDouble(element, L"Width"));
+  slab->Set2DVisible(1);
+  result.push_back(std::move(slab));
+}

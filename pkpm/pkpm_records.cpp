@@ -1,0 +1,320 @@
+#include "pkpm/pkpm_records.h"
+
+#include <cstdint>
+
+#include "host/adsdef.h"
+#include "win/format.h"
+#include "win/wstr.h"
+
+using namespace PKRECORD;
+
+TPkpmCounters g_pkpmCounters;
+
+namespace {
+CString Fmt(const wchar_t* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::wstring text = win::VFormat(format, args);
+  va_end(args);
+  return CString(std::move(text));
+}
+// Truncated toward zero; beyond the 64-bit range (or NaN) held at its limits.
+long long Trunc(double value) {
+  if (!(value == value)) return 0;
+  if (value >= 9.2e18) return INT64_MAX;
+  if (value <= -9.2e18) return INT64_MIN;
+  return static_cast<long long>(value);
+}
+long long I64(int64_t value) { return static_cast<long long>(value); }
+}  // namespace
+
+// ---- inserts ----
+
+TInsertRow& TInsertRow::Int(const wchar_t* column, int64_t value) {
+  columns.emplace_back(column, Fmt(L"%I64d", static_cast<long long>(value)));
+  return *this;
+}
+TInsertRow& TInsertRow::Real(const wchar_t* column, double value) {
+  columns.emplace_back(column, Fmt(L"%f", value));
+  return *this;
+}
+TInsertRow& TInsertRow::Text(const wchar_t* column, const CString& value) {
+  columns.emplace_back(column, value);
+  return *this;
+}
+TInsertRow& TInsertRow::Point(const wchar_t* prefix, const TADSGePoint3d& p) {
+  // The column names live as long as the row: they are static texts.
+  struct Names {
+    CString x, y, z;
+  };
+  static std::map<CString, Names> names;
+  auto it = names.find(prefix);
+  if (it == names.end())
+    it = names.emplace(prefix, Names{CString(prefix) + L"X", CString(prefix) + L"Y", CString(prefix) + L"Z"}).first;
+  Real(it->second.x, p.x);
+  Real(it->second.y, p.y);
+  return Real(it->second.z, p.z);
+}
+
+CString TInsertRow::Statement() const {
+  CString text = CString(L"insert into [") + table + L"] (";
+  CString marks;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i) {
+      text += L",";
+      marks += L",";
+    }
+    text += CString(L"[") + columns[i].first + L"]";
+    marks += L"?";
+  }
+  return text + L") values (" + marks + L");";
+}
+
+std::vector<CString> TInsertRow::Values() const {
+  std::vector<CString> values;
+  values.reserve(columns.size());
+  for (const auto& c : columns) values.push_back(c.second);
+  return values;
+}
+
+CString STBaseRecord::SourceKey() const { return Fmt(L"%X", static_cast<unsigned>(SourceId.value() & 0xffffffffu)); }
+
+bool CompareRecordKeys(const STBaseRecord& a, const STBaseRecord& b) { return a.GetKey().Compare(b.GetKey()) < 0; }
+
+// ---- keys and columns, table by table ----
+
+CString STWallTypeRecord::GetKey() const {
+  return Fmt(L"%s-%I64d-%I64d", Name.GetString(), Trunc(Thickness), I64(PBMaterialsID));
+}
+TInsertRow STWallTypeRecord::GetInsertRow() const {
+  TInsertRow r{L"PBWallType"};
+  r.Int(L"ID", ID).Text(L"Name", Name).Real(L"Thickness", Thickness).Int(L"PBMaterialsID", PBMaterialsID);
+  return r;
+}
+
+CString STMatrialRecord::GetKey() const { return Name + L"-" + OmiClassCode; }
+TInsertRow STMatrialRecord::GetInsertRow() const {
+  TInsertRow r{L"PBMaterials"};
+  r.Int(L"ID", ID).Text(L"Name", Name).Text(L"OmiClassCode", OmiClassCode);
+  return r;
+}
+
+CString STProfileRecord::GetKey() const {
+  return Name + L"-" + GeometryType + L"-" + ParameterText + L"-" + RelComponentType;
+}
+TInsertRow STProfileRecord::GetInsertRow() const {
+  TInsertRow r{L"PBProfile"};
+  r.Int(L"ID", ID).Text(L"Name", Name).Point(L"BasePoint", BasePoint).Text(L"GeometryType", GeometryType);
+  r.Text(L"Parameter", Parameter).Int(L"ParameterCount", ParameterCount).Text(L"ParameterText", ParameterText);
+  r.Text(L"RelComponentType", RelComponentType);
+  return r;
+}
+
+CString STProfiledTypeRecord::GetKey() const {
+  return Fmt(L"%s-%I64d-%I64d", Name.GetString(), I64(PBProfileID), I64(PBMaterialsID));
+}
+TInsertRow STProfiledTypeRecord::GetInsertRow() const {
+  TInsertRow r{Table()};
+  r.Int(L"ID", ID).Text(L"Name", Name).Int(L"PBProfileID", PBProfileID).Int(L"PBMaterialsID", PBMaterialsID);
+  return r;
+}
+
+CString STSlabTypeRecord::GetKey() const {
+  return Fmt(L"%s-%I64d-%I64d", Name.GetString(), Trunc(Thickness), I64(PBMaterialsID));
+}
+TInsertRow STSlabTypeRecord::GetInsertRow() const {
+  TInsertRow r{L"PBSlabType"};
+  r.Int(L"ID", ID).Text(L"Name", Name).Int(L"PBMaterialsID", PBMaterialsID);
+  return r;
+}
+
+TInsertRow STColumnRecord::GetInsertRow() const {
+  TInsertRow r{L"PBColumn"};
+  r.Int(L"ID", ID).Int(L"IsArc", IsArc).Int(L"PBColumnTypeID", PBColumnTypeID).Int(L"PBStoreyID", PBStoreyID);
+  r.Int(L"PBStdStoreyID", PBStdStoreyID).Point(L"StartPoint", StartPoint).Point(L"EndPoint", EndPoint);
+  r.Point(L"MiddlePoint", MiddlePoint).Real(L"Rotate", Rotate);
+  return r;
+}
+
+CString STStoreyRecord::GetKey() const { return Name + L"-" + Num; }
+TInsertRow STStoreyRecord::GetInsertRow() const {
+  TInsertRow r{L"PBStorey"};
+  r.Int(L"ID", ID).Text(L"Name", Name).Int(L"PBStdStoreyID", PBStdStoreyID).Int(L"PBStoreyListID", PBStoreyListID);
+  r.Real(L"Elevation", Elevation).Real(L"Height", Height).Text(L"Num", Num);
+  return r;
+}
+
+TInsertRow STWallRecord::GetInsertRow() const {
+  TInsertRow r{L"PBWall"};
+  r.Int(L"ID", ID).Int(L"IsArc", IsArc).Text(L"Name", Name).Int(L"PBWallTypeID", PBWallTypeID);
+  r.Int(L"PBStoreyID", PBStoreyID).Int(L"PBStdStoreyID", PBStdStoreyID).Point(L"StartPoint", StartPoint);
+  r.Point(L"EndPoint", EndPoint).Point(L"MiddlePoint", MiddlePoint).Real(L"Height", Height);
+  r.Real(L"SlantAngle", SlantAngle).Int(L"IsFireWall", IsFireWall).Real(L"Offset", Offset);
+  return r;
+}
+
+namespace {
+// Doors and windows: the same columns around their type column.
+TInsertRow HostedRow(const STHostedRecord& h, const wchar_t* table, const wchar_t* typeColumn, int64_t typeId) {
+  TInsertRow r{table};
+  r.Int(L"ID", h.ID).Text(L"Name", h.Name).Int(typeColumn, typeId).Int(L"PBStoreyID", h.PBStoreyID);
+  r.Int(L"PBStdStoreyID", h.PBStdStoreyID).Text(L"PBHostClass", h.PBHostClass).Int(L"PBHostID", h.PBHostID);
+  r.Point(L"BasePoint", h.BasePoint).Point(L"Direct", h.Direct).Point(L"Vertext", h.Vertext);
+  return r;
+}
+}  // namespace
+
+TInsertRow STWindowRecord::GetInsertRow() const {
+  return HostedRow(*this, L"PBWindow", L"PBWindowTypeID", PBWindowTypeID);
+}
+TInsertRow STDoorRecord::GetInsertRow() const { return HostedRow(*this, L"PBDoor", L"PBDoorTypeID", PBDoorTypeID); }
+
+TInsertRow STHoldRecord::GetInsertRow() const {
+  TInsertRow r{L"PBOpening"};
+  r.Int(L"ID", ID).Text(L"Name", Name).Int(L"PBProfileID", PBProfileID).Int(L"PBStoreyID", PBStoreyID);
+  r.Int(L"PBStdStoreyID", PBStdStoreyID).Text(L"PBHostClass", PBHostClass).Int(L"PBHostID", PBHostID);
+  r.Real(L"Depth", Depth).Point(L"BasePoint", BasePoint).Point(L"Direct", Direct).Point(L"Vertext", Vertext);
+  return r;
+}
+
+TInsertRow STSlabRecord::GetInsertRow() const {
+  TInsertRow r{L"PBSlab"};
+  r.Int(L"ID", ID).Text(L"Name", Name).Int(L"PBSlabTypeID", PBSlabTypeID).Int(L"PBStoreyID", PBStoreyID);
+  r.Int(L"PBStdStoreyID", PBStdStoreyID).Point(L"Direct", Direct).Int(L"CurveBorderCount", CurveBorderCount);
+  r.Text(L"CurveBorder", CString()).Text(L"CurveBorderText", CurveBorderText);
+  return r;
+}
+
+TInsertRow STRoofRecord::GetInsertRow() const {
+  TInsertRow r{L"PBRoof"};
+  r.Int(L"ID", ID).Real(L"Thickness", Thickness).Int(L"PBMaterialsID", PBMaterialsID).Int(L"PBStoreyID", PBStoreyID);
+  r.Int(L"PBStdStoreyID", PBStdStoreyID).Int(L"CurveBorderCount", CurveBorderCount).Text(L"CurveBorder", CString());
+  r.Text(L"CurveBorderText", CurveBorderText).Int(L"IsFlat", IsFlat).Real(L"BorderAngle", BorderAngle);
+  return r;
+}
+
+TInsertRow STStairRecord::GetInsertRow() const {
+  TInsertRow r{L"PBStair"};
+  r.Int(L"ID", ID).Real(L"Thickness", Thickness).Point(L"BasePoint", BasePoint).Point(L"Direct", Direct);
+  r.Real(L"Width", Width).Real(L"Length", Length).Real(L"Height", Height).Int(L"StepNum", StepNum);
+  return r;
+}
+
+TInsertRow STRailingRecord::GetInsertRow() const {
+  TInsertRow r{L"PBRailing"};
+  r.Int(L"ID", ID).Int(L"PBStoreyID", PBStoreyID).Int(L"PBStdStoreyID", PBStdStoreyID);
+  r.Int(L"PBStandProfileID", PBStandProfileID).Int(L"PBHandProfileID", PBHandProfileID).Text(L"Name", Name);
+  r.Int(L"CurveCount", CurveCount).Text(L"CurveText", CurveText).Real(L"Height", Height);
+  r.Real(L"HeightInterval", HeightInterval).Real(L"WidthInterval", WidthInterval);
+  return r;
+}
+
+TInsertRow STRoomRecord::GetInsertRow() const {
+  TInsertRow r{L"PBRoom"};
+  r.Int(L"ID", ID).Text(L"Name", Name).Int(L"PBStoreyID", PBStoreyID).Int(L"PBStdStoreyID", PBStdStoreyID);
+  r.Int(L"CurveBorderCount", CurveBorderCount).Text(L"CurveBorder", CString()).Text(L"CurveBorderText", CurveBorderText);
+  return r;
+}
+
+TInsertRow STCurtainWallRecord::GetInsertRow() const {
+  TInsertRow r{L"PBCurtainWall"};
+  r.Int(L"ID", ID).Int(L"IsArc", IsArc).Text(L"Name", Name).Int(L"PBStoreyID", PBStoreyID);
+  r.Int(L"PBStdStoreyID", PBStdStoreyID).Real(L"Height", Height).Real(L"Width", Width);
+  r.Text(L"ApartCurve", ApartCurve).Text(L"BordCurve", BordCurve);
+  return r;
+}
+
+CString STStdStoreyList::GetKey() const { return Name + L"-" + Description; }
+TInsertRow STStdStoreyList::GetInsertRow() const {
+  TInsertRow r{L"PBStoreyList"};
+  r.Int(L"ID", ID).Text(L"Name", Name).Text(L"Description", Description);
+  return r;
+}
+
+CString STStdStorey::GetKey() const {
+  return Fmt(L"%s-%I64d-%d", Name.GetString(), I64(PBStoreyListID), Num);
+}
+TInsertRow STStdStorey::GetInsertRow() const {
+  TInsertRow r{L"PBStdStorey"};
+  r.Int(L"ID", ID).Text(L"Name", Name).Int(L"PBStoreyListID", PBStoreyListID).Real(L"Elevation", Elevation);
+  r.Real(L"Height", Height).Int(L"Num", Num);
+  return r;
+}
+
+TInsertRow STProjectInfoRecord::GetInsertRow() const {
+  TInsertRow r{L"PBProjectInfo"};
+  r.Int(L"ID", ID).Text(L"SoftWare", SoftWare).Text(L"ProjectName", ProjectName).Text(L"ProjectOwner", ProjectOwner);
+  r.Text(L"BuildingName", BuildingName).Text(L"Author", Author).Text(L"Address", Address).Text(L"Location", Location);
+  r.Real(L"BaseElevation", BaseElevation).Text(L"Description", Description);
+  r.Text(L"DesignOrganization", DesignOrganization).Text(L"Development", Development);
+  r.Text(L"Participation", Participation);
+  return r;
+}
+
+TInsertRow STBuildingRecord::GetInsertRow() const {
+  TInsertRow r{L"PBBuilding"};
+  r.Int(L"ID", ID).Int(L"Type", Type).Int(L"Status", Status).Text(L"Name", Name).Int(L"FireRating", FireRating);
+  r.Int(L"EnergyClass", EnergyClass).Real(L"ElevDifference", ElevDifference).Real(L"Elevation", Elevation);
+  r.Text(L"Description", Description).Int(L"Code", Code);
+  return r;
+}
+
+CString STAxisRecord::GetKey() const { return Fmt(L"%s-%I64d", Name.GetString(), I64(ID)); }
+TInsertRow STAxisRecord::GetInsertRow() const {
+  TInsertRow r{L"PBAxis"};
+  r.Int(L"ID", ID).Int(L"IsArc", IsArc).Text(L"Name", Name).Point(L"StartPoint", StartPoint);
+  r.Point(L"EndPoint", EndPoint).Point(L"MiddlePoint", MiddlePoint);
+  return r;
+}
+
+// ---- sets ----
+
+std::pair<STStoreyRecord*, bool> TPkpmStoreySet::Insert(const STStoreyRecord& record) {
+  return InsertAt(_wtoi(record.Num), record);
+}
+
+// ---- the writer ----
+
+bool WritePkpmDatabase(const TPkpmExportData& data, const wchar_t* targetPath) {
+  CUIISQLiteServer server;
+  if (!server.InitADOServer(targetPath)) {
+    acutPrintf(L"\n无法打开数据库文件 %s，未写入任何数据。", targetPath ? targetPath : L"");
+    return false;
+  }
+  server.ExecuteSQL(L"begin;");
+  int refused = 0;
+  refused += WriteRecordSet(data.m_wallTypes, server);
+  refused += WriteRecordSet(data.m_materials, server);
+  refused += WriteRecordSet(data.m_profiles, server);
+  refused += WriteRecordSet(data.m_columnTypes, server);
+  refused += WriteRecordSet(data.m_windowTypes, server);
+  refused += WriteRecordSet(data.m_doorTypes, server);
+  refused += WriteRecordSet(data.m_slabTypes, server);
+  refused += WriteRecordSet(data.m_columns, server);
+  refused += WriteRecordSet(data.m_storeys, server);
+  refused += WriteRecordSet(data.m_walls, server);
+  refused += WriteRecordSet(data.m_windows, server);
+  refused += WriteRecordSet(data.m_doors, server);
+  refused += WriteRecordSet(data.m_holds, server);
+  refused += WriteRecordSet(data.m_slabs, server);
+  refused += WriteRecordSet(data.m_roofs, server);
+  refused += WriteRecordSet(data.m_stairs, server);
+  refused += WriteRecordSet(data.m_railings, server);
+  refused += WriteRecordSet(data.m_rooms, server);
+  refused += WriteRecordSet(data.m_curtainWalls, server);
+  refused += WriteRecordSet(data.m_stdStoreyLists, server);
+  refused += WriteRecordSet(data.m_stdStoreys, server);
+  refused += WriteRecordSet(data.m_projectInfos, server);
+  refused += WriteRecordSet(data.m_buildings, server);
+  refused += WriteRecordSet(data.m_axes, server);
+  const bool committed = server.ExecuteSQL(L"commit;") != 0;
+  server.CloseADOServer();
+  if (!committed) {
+    acutPrintf(L"\n数据库写入失败，未写入任何数据。");
+    return false;
+  }
+  acutPrintf(L"\n导出完成。");
+  // The rows the database took are kept; say how many it refused.
+  if (refused) acutPrintf(L"\n有 %d 条记录未能写入数据库。", refused);
+  return true;
+}

@@ -1,0 +1,372 @@
+#pragma once
+// The records of the PKPM exchange database, one structure per table,
+// their key texts (which order a record set and merge equal records) and
+// their inserts; the ordered record sets of one export and the writer.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "export/entity_writers.h"
+#include "host/acdb.h"
+#include "kernel/qzge.h"
+#include "win/cstring.h"
+
+#include "utility/sqlite_server.h"
+
+namespace PKRECORD {
+
+// One insert: the table and its columns with the values as texts, in
+// statement order. The values are bound as parameters.
+struct TInsertRow {
+  explicit TInsertRow(const wchar_t* tableName) : table(tableName) {}
+  const wchar_t* table;
+  std::vector<std::pair<const wchar_t*, CString>> columns;
+
+  TInsertRow& Int(const wchar_t* column, int64_t value);
+  TInsertRow& Real(const wchar_t* column, double value);
+  TInsertRow& Text(const wchar_t* column, const CString& value);
+  // Three columns NameX, NameY, NameZ.
+  TInsertRow& Point(const wchar_t* prefix, const TADSGePoint3d& p);
+  // "insert into [T] ([C1],...) values (?,...);"
+  CString Statement() const;
+  std::vector<CString> Values() const;
+};
+
+struct STBaseRecord {
+  int64_t ID = 0;
+  AcDbObjectId SourceId;
+
+  virtual ~STBaseRecord() = default;
+  virtual CString GetKey() const = 0;
+  virtual TInsertRow GetInsertRow() const = 0;
+  // The statement text (with parameters) and the values bound to it.
+  CString GetInsertSQL() const { return GetInsertRow().Statement(); }
+  std::vector<CString> GetInsertValues() const { return GetInsertRow().Values(); }
+
+ protected:
+  // "%X" of the low 32 bits of the source entity's id.
+  CString SourceKey() const;
+};
+
+struct STWallTypeRecord : STBaseRecord {
+  CString Name;
+  double Thickness = 0.0;
+  int64_t PBMaterialsID = 0;
+  CString GetKey() const override;
+  TInsertRow GetInsertRow() const override;
+};
+
+struct STMatrialRecord : STBaseRecord {
+  CString Name, OmiClassCode;
+  CString GetKey() const override;
+  TInsertRow GetInsertRow() const override;
+};
+
+struct STProfileRecord : STBaseRecord {
+  CString Name;
+  TADSGePoint3d BasePoint;
+  CString GeometryType;
+  int32_t ParameterCount = 0;
+  CString ParameterText, Parameter, RelComponentType;
+  CString GetKey() const override;
+  TInsertRow GetInsertRow() const override;
+};
+
+// Column, window and door types: a profile, a material and a name.
+struct STProfiledTypeRecord : STBaseRecord {
+  int64_t PBProfileID = 0, PBMaterialsID = 0;
+  CString Name;
+  CString GetKey() const override;
+  TInsertRow GetInsertRow() const override;
+
+ protected:
+  virtual const wchar_t* Table() const = 0;
+};
+struct STColumnTypeRecord : STProfiledTypeRecord {
+ protected:
+  const wchar_t* Table() const override { return L"PBColumnType"; }
+};
+struct STWindowTypeRecord : STProfiledTypeRecord {
+ protected:
+  const wchar_t* Table() const override { return L"PBWindowType"; }
+};
+struct STDoorTypeRecord : STProfiledTypeRecord {
+ protected:
+  const wchar_t* Table() const override { return L"PBDoorType"; }
+};
+
+struct STSlabTypeRecord : STBaseRecord {
+  int64_t PBMaterialsID = 0;
+  CString Name;
+  double Thickness = 0.0;  // key only
+  CString GetKey() const override;
+  TInsertRow GetInsertRow() const override;
+};
+
+struct STColumnRecord : STBaseRecord {
+  int64_t PBColumnTypeID = 0, PBStoreyID = 0, PBStdStoreyID = 0;
+  bool IsArc = false;
+  TADSGePoint3d StartPoint, EndPoint, MiddlePoint;
+  double Rotate = 0.0;
+  CString GetKey() const override { return SourceKey(); }
+  TInsertRow GetInsertRow() const override;
+};
+
+struct STStoreyRecord : STBaseRecord {
+  int64_t PBStdStoreyID = 0, PBStoreyListID = 0;
+  double Elevation = 0.0, Height = 0.0;
+  CString Name, Num;
+  CString GetKey() const override;
+  TInsertRow GetInsertRow() const override;
+};
+
+struct STWallRecord : STBaseRecord {
+  int64_t PBWallTypeID = 0, PBStoreyID = 0, PBStdStoreyID = 0;
+  CString Name;
+  bool IsArc = false, IsFireWall = false;
+  TADSGePoint3d StartPoint, EndPoint, MiddlePoint;
+  double Height = 0.0, SlantAngle = 0.0, Offset = 0.0;
+  CString GetKey() const override { return SourceKey(); }
+  TInsertRow GetInsertRow() const override;
+};
+
+// The fields that doors, windows and plain openings share.
+struct STHostedRecord : STBaseRecord {
+  int64_t PBStoreyID = 0, PBHostID = 0, PBStdStoreyID = 0;
+  CString PBHostClass, Name;
+  TADSGePoint3d Vertext, Direct, BasePoint;
+  CString GetKey() const override { return SourceKey(); }
+};
+
+struct STWindowRecord : STHostedRecord {
+  int64_t PBWindowTypeID = 0;
+  TInsertRow GetInsertRow() const override;
+};
+
+struct STDoorRecord : STHostedRecord {
+  int64_t PBDoorTypeID = 0;
+  TInsertRow GetInsertRow() const override;
+};
+
+struct STHoldRecord : STHostedRecord {
+  int64_t PBProfileID = 0;
+  double Depth = 0.0;
+  TInsertRow GetInsertRow() const override;
+};
+
+struct STSlabRecord : STBaseRecord {
+  int64_t PBStdStoreyID = 0, PBStoreyID = 0, PBSlabTypeID = 0;
+  int32_t CurveBorderCount = 0;
+  TADSGePoint3d Direct;
+  CString CurveBorderText, Name;
+  CString GetKey() const override { return SourceKey(); }
+  TInsertRow GetInsertRow() const override;
+};
+
+struct STRoofRecord : STBaseRecord {
+  int64_t PBStdStoreyID = 0, PBStoreyID = 0, PBMaterialsID = 0;
+  double Thickness = 0.0, BorderAngle = 0.0;
+  int32_t CurveBorderCount = 0;
+  CString CurveBorderText;
+  bool IsFlat = false;
+  CString GetKey() const override { return SourceKey(); }
+  TInsertRow GetInsertRow() const override;
+};
+
+struct STStairRecord : STBaseRecord {
+  double Thickness = 0.0, Width = 0.0, Height = 0.0, Length = 0.0;
+  int32_t StepNum = 0;
+  TADSGePoint3d BasePoint, Direct;
+  CString GetKey() const override { return SourceKey(); }
+  TInsertRow GetInsertRow() const override;
+};
+
+struct STRailingRecord : STBaseRecord {
+  int64_t PBStdStoreyID = 0, PBStoreyID = 0, PBStandProfileID = 0, PBHandProfileID = 0;
+  CString Name;
+  int32_t CurveCount = 0;
+  CString CurveText;
+  double Height = 0.0, HeightInterval = 0.0, WidthInterval = 0.0;
+  CString GetKey() const override { return SourceKey(); }
+  TInsertRow GetInsertRow() const override;
+};
+
+struct STRoomRecord : STBaseRecord {
+  int64_t PBStdStoreyID = 0, PBStoreyID = 0;
+  int32_t CurveBorderCount = 0;
+  CString CurveBorderText, Name;
+  CString GetKey() const override { return SourceKey(); }
+  TInsertRow GetInsertRow() const override;
+};
+
+struct STCurtainWallRecord : STBaseRecord {
+  bool IsArc = false;
+  CString Name;
+  int64_t PBStoreyID = 0, PBStdStoreyID = 0;
+  double Height = 0.0, Width = 0.0;
+  CString ApartCurve, BordCurve;
+  CString GetKey() const override { return SourceKey(); }
+  TInsertRow GetInsertRow() const override;
+};
+
+struct STStdStoreyList : STBaseRecord {
+  CString Name, Description;
+  CString GetKey() const override;
+  TInsertRow GetInsertRow() const override;
+};
+
+struct STStdStorey : STBaseRecord {
+  CString Name;
+  int64_t PBStoreyListID = 0;
+  double Elevation = 0.0, Height = 0.0;
+  int32_t Num = 0;
+  CString GetKey() const override;
+  TInsertRow GetInsertRow() const override;
+};
+
+struct STProjectInfoRecord : STBaseRecord {
+  CString SoftWare, ProjectName, ProjectOwner, BuildingName, Author, Address, Location, Description,
+      DesignOrganization, Development, Participation;
+  double BaseElevation = 0.0;
+  CString GetKey() const override { return SourceKey(); }
+  TInsertRow GetInsertRow() const override;
+};
+
+struct STBuildingRecord : STBaseRecord {
+  int32_t Type = 0, Status = 0, FireRating = 0, EnergyClass = 0, Code = 0;
+  double ElevDifference = 0.0, Elevation = 0.0;
+  CString Name, Description;
+  CString GetKey() const override { return SourceKey(); }
+  TInsertRow GetInsertRow() const override;
+};
+
+struct STAxisRecord : STBaseRecord {
+  bool IsArc = false;
+  TADSGePoint3d StartPoint, MiddlePoint, EndPoint;
+  CString Name;
+  CString GetKey() const override;
+  TInsertRow GetInsertRow() const override;
+};
+
+}  // namespace PKRECORD
+
+// True when the key text of a sorts before that of b (ordinal).
+bool CompareRecordKeys(const PKRECORD::STBaseRecord& a, const PKRECORD::STBaseRecord& b);
+
+// Records in the order of their keys; a key already there is not
+// stored again (the record stored first stays).
+template <class Key, class R, class Less>
+class TPkpmOrderedRecords {
+ public:
+  int GetCount() const { return static_cast<int>(m_items.size()); }
+  bool IsEmpty() const { return m_items.empty(); }
+  // The records in the set's order.
+  template <class F>
+  void ForEach(F&& f) const {
+    for (const auto& item : m_items) f(item.second);
+  }
+  template <class F>
+  void ForEach(F&& f) {
+    for (auto& item : m_items) f(item.second);
+  }
+
+ protected:
+  // The stored record and whether it was new.
+  std::pair<R*, bool> InsertAt(const Key& key, const R& record) {
+    auto [it, added] = m_items.emplace(key, record);
+    return {&it->second, added};
+  }
+  std::map<Key, R, Less> m_items;
+};
+
+struct TPkpmKeyLess {
+  bool operator()(const CString& a, const CString& b) const { return a.Compare(b) < 0; }
+};
+
+// Ordered by key text (ordinal), equal keys count once.
+template <class R>
+class TPkpmRecordSet : public TPkpmOrderedRecords<CString, R, TPkpmKeyLess> {
+ public:
+  std::pair<R*, bool> Insert(const R& record) { return this->InsertAt(record.GetKey(), record); }
+  R* Find(const CString& key) {
+    auto it = this->m_items.find(key);
+    return it == this->m_items.end() ? nullptr : &it->second;
+  }
+  const R* Find(const CString& key) const { return const_cast<TPkpmRecordSet*>(this)->Find(key); }
+};
+
+// The storeys, ordered by floor number (_wtoi of Num).
+class TPkpmStoreySet : public TPkpmOrderedRecords<int, PKRECORD::STStoreyRecord, std::less<int>> {
+ public:
+  std::pair<PKRECORD::STStoreyRecord*, bool> Insert(const PKRECORD::STStoreyRecord& record);
+};
+
+// The collected export of one dialog.
+class TPkpmExportData {
+ public:
+  // The sets start empty apart from the materials and the storey list.
+  TPkpmExportData();
+  TPkpmExportData(const TPkpmExportData&) = delete;
+  TPkpmExportData& operator=(const TPkpmExportData&) = delete;
+
+  int64_t m_nextProfileId = 1;
+  std::vector<AxisLabelRecord> m_axisLabels;
+
+  TPkpmRecordSet<PKRECORD::STWallTypeRecord> m_wallTypes;
+  TPkpmRecordSet<PKRECORD::STMatrialRecord> m_materials;
+  TPkpmRecordSet<PKRECORD::STProfileRecord> m_profiles;
+  TPkpmRecordSet<PKRECORD::STColumnTypeRecord> m_columnTypes;
+  TPkpmRecordSet<PKRECORD::STWindowTypeRecord> m_windowTypes;
+  TPkpmRecordSet<PKRECORD::STDoorTypeRecord> m_doorTypes;
+  TPkpmRecordSet<PKRECORD::STSlabTypeRecord> m_slabTypes;
+  TPkpmRecordSet<PKRECORD::STColumnRecord> m_columns;
+  TPkpmStoreySet m_storeys;
+  TPkpmRecordSet<PKRECORD::STWallRecord> m_walls;
+  TPkpmRecordSet<PKRECORD::STWindowRecord> m_windows;
+  TPkpmRecordSet<PKRECORD::STDoorRecord> m_doors;
+  TPkpmRecordSet<PKRECORD::STHoldRecord> m_holds;
+  TPkpmRecordSet<PKRECORD::STSlabRecord> m_slabs;
+  TPkpmRecordSet<PKRECORD::STRoofRecord> m_roofs;
+  TPkpmRecordSet<PKRECORD::STStairRecord> m_stairs;
+  TPkpmRecordSet<PKRECORD::STRailingRecord> m_railings;
+  TPkpmRecordSet<PKRECORD::STRoomRecord> m_rooms;
+  TPkpmRecordSet<PKRECORD::STCurtainWallRecord> m_curtainWalls;
+  TPkpmRecordSet<PKRECORD::STStdStoreyList> m_stdStoreyLists;
+  TPkpmRecordSet<PKRECORD::STStdStorey> m_stdStoreys;
+  TPkpmRecordSet<PKRECORD::STProjectInfoRecord> m_projectInfos;
+  TPkpmRecordSet<PKRECORD::STBuildingRecord> m_buildings;
+  TPkpmRecordSet<PKRECORD::STAxisRecord> m_axes;
+};
+
+// The module's id counters: set when the module loads, never reset, so a
+// second export goes on where the first stopped. "Next" counters hand out
+// their value and then advance; "last" counters advance before use.
+struct TPkpmCounters {
+  int64_t nextWallType = 1;
+  int64_t lastColumnType = 1;  // the first column type gets 2
+  int64_t nextWindowType = 1, nextDoorType = 1;
+  int64_t lastFlatSlabType = 0, lastVertSlabType = 0;
+  int64_t nextColumn = 0, nextWall = 0, nextSlab = 0, nextRoof = 0, nextStair = 0, nextRailing = 0, nextRoom = 0,
+          nextCurtainWall = 0, nextAxis = 0;
+  int64_t nextOpening = 0;  // doors, windows and plain openings
+  int64_t nextStdStorey = 1;
+};
+extern TPkpmCounters g_pkpmCounters;
+
+// Runs the insert of every record of one set, in the set's order; the
+// number of inserts the database refused.
+template <class Set>
+int WriteRecordSet(const Set& set, CUIISQLiteServer& server) {
+  int refused = 0;
+  set.ForEach([&](const PKRECORD::STBaseRecord& record) {
+    const PKRECORD::TInsertRow row = record.GetInsertRow();
+    if (!server.ExecuteSQL(row.Statement(), row.Values())) ++refused;
+  });
+  return refused;
+}
+
+// Writes every record set into the database at `targetPath` in one
+// transaction; false when the database cannot be opened.
+bool WritePkpmDatabase(const TPkpmExportData& data, const wchar_t* targetPath);

@@ -1,0 +1,178 @@
+#include "kernel/dbopening.h"
+
+#include <cmath>
+
+#include "host/dxf.h"
+#include "kernel/dbconfig.h"
+#include "kernel/dwbblock.h"
+#include "kernel/xmltree.h"
+#include "win/format.h"
+
+const wchar_t* LAY_3DFRAME = L"3D_FRAME";
+const wchar_t* LAY_OPENING_DIM = L"DIM_WIN";
+
+ACRX_DXF_DEFINE_MEMBERS(TDbOpening, TDbQrnEntity, L"QRN_OPENING")
+
+namespace {
+// How far the label stands off the opening's face.
+constexpr double kLabelGap = 200.0;
+
+const wchar_t* KindText(int kind) {
+  switch (kind) {
+    case TOpeningData::kDoor: return L"门";
+    case TOpeningData::kWindow: return L"窗";
+    case TOpeningData::kArcWindow: return L"弧窗";
+    case TOpeningData::kBayWindow: return L"凸窗";
+    case TOpeningData::kDoorWindow: return L"门连窗";
+    case TOpeningData::kMotherSonDoor: return L"子母门";
+    default: return L"洞口";
+  }
+}
+void Leaf(TXmlTree& tree, HTXMLITEM parent, const wchar_t* tag, const CString& text) {
+  tree.SetItemText(tree.Insert(tag, parent), text);
+}
+CString Num(double v) { return CString(win::Format(L"%f", v)); }
+}  // namespace
+
+TADSGePoint3d TDbOpening::GetDefaultLabPos() const {
+  const double off = thickness_ / 2.0 + kLabelGap;
+  return {position_.x + off * std::sin(rotation_), position_.y - off * std::cos(rotation_), position_.z};
+}
+
+const wchar_t* TDbOpening::GetDefaultLayerName() const { return LAY_WIN; }
+
+CString TDbOpening::GetXmlText(const AcGeMatrix3d& transform) const {
+  TADSGePoint3d center = position_;
+  center.TransformBy(transform);
+  AcGeVector3d dir(std::cos(rotation_), std::sin(rotation_), 0);
+  dir.transformBy(transform);
+  TXmlTree tree;
+  HTXMLITEM root = tree.Insert(L"QRN_OPENING");
+  tree.SetAttribute(root, L"name", L"门窗");
+  Leaf(tree, root, L"Property", KindText(kind_));
+  Leaf(tree, root, L"Height", Num(data_.GetHeight()));
+  Leaf(tree, root, L"Length", Num(data_.GetWidth()));
+  Leaf(tree, root, L"Thickness", Num(thickness_));
+  Leaf(tree, root, L"RoataeAngle", Num(std::atan2(dir.y, dir.x)));
+  Leaf(tree, root, L"Ang", Num(angle_));
+  Leaf(tree, root, L"Open_ang", win::Format(L"%d", openSide_).c_str());
+  // The import takes the centre's z as the sill level.
+  Leaf(tree, root, L"Center_point", win::Format(L"%f,%f,%f", center.x, center.y, data_.GetElevation()).c_str());
+  if (!block2d_.isNull() || !block3d_.isNull()) {
+    HTXMLITEM lib = tree.Insert(L"Lib_Block", root);
+    Leaf(tree, lib, L"Lib_2D", QrnExport::GetBlockString(block2d_));
+    Leaf(tree, lib, L"Lib_3D", QrnExport::GetBlockString(block3d_));
+  }
+  if (bay_) {
+    Leaf(tree, root, L"PrType", win::Format(L"%d", bay_->kind).c_str());
+    Leaf(tree, root, L"ProTrude", Num(bay_->protrusion));
+    Leaf(tree, root, L"B", Num(bay_->size2));
+  }
+  if (kind_ == TOpeningData::kDoorWindow || kind_ == TOpeningData::kMotherSonDoor)
+    Leaf(tree, root, L"LengthTwoDoor", Num(doorPartWidth_));
+  if (kind_ == TOpeningData::kDoorWindow) Leaf(tree, root, L"LengthDoorWinH", Num(doorWindowHeight_));
+  if (!label_.IsEmpty()) Leaf(tree, root, L"Label", label_);
+  WriteCommonXml(tree, root);
+  return tree.GetXml();
+}
+
+Acad::ErrorStatus TDbOpening::dxfOutFields(AcDbDxfFiler* filer) const {
+  TDbQrnEntity::dxfOutFields(filer);
+  filer->writeString(100, L"TDbOpening");
+  filer->writeInt16(70, static_cast<int16_t>(kind_));
+  filer->writeDouble(40, data_.GetHeight());
+  filer->writeDouble(41, data_.GetWidth());
+  filer->writeDouble(38, data_.GetElevation());
+  filer->writeDouble(39, thickness_);
+  filer->writeDouble(50, rotation_);
+  filer->writeDouble(51, angle_);
+  filer->writeInt16(71, openSide_);
+  filer->writeObjectId(340, block2d_);
+  filer->writeObjectId(341, block3d_);
+  filer->writeDouble(43, doorPartWidth_);
+  filer->writeDouble(44, doorWindowHeight_);
+  filer->writePoint3d(10, position_.AsAcGePoint3d());
+  filer->writePoint3d(11, labelPosition_.AsAcGePoint3d());
+  filer->writeObjectId(342, textLayer_);
+  filer->writeObjectId(343, glassLayer_);
+  filer->writeObjectId(344, frameLayer_);
+  filer->writeObjectId(345, wallLayer_);
+  filer->writeString(1, label_.str());
+  if (bay_) {
+    filer->writeInt16(72, static_cast<int16_t>(bay_->kind));
+    filer->writeDouble(45, bay_->protrusion);
+    filer->writeDouble(46, bay_->size2);
+    filer->writeDouble(47, bay_->size3);
+    filer->writeDouble(48, bay_->size4);
+  }
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus TDbOpening::dxfInFields(AcDbDxfFiler* filer) {
+  Acad::ErrorStatus es = TDbQrnEntity::dxfInFields(filer);
+  if (es != Acad::eOk) return es;
+  if (!filer->atSubclassData(L"TDbOpening")) return Acad::eBadDxfSequence;
+  bay_.reset();
+  AcDbDxfGroup g;
+  auto bay = [&]() -> TBayWindowRecord& {
+    if (!bay_) bay_ = std::make_unique<TBayWindowRecord>();
+    return *bay_;
+  };
+  while (filer->nextInSubclass(g)) {
+    switch (g.code) {
+      case 70: kind_ = static_cast<int>(g.integer); break;
+      case 40: data_.SetHeight(g.real[0]); break;
+      case 41: data_.SetWidth(g.real[0]); break;
+      case 38: data_.SetElevation(g.real[0]); break;
+      case 39: thickness_ = g.real[0]; break;
+      case 50: rotation_ = g.real[0]; break;
+      case 51: angle_ = g.real[0]; break;
+      case 71: openSide_ = static_cast<unsigned char>(g.integer); break;
+      case 340: block2d_ = filer->objectId(g); break;
+      case 341: block3d_ = filer->objectId(g); break;
+      case 43: doorPartWidth_ = g.real[0]; break;
+      case 44: doorWindowHeight_ = g.real[0]; break;
+      case 10: position_ = g.point(); break;
+      case 11: labelPosition_ = g.point(); break;
+      case 342: textLayer_ = filer->objectId(g); break;
+      case 343: glassLayer_ = filer->objectId(g); break;
+      case 344: frameLayer_ = filer->objectId(g); break;
+      case 345: wallLayer_ = filer->objectId(g); break;
+      case 1: label_ = g.text.c_str(); break;
+      case 72: bay().kind = static_cast<int>(g.integer); break;
+      case 45: bay().protrusion = g.real[0]; break;
+      case 46: bay().size2 = g.real[0]; break;
+      case 47: bay().size3 = g.real[0]; break;
+      case 48: bay().size4 = g.real[0]; break;
+      default: break;
+    }
+  }
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus TDbOpening::transformBy(const AcGeMatrix3d& m) {
+  AcGeVector3d dir(std::cos(rotation_), std::sin(rotation_), 0);
+  dir.transformBy(m);
+  rotation_ = std::atan2(dir.y, dir.x);
+  position_.TransformBy(m);
+  labelPosition_.TransformBy(m);
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus TDbOpening::getGeomExtents(AcDbExtents& extents) const {
+  extents = AcDbExtents();
+  const double w = data_.GetWidth() / 2, t = thickness_ / 2, c = std::cos(rotation_), s = std::sin(rotation_);
+  for (double u : {-w, w})
+    for (double v : {-t, t})
+      extents.addPoint(AcGePoint3d(position_.x + u * c - v * s, position_.y + u * s + v * c, position_.z));
+  AcGePoint3d hi = extents.maxPoint();
+  hi.z += data_.GetHeight();
+  extents.addPoint(hi);
+  return Acad::eOk;
+}
+
+namespace {
+struct ClassesAtLoad {
+  ClassesAtLoad() { TDbOpening::rxInit(); }
+} g_classesAtLoad;
+}  // namespace

@@ -1,0 +1,3 @@
+#include "kernel/linetype.h"
+
+const wchar_t* g_strLinName = L"qrn.lin";

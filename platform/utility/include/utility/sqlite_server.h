@@ -1,0 +1,60 @@
+#pragma once
+// The package's SQLite access layer: a database file opened by path,
+// statements run with their values bound as parameters (never pasted into
+// the statement text), selections read into a value table.
+#include <map>
+#include <vector>
+
+#include "win/cstring.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Rows of a selection: column names and, per row, one text per column (a
+// NULL value reads as an empty text).
+class CUIIValueTable {
+ public:
+  int GetColCount() const { return static_cast<int>(m_columns.size()); }
+  int GetRowCount() const { return static_cast<int>(m_rows.size()); }
+  const CString& GetColName(int col) const { return m_columns.at(static_cast<size_t>(col)); }
+  // Index of a column (compared without regard to case); -1 when absent.
+  int FindCol(const wchar_t* name) const;
+  const CString& GetValue(int row, int col) const;
+  const CString& GetValue(int row, const wchar_t* column) const;
+  void RemoveAll() {
+    m_columns.clear();
+    m_rows.clear();
+  }
+
+  std::vector<CString> m_columns;
+  std::vector<std::vector<CString>> m_rows;
+};
+
+class CUIISQLiteServer {
+ public:
+  CUIISQLiteServer() = default;
+  ~CUIISQLiteServer() { CloseADOServer(); }
+  CUIISQLiteServer(const CUIISQLiteServer&) = delete;
+  CUIISQLiteServer& operator=(const CUIISQLiteServer&) = delete;
+
+  // Opens an existing database file (a Windows path); nonzero when open.
+  int InitADOServer(const wchar_t* path);
+  bool IsOpen() const { return m_db != nullptr; }
+  // Runs one statement; `values` are bound to its parameters (?) in order,
+  // as texts. Nonzero on success. Prepared statements are kept per
+  // statement text until the database is closed.
+  int ExecuteSQL(const wchar_t* statement, const std::vector<CString>& values = {});
+  // Runs a selection into `table` (emptied first); nonzero on success.
+  int GetSelData(const wchar_t* statement, CUIIValueTable& table, const std::vector<CString>& values = {});
+  // Whether the database holds a table of that name.
+  bool IsDbTableExist(const wchar_t* table);
+  // The last error text of the database.
+  CString GetLastError() const;
+  void CloseADOServer();
+
+ private:
+  sqlite3_stmt* Prepare(const wchar_t* statement, const std::vector<CString>& values);
+
+  sqlite3* m_db = nullptr;
+  std::map<CString, sqlite3_stmt*> m_statements;
+};

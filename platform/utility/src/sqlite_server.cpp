@@ -1,0 +1,112 @@
+#include "utility/sqlite_server.h"
+
+#include <sqlite3.h>
+
+#include "win/path.h"
+#include "win/wstr.h"
+
+namespace {
+const CString kEmpty;
+}
+
+int CUIIValueTable::FindCol(const wchar_t* name) const {
+  for (size_t i = 0; i < m_columns.size(); ++i)
+    if (m_columns[i].CompareNoCase(name) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+const CString& CUIIValueTable::GetValue(int row, int col) const {
+  if (row < 0 || row >= GetRowCount() || col < 0 || col >= GetColCount()) return kEmpty;
+  return m_rows[static_cast<size_t>(row)][static_cast<size_t>(col)];
+}
+
+const CString& CUIIValueTable::GetValue(int row, const wchar_t* column) const { return GetValue(row, FindCol(column)); }
+
+int CUIISQLiteServer::InitADOServer(const wchar_t* path) {
+  CloseADOServer();
+  if (!path || !*path) return 0;
+  const std::string file = win::MapPath(path);
+  // An existing file only: a mistyped path must not leave an empty database behind.
+  if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    return 0;
+  }
+  sqlite3_busy_timeout(m_db, 2000);
+  return 1;
+}
+
+void CUIISQLiteServer::CloseADOServer() {
+  for (auto& [text, statement] : m_statements) sqlite3_finalize(statement);
+  m_statements.clear();
+  if (m_db) sqlite3_close(m_db);
+  m_db = nullptr;
+}
+
+sqlite3_stmt* CUIISQLiteServer::Prepare(const wchar_t* statement, const std::vector<CString>& values) {
+  if (!m_db || !statement) return nullptr;
+  sqlite3_stmt* prepared = nullptr;
+  auto it = m_statements.find(CString(statement));
+  if (it != m_statements.end()) {
+    prepared = it->second;
+    sqlite3_reset(prepared);
+    sqlite3_clear_bindings(prepared);
+  } else {
+    const std::string text = win::Utf8FromWide(statement);
+    if (sqlite3_prepare_v2(m_db, text.c_str(), static_cast<int>(text.size()), &prepared, nullptr) != SQLITE_OK)
+      return nullptr;
+    if (!prepared) return nullptr;  // only blanks or a comment
+    m_statements.emplace(CString(statement), prepared);
+  }
+  if (static_cast<int>(values.size()) != sqlite3_bind_parameter_count(prepared)) return nullptr;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const std::string value = win::Utf8FromWide(values[i].GetString());
+    if (sqlite3_bind_text(prepared, static_cast<int>(i + 1), value.c_str(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT) != SQLITE_OK)
+      return nullptr;
+  }
+  return prepared;
+}
+
+int CUIISQLiteServer::ExecuteSQL(const wchar_t* statement, const std::vector<CString>& values) {
+  sqlite3_stmt* prepared = Prepare(statement, values);
+  if (!prepared) return 0;
+  int rc;
+  while ((rc = sqlite3_step(prepared)) == SQLITE_ROW) {
+  }
+  sqlite3_reset(prepared);
+  return rc == SQLITE_DONE ? 1 : 0;
+}
+
+int CUIISQLiteServer::GetSelData(const wchar_t* statement, CUIIValueTable& table, const std::vector<CString>& values) {
+  table.RemoveAll();
+  sqlite3_stmt* prepared = Prepare(statement, values);
+  if (!prepared) return 0;
+  const int columns = sqlite3_column_count(prepared);
+  for (int c = 0; c < columns; ++c) {
+    const char* name = sqlite3_column_name(prepared, c);
+    table.m_columns.emplace_back(win::WideFromUtf8(name ? name : ""));
+  }
+  int rc;
+  while ((rc = sqlite3_step(prepared)) == SQLITE_ROW) {
+    std::vector<CString> row;
+    row.reserve(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+      const unsigned char* text = sqlite3_column_text(prepared, c);
+      row.emplace_back(win::WideFromUtf8(text ? reinterpret_cast<const char*>(text) : ""));
+    }
+    table.m_rows.push_back(std::move(row));
+  }
+  sqlite3_reset(prepared);
+  return rc == SQLITE_DONE ? 1 : 0;
+}
+
+bool CUIISQLiteServer::IsDbTableExist(const wchar_t* table) {
+  CUIIValueTable rows;
+  return GetSelData(L"select name from sqlite_master where type='table' and name=?;", rows, {CString(table)}) &&
+         rows.GetRowCount() > 0;
+}
+
+CString CUIISQLiteServer::GetLastError() const {
+  return m_db ? CString(win::WideFromUtf8(sqlite3_errmsg(m_db))) : CString(L"database not open");
+}

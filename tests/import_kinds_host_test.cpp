@@ -1,0 +1,123 @@
+// Axes, roofs, slabs, rooms, beams and plain curves imported through the
+// console host, saved as DXF and read back.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "host/dbents.h"
+#include "host/dbsymtb.h"
+#include "import_fixture.h"
+#include "kernel/dbarch.h"
+#include "kernel/dbslab.h"
+#include "support/host_run.h"
+#include "win/wstr.h"
+
+using namespace importtest;
+
+TEST(ImportKinds, ThroughTheHostAndBackFromDxf) {
+  qztest::TempProfile profile;
+  const std::wstring elements =
+      L"<QRN_AXIS_CURVE><Curve_type>直线</Curve_type><Position><Start_Point>0,0,0</Start_Point>"
+      L"<End_Point>0,9000,0</End_Point></Position><Label>1</Label><Hide_ID>4</Hide_ID></QRN_AXIS_CURVE>"
+      L"<QRN_SLOPEROOF><Thickness>120</Thickness><Boundary>"
+      L"<Curve_1><Curve_type>直线</Curve_type><Start_Point>0,0,0</Start_Point><End_Point>6000,0,0</End_Point>"
+      L"<Angle>0.5</Angle></Curve_1><Curve_2><Curve_type>直线</Curve_type><Start_Point>6000,6000,0</Start_Point>"
+      L"<End_Point>6000,0,0</End_Point><Angle>0.4</Angle></Curve_2><Curve_3><Curve_type>直线</Curve_type>"
+      L"<Start_Point>6000,6000,0</Start_Point><End_Point>0,0,0</End_Point><Angle>0.3</Angle></Curve_3>"
+      L"</Boundary></QRN_SLOPEROOF>"
+      L"<QRN_SLAB name=\"楼梯平台\"><Baseline><Point_1>0,0,0</Point_1><Ang_1>0</Ang_1><Show_1>1</Show_1>"
+      L"<Point_2>1000,0,0</Point_2><Ang_2>0</Ang_2><Show_2>1</Show_2><Point_3>1000,1000,0</Point_3><Ang_3>0</Ang_3>"
+      L"<Show_3>1</Show_3></Baseline><Flr_thick>100</Flr_thick><VtNormal>0,0,1</VtNormal></QRN_SLAB>"
+      L"<QRN_SPACE><Area><Area_half>8</Area_half></Area><Baseline><Point_1>0,0,0</Point_1><Ang_1>0</Ang_1>"
+      L"<Point_2>4000,0,0</Point_2><Ang_2>0</Ang_2><Point_3>4000,4000,0</Point_3><Ang_3>0</Ang_3></Baseline>"
+      L"<Room><Room_Name1>厨房</Room_Name1></Room></QRN_SPACE>"
+      L"<QRN_VERTSLAB name=\"矩形梁\"><Baseline><Start_point>0,0,2800</Start_point><End_point>6000,0,2800</End_point>"
+      L"</Baseline><Width>200</Width><Height>500</Height></QRN_VERTSLAB>"
+      L"<QRN_CIRCLE><Center>100,100,0</Center><Radius>50</Radius><Normal>0,0,1</Normal></QRN_CIRCLE>"
+      L"<QRN_REVIT_BLOCK_2D><Block_2d><Curve_type1 type=\"直线\"><Start_Point>0,0,0</Start_Point>"
+      L"<End_Point>10,0,0</End_Point></Curve_type1></Block_2d></QRN_REVIT_BLOCK_2D>";
+  profile.WriteFile("drives/c/in/m.xml",
+                    win::GbkFromWide(DocumentXml(FloorXml(1, {{1, L"600"}}), CollectionXml(1, elements))));
+  auto run = qztest::RunCadhost(profile, "TImportXml\nC:\\in\\m.xml\nSAVEAS\nC:\\in\\out.dxf\n");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ASSERT_NE(run.transcript.find("实体创建完成"), std::string::npos) << run.transcript;
+  EXPECT_EQ(run.transcript.find("未重建的对象"), std::string::npos) << run.transcript;
+
+  AcDbDatabase db(false, true);
+  std::wstring path = win::WideFromUtf8((profile.path() / "drives/c/in/out.dxf").string());
+  ASSERT_EQ(db.readDwgFile(path.c_str()), Acad::eOk);
+  AcDbBlockTableRecord* space = nullptr;
+  ASSERT_EQ(acdbOpenObject(space, db.modelSpaceId(), AcDb::kForRead), Acad::eOk);
+  std::vector<AcDbObjectId> ids = space->entityIds();
+  space->close();
+  std::map<std::wstring, int> counts;
+  for (AcDbObjectId id : ids) {
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, id, AcDb::kForRead), Acad::eOk);
+    ++counts[e->isA()->dxfName()];
+    if (auto* roof = TDbSlopeRoof::cast(e)) {
+      EXPECT_EQ(roof->GetSlopeRoof().GetSlopeNum(), 3);
+      EXPECT_DOUBLE_EQ(roof->GetThickness(), 120.0);
+      EXPECT_DOUBLE_EQ(roof->GetSlopeRoof().GetOutline().GetPoint(0).z, 600.0);
+      EXPECT_STREQ(roof->layer(), L"ROOF");
+    } else if (auto* slab = TDbSlab::cast(e)) {
+      EXPECT_EQ(slab->GetOutline().GetNodeNum(), 3);
+      EXPECT_DOUBLE_EQ(slab->GetThickness(), 100.0);
+      EXPECT_DOUBLE_EQ(slab->GetElevation(), 600.0);
+      EXPECT_STREQ(slab->layer(), L"STAIR");
+    } else if (auto* beam = TDbVertSlab::cast(e)) {
+      EXPECT_DOUBLE_EQ(beam->GetHeightS(), 500.0);
+      EXPECT_DOUBLE_EQ(beam->GetThickness(), 200.0);
+      EXPECT_TRUE(beam->GetEndPoint() == TADSGePoint3d(6000, 0, 2800));
+    } else if (auto* room = TDbSpace::cast(e)) {
+      EXPECT_EQ(room->GetName(), L"厨房");
+      EXPECT_EQ(room->GetAreaText(), L"16.00m^U2^U");
+    } else if (auto* labels = TDbAxisLabelSet::cast(e)) {
+      EXPECT_EQ(labels->GetText(0), L"1");
+      EXPECT_TRUE(labels->IsSideHidden(0));
+    } else if (auto* circle = AcDbCircle::cast(e)) {
+      EXPECT_TRUE(circle->center() == AcGePoint3d(100, 100, 600));
+    }
+    e->close();
+  }
+  EXPECT_EQ(counts[L"LINE"], 1);  // the axis
+  EXPECT_EQ(counts[L"QRN_AXIS_LABEL"], 1);
+  EXPECT_EQ(counts[L"QRN_SLOPEROOF"], 1);
+  EXPECT_EQ(counts[L"QRN_SLAB"], 1);
+  EXPECT_EQ(counts[L"QRN_SPACE"], 1);
+  EXPECT_EQ(counts[L"QRN_VERTSLAB"], 1);
+  EXPECT_EQ(counts[L"CIRCLE"], 1);
+  EXPECT_EQ(counts[L"INSERT"], 1);
+}
+
+// A floor without axes gets a copy of the imported grid: its lines and label sets.
+TEST(ImportKinds, FloorsWithoutAxesGetTheImportedGrid) {
+  qztest::TempProfile profile;
+  const std::wstring axis =
+      L"<QRN_AXIS_MULTISEGMENTCURVE><GridNum>2</GridNum><Grids><Grid_1><Curve_type>直线</Curve_type><Position>"
+      L"<Start_Point>0,0,0</Start_Point><End_Point>0,6000,0</End_Point></Position></Grid_1><Grid_2>"
+      L"<Curve_type>弧线</Curve_type><Position><Center>3000,6000,0</Center><Radius>3000</Radius>"
+      L"<Start_Angle>0</Start_Angle><End_Angle>3.141592653589793</End_Angle></Position></Grid_2></Grids>"
+      L"<Label>A</Label></QRN_AXIS_MULTISEGMENTCURVE>";
+  profile.WriteFile("drives/c/in/g.xml",
+                    win::GbkFromWide(DocumentXml(FloorXml(1, {{1}}) + FloorXml(2, {{2}}),
+                                                 CollectionXml(1, axis) + CollectionXml(2, WallXml(0, 0, 0, 5)))));
+  auto run = qztest::RunCadhost(profile, "TImportXml\nC:\\in\\g.xml\nSAVEAS\nC:\\in\\g.dxf\n");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  AcDbDatabase db(false, true);
+  std::wstring path = win::WideFromUtf8((profile.path() / "drives/c/in/g.dxf").string());
+  ASSERT_EQ(db.readDwgFile(path.c_str()), Acad::eOk);
+  AcDbBlockTableRecord* space = nullptr;
+  ASSERT_EQ(acdbOpenObject(space, db.modelSpaceId(), AcDb::kForRead), Acad::eOk);
+  std::vector<AcDbObjectId> ids = space->entityIds();
+  space->close();
+  std::map<std::wstring, int> onAxisLayers;
+  for (AcDbObjectId id : ids) {
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, id, AcDb::kForRead), Acad::eOk);
+    if (std::wstring(e->layer()) == L"AXIS" || std::wstring(e->layer()) == L"DIM_IDEN") ++onAxisLayers[e->isA()->dxfName()];
+    e->close();
+  }
+  // A line and an arc with a label set at each of the two free ends, twice.
+  EXPECT_EQ(onAxisLayers, (std::map<std::wstring, int>{{L"LINE", 2}, {L"ARC", 2}, {L"QRN_AXIS_LABEL", 4}}));
+}

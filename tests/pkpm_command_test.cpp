@@ -1,0 +1,117 @@
+// qz2pkpm through the console host: the dialog on the sample project, the
+// target file, the template copy and its failures, and the storeys that
+// reach the database.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "pkpm_support.h"
+#include "support/host_run.h"
+
+namespace {
+namespace fs = std::filesystem;
+using pkpmtest::Query;
+using pkpmtest::Rows;
+using qztest::CountOf;
+using qztest::HostRun;
+
+class PkpmCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sample_ = profile_.path() / "drives" / "d" / "Sample";
+    fs::create_directories(sample_);
+    for (const auto& e : fs::directory_iterator(fs::path(QZ_SOURCE_DIR) / "samples" / "project"))
+      fs::copy_file(e.path(), sample_ / e.path().filename());
+  }
+  HostRun Run(const std::string& script) const {
+    HostRun run = qztest::RunCadhost(profile_, script);
+    EXPECT_EQ(run.exitCode, 0) << run.errors << run.transcript;
+    return run;
+  }
+  fs::path File(const std::string& name) const { return sample_ / name; }
+  fs::path Template() const { return profile_.path() / "drives/c/Quorlen/sys/QZ2PKPM.db"; }
+
+  // Opens the sample project in the dialog and passes the data check.
+  static constexpr const char* kOpen = "qz2pkpm\n@click 1026\n@menu 打开工程...\nD:\\Sample\\Tower.zpr\n@click 数据检查\n";
+
+  qztest::TempProfile profile_;
+  fs::path sample_;
+};
+
+TEST_F(PkpmCommand, ExportsTheSampleProjectsStoreys) {
+  // A stale file of the chosen name is replaced by a fresh copy.
+  std::ofstream(File("tower.db")) << "not a database";
+  HostRun run = Run(std::string(kOpen) + "@click 导出\ntower.txt\n" + kOpen + "@click 导出\nD:\\Sample\\again\n");
+  const std::string& t = run.transcript;
+  EXPECT_NE(t.find("[对话框 岚峤模型导出到PKPM]"), std::string::npos) << t;
+  EXPECT_NE(t.find("[保存文件 sqlite文件] 位置: D:\\Sample\\ 文件名: tower.txt"), std::string::npos) << t;
+  EXPECT_EQ(CountOf(t, "\n导出完成。\n[关闭 岚峤模型导出到PKPM]"), 2u) << t;
+
+  const fs::path db = File("tower.db");
+  ASSERT_TRUE(fs::exists(db));
+  EXPECT_FALSE(fs::exists(File("tower.txt")));
+  // Basement -1, floors 1 to 6; floors -1 to 5 are drawings without a
+  // frame (all at the origin), so they form one group; framed floor 6 none.
+  EXPECT_EQ(Query(db, "select ID, Name, PBStdStoreyID, PBStoreyListID, Elevation, Height, Num from PBStorey"),
+            (Rows{"0|-1|1|1|-3000.0|3000.0|-1", "1|1|2|1|0.0|3000.0|1", "2|2|3|1|3000.0|3300.0|2",
+                  "3|3|4|1|6300.0|3300.0|3", "4|4|5|1|9600.0|3300.0|4", "5|5|6|1|12900.0|3300.0|5",
+                  "6|6|0|1|16200.0|3000.0|6"}));
+  EXPECT_EQ(Query(db, "select ID, Name, Num, typeof(Num) from PBStdStorey where Num = 3"), Rows{"4|1-6|3|integer"});
+  EXPECT_EQ(Query(db, "select typeof(Num) from PBStorey where Num = '3'"), Rows{"text"});
+  EXPECT_EQ(Query(db, "select ID, ProjectName, BaseElevation from PBProjectInfo"), Rows{"1|Tower.zpr|0.0"});
+  EXPECT_EQ(Query(db, "select count(*) from PBBuilding"), Rows{"1"});
+  EXPECT_EQ(Query(db, "select count(*) from PBMaterials"), Rows{"14"});
+  // Each floor's walls on its storey, at its elevation; the module's
+  // counters start the first export at wall 0 and wall type 1.
+  EXPECT_EQ(Query(db, "select PBStoreyID, count(*), min(StartPointZ), max(EndPointZ), min(PBStdStoreyID) from PBWall "
+                      "group by PBStoreyID"),
+            (Rows{"0|5|-3000.0|-3000.0|1", "1|5|0.0|0.0|2", "2|5|3000.0|3000.0|3", "3|5|6300.0|6300.0|4",
+                  "4|5|9600.0|9600.0|5", "5|5|12900.0|12900.0|6", "6|4|16200.0|16200.0|0"}));
+  EXPECT_EQ(Query(db, "select min(ID), max(ID) from PBWall"), Rows{"0|33"});
+  EXPECT_EQ(Query(db, "select ID, Name, Thickness, PBMaterialsID from PBWallType"),
+            (Rows{"2|砖|120.0|6", "1|砖|240.0|6"}));
+  EXPECT_EQ(Query(db, "select count(*) from PBWall w join PBWallType t on w.PBWallTypeID = t.ID"), Rows{"34"});
+  EXPECT_EQ(Query(db, "select ID, Name, PBStoreyID, PBStdStoreyID, Height, Width from PBCurtainWall"),
+            Rows{"0|玻璃幕墙|1|2|3000.0|100.0"});
+  // A second export in the same session goes on counting.
+  EXPECT_EQ(Query(File("again.db"), "select min(ID), max(ID) from PBStdStorey"), Rows{"7|12"});
+  EXPECT_EQ(Query(File("again.db"), "select min(ID), max(ID) from PBWall"), Rows{"34|67"});
+  EXPECT_EQ(Query(File("again.db"), "select count(*) from PBWallType"), Rows{"2"});
+  EXPECT_EQ(CountOf(t, "模板文件不存在"), 0u);
+}
+
+TEST_F(PkpmCommand, TemplateMissingCopyRefusedAndCancel) {
+  HostRun cancel = Run(std::string(kOpen) + "@click 导出\n\n@close\n");
+  EXPECT_NE(cancel.transcript.find("文件名: *取消*"), std::string::npos) << cancel.transcript;
+  EXPECT_EQ(CountOf(cancel.transcript, "导出完成"), 0u);
+
+  // A folder that does not exist: the copy fails and the dialog stays open.
+  HostRun refused = Run(std::string(kOpen) + "@click 导出\nD:\\NoSuch\\x.db\n@click 导出\nok.db\n");
+  const std::string& r = refused.transcript;
+  const size_t failed = r.find("[MessageBox] 拷贝模板文件失败！");
+  ASSERT_NE(failed, std::string::npos) << r;
+  EXPECT_LT(failed, r.find("导出完成。"));
+  EXPECT_TRUE(fs::exists(File("ok.db")));
+
+  fs::remove(Template());
+  HostRun missing = Run(std::string(kOpen) + "@click 导出\n@close\n");
+  EXPECT_NE(missing.transcript.find("[MessageBox] 模板文件不存在！"), std::string::npos) << missing.transcript;
+  EXPECT_EQ(CountOf(missing.transcript, "[保存文件"), 0u);
+}
+
+TEST_F(PkpmCommand, AFloorPassedOverShiftsNoOtherFloor) {
+  std::ofstream(File("Bad.dwg")) << "no drawing";
+  std::ofstream(File("Three.zpr")) << "[工程]\n版本=1\n[楼层1]\n层号=1\n层高=3000\n图纸=F1.dwg\n"
+                                      "[楼层2]\n层号=2\n层高=3000\n图纸=Bad.dwg\n"
+                                      "[楼层3]\n层号=3\n层高=3000\n图纸=F1.dwg\n";
+  HostRun run = Run("qz2pkpm\n@click 1026\n@menu 打开工程...\nD:\\Sample\\Three.zpr\n@click 数据检查\n"
+                    "@click 导出\nthree\n");
+  EXPECT_NE(run.transcript.find("楼层 2 的图纸 D:\\Sample\\Bad.dwg 无法读取或没有图元，未导出。\n导出完成。"),
+            std::string::npos)
+      << run.transcript;
+  EXPECT_EQ(Query(File("three.db"), "select PBStoreyID, count(*), min(StartPointZ) from PBWall group by PBStoreyID"),
+            (Rows{"0|5|0.0", "2|5|6000.0"}));
+}
+
+}  // namespace
