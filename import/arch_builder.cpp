@@ -161,6 +161,12 @@ XmlEntityList BuildArchEntities(CXmlEntityBuilder& builder, const CString& dxfNa
     case kWallSweep: BuildWallSweep(element, z, result); break;
     case kRevitBlock2d: BuildRevitBlock2d(element, z, result); break;
     case kVertSlab: BuildVertSlab(element, result); break;
+    case kColumn: BuildColumn(element, z, result); break;
+    case kLineStair: BuildLineStair(element, z, result); break;
+    case kArcStair: BuildArcStair(element, z, result); break;
+    case kAscent: BuildAscent(element, z, result); break;
+    case kHandRail: BuildHandRail(element, z, result); break;
+    case kRevitBlock3d: ReadBlock3dGeometry(builder, element, result, z); break;
     case kLine:
     case kArc:
     case kCircle: BuildPlainCurve(dxfName, element, z, result); break;

@@ -26,6 +26,20 @@ void BuildWallSweep(const IXMLDOMNodePtr& element, double z, XmlEntityList& resu
 void BuildRevitBlock2d(const IXMLDOMNodePtr& element, double z, XmlEntityList& result);
 void BuildPlainCurve(const CString& dxfName, const IXMLDOMNodePtr& element, double z, XmlEntityList& result);
 
+// One Revit curve ("直线", "弧线", "样条曲线", without regard to case) at
+// `path`; null when its type is unknown or a value it needs is missing.
+// An arc takes its plane from a "/Normal" child only `withNormal`.
+std::unique_ptr<AcDbCurve> ReadRevitCurve(const IXMLDOMNodePtr& element, const CString& path, const CString& type,
+                                          bool withNormal);
+// Draws the boundary curves of the element's Block_3d faces into the
+// current space as they stand in the file; `result` and `z` are not used.
+void ReadBlock3dGeometry(CXmlEntityBuilder& builder, const IXMLDOMNodePtr& element, XmlEntityList& result, double z);
+void BuildColumn(const IXMLDOMNodePtr& element, double z, XmlEntityList& result);
+void BuildLineStair(const IXMLDOMNodePtr& element, double z, XmlEntityList& result);
+void BuildArcStair(const IXMLDOMNodePtr& element, double z, XmlEntityList& result);
+void BuildAscent(const IXMLDOMNodePtr& element, double z, XmlEntityList& result);
+void BuildHandRail(const IXMLDOMNodePtr& element, double z, XmlEntityList& result);
+
 // Gathers what `draw` adds to the current space into an anonymous block
 // (base point the origin, so the drawing stays where it was drawn) and
 // erases it; the reference to the block, or null when nothing was drawn.

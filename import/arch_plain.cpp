@@ -22,10 +22,10 @@ void MoveUp(AcDbEntity& entity, double z) {
 bool HasPlane(const AcGeVector3d& normal, const CString& dxfName) {
   return _wcsicmp(dxfName, L"QRN_LINE") == 0 || !normal.isZeroLength();
 }
+}  // namespace
 
-// One curve of a Revit 2-D block; null when its type is unknown or a
-// value it needs is missing.
-std::unique_ptr<AcDbCurve> ReadRevitCurve(const IXMLDOMNodePtr& element, const CString& path, const CString& type) {
+std::unique_ptr<AcDbCurve> ReadRevitCurve(const IXMLDOMNodePtr& element, const CString& path, const CString& type,
+                                          bool withNormal) {
   if (_wcsicmp(type, L"直线") == 0) {
     AcGePoint3d start, end;
     if (!GetXmlNodeXYZ(element, path + L"/Start_Point", start) || !GetXmlNodeXYZ(element, path + L"/End_Point", end))
@@ -40,7 +40,7 @@ std::unique_ptr<AcDbCurve> ReadRevitCurve(const IXMLDOMNodePtr& element, const C
         !GetXmlNodeDouble(element, path + L"/End_Angle", endAngle))
       return nullptr;
     AcGeVector3d normal;
-    if (GetXmlNodeVector(element, path + L"/Normal", normal)) {
+    if (withNormal && GetXmlNodeVector(element, path + L"/Normal", normal)) {
       if (normal.isZeroLength()) return nullptr;  // no plane to lie in
       return std::make_unique<AcDbArc>(center, normal, radius, startAngle, endAngle);
     }
@@ -56,7 +56,6 @@ std::unique_ptr<AcDbCurve> ReadRevitCurve(const IXMLDOMNodePtr& element, const C
   }
   return nullptr;
 }
-}  // namespace
 
 // Draws into the current space through `draw` and makes what was drawn an
 // anonymous block with the origin as its base; the reference to it, or
@@ -80,7 +79,7 @@ void BuildRevitBlock2d(const IXMLDOMNodePtr& element, double z, XmlEntityList& r
       const CString path = win::Format(L"./Block_2d/Curve_type%d", k);
       CString type;
       if (!GetXmlNodeAttribute(element, path, L"type", type)) break;
-      if (std::unique_ptr<AcDbCurve> curve = ReadRevitCurve(element, path, type))
+      if (std::unique_ptr<AcDbCurve> curve = ReadRevitCurve(element, path, type, true))
         QrnExport::AddToCurrentSpace(curve.release(), true, false);
     }
   });

@@ -152,6 +152,6 @@ TEST_F(Arch, CurtainWallDefaults) {
 }
 
 TEST_F(Arch, OtherKindsBuildNothingYet) {
-  for (const wchar_t* name : {L"QRN_LINESTAIR", L"QRN_COLUMN", L"QRN_DIMENSION2"})
+  for (const wchar_t* name : {L"QRN_COLUMN", L"QRN_DIMENSION2"})
     EXPECT_TRUE(Build(name, L"<X><Object_ID>1</Object_ID></X>").empty()) << name;
 }

@@ -2,6 +2,8 @@
 
 #include "host/dxf.h"
 #include "kernel/dbconfig.h"
+#include "kernel/xmltree.h"
+#include "win/format.h"
 
 const wchar_t* LAY_RAIL = L"RAIL";
 
@@ -10,6 +12,31 @@ ACRX_DXF_DEFINE_MEMBERS(TDbRail, TDbQrnEntity, L"QRN_RAIL")
 
 const wchar_t* TDbHandRail::GetDefaultLayerName() const { return LAY_HANDRAIL; }
 
+CString TDbHandRail::GetXmlText(const AcGeMatrix3d& transform) const {
+  QZGePoly2D path;
+  GetOutline(path);
+  path.TransformBy(transform);
+  TXmlTree tree;
+  HTXMLITEM root = tree.Insert(L"QRN_HANDRAIL");
+  tree.SetAttribute(root, L"name", L"扶手");
+  auto leaf = [&tree](HTXMLITEM parent, const std::wstring& tag, const std::wstring& text) {
+    tree.SetItemText(tree.Insert(tag.c_str(), parent), text.c_str());
+  };
+  HTXMLITEM base = tree.Insert(L"Baseline", root);
+  for (int i = 0; i < path.GetNodeNum(); ++i) {
+    const TADSGePoint3d& p = path.GetPoint(i);
+    leaf(base, win::Format(L"Point_%d", i + 1), win::Format(L"%.17g,%.17g,%.17g", p.x, p.y, p.z));
+    leaf(base, win::Format(L"Ang_%d", i + 1), win::Format(L"%.17g", path.GetBulge(i)));
+  }
+  leaf(root, L"Height", win::Format(L"%.17g", height_));
+  leaf(root, L"Width", win::Format(L"%.17g", width_));
+  leaf(root, L"AlignType", win::Format(L"%d", alignment_));
+  leaf(root, L"Show2D", win::Format(L"%d", has2d_));
+  leaf(root, L"Show3D", win::Format(L"%d", has3d_));
+  WriteCommonXml(tree, root);
+  return tree.GetXml();
+}
+
 Acad::ErrorStatus TDbHandRail::dxfOutFields(AcDbDxfFiler* filer) const {
   TDbQrnEntity::dxfOutFields(filer);
   filer->writeString(100, L"TDbHandRail");
@@ -17,6 +44,9 @@ Acad::ErrorStatus TDbHandRail::dxfOutFields(AcDbDxfFiler* filer) const {
   filer->writeDouble(40, height_);
   filer->writeDouble(41, width_);
   filer->writeDouble(43, thickness_);
+  filer->writeInt16(70, alignment_);
+  filer->writeInt16(71, static_cast<int16_t>(has2d_));
+  filer->writeInt16(72, static_cast<int16_t>(has3d_));
   return Acad::eOk;
 }
 
@@ -29,6 +59,9 @@ Acad::ErrorStatus TDbHandRail::dxfInFields(AcDbDxfFiler* filer) {
     if (g.code == 40) height_ = g.real[0];
     else if (g.code == 41) width_ = g.real[0];
     else if (g.code == 43) thickness_ = g.real[0];
+    else if (g.code == 70) alignment_ = static_cast<BYTE>(g.integer);
+    else if (g.code == 71) has2d_ = static_cast<int>(g.integer);
+    else if (g.code == 72) has3d_ = static_cast<int>(g.integer);
   }
   return Acad::eOk;
 }

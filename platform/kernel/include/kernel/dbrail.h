@@ -16,13 +16,25 @@ class TDbHandRail : public TDbPathQrnEntity {
   void SetWidth(double w) { width_ = w; }
   double GetThickness() const { return thickness_; }
   void SetThickness(double t) { thickness_ = t; }
+  // Which side of the path the handrail runs on (0 centred).
+  BYTE GetAlignment() const { return alignment_; }
+  void SetAlignment(BYTE alignment) { alignment_ = alignment; }
+  int GetHas2D() const { return has2d_; }
+  void SetHas2D(int on) { has2d_ = on; }
+  int GetHas3D() const { return has3d_; }
+  void SetHas3D(int on) { has3d_ = on; }
 
   const wchar_t* GetDefaultLayerName() const override;
+  // QRN_HANDRAIL as the import reads it: the path node by node, sizes,
+  // alignment and display switches.
+  CString GetXmlText(const AcGeMatrix3d& transform) const override;
   Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
   Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
 
  private:
   double height_ = 1100.0, width_ = 60.0, thickness_ = 0.0;
+  BYTE alignment_ = 0;
+  int has2d_ = 1, has3d_ = 1;
 };
 
 class TDbRail : public TDbPathQrnEntity {

@@ -1,0 +1,34 @@
+// The boundary curves of a Revit 3-D block's faces, drawn as plain host
+// curves: faces are not assembled into regions or surfaces.
+#include "import/arch_builder.h"
+#include "import/xml_access.h"
+#include "kernel/dbconfig.h"
+#include "win/format.h"
+#include "win/wstr.h"
+
+namespace {
+// Only planar regions and surfaces of revolution have boundaries worth drawing.
+bool IsDrawnFace(const CString& type) { return _wcsicmp(type, L"面域") == 0 || _wcsicmp(type, L"旋转面") == 0; }
+}  // namespace
+
+void ReadBlock3dGeometry(CXmlEntityBuilder&, const IXMLDOMNodePtr& element, XmlEntityList&, double) {
+  for (int n = 1;; ++n) {
+    const CString face = win::Format(L"./Block_3d/Geo_type%d", n);
+    CString type;
+    if (!GetXmlNodeAttribute(element, face, L"type", type)) return;
+    if (!IsDrawnFace(type)) continue;
+    for (int m = 1;; ++m) {
+      const CString boundary = face + win::Format(L"/Boundary%d", m).c_str();
+      CString ignored;
+      if (!GetXmlNodeAttribute(element, boundary, L"type", ignored)) break;
+      for (int k = 1;; ++k) {
+        const CString curve = boundary + win::Format(L"/Curve_type%d", k).c_str();
+        CString kind;
+        if (!GetXmlNodeAttribute(element, curve, L"type", kind)) break;
+        // The file's own coordinates: the curves are not raised by the collection's offset.
+        if (std::unique_ptr<AcDbCurve> drawn = ReadRevitCurve(element, curve, kind, false))
+          QrnExport::AddToCurrentSpace(drawn.release(), true, false);
+      }
+    }
+  }
+}
