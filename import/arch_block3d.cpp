@@ -11,7 +11,7 @@ namespace {
 bool IsDrawnFace(const CString& type) { return _wcsicmp(type, L"面域") == 0 || _wcsicmp(type, L"旋转面") == 0; }
 }  // namespace
 
-void ReadBlock3dGeometry(CXmlEntityBuilder&, const IXMLDOMNodePtr& element, XmlEntityList&, double) {
+void ReadBlock3dGeometry(CXmlEntityBuilder& builder, const IXMLDOMNodePtr& element, XmlEntityList&, double) {
   for (int n = 1;; ++n) {
     const CString face = win::Format(L"./Block_3d/Geo_type%d", n);
     CString type;
@@ -26,8 +26,8 @@ void ReadBlock3dGeometry(CXmlEntityBuilder&, const IXMLDOMNodePtr& element, XmlE
         CString kind;
         if (!GetXmlNodeAttribute(element, curve, L"type", kind)) break;
         // The file's own coordinates: the curves are not raised by the collection's offset.
-        if (std::unique_ptr<AcDbCurve> drawn = ReadRevitCurve(element, curve, kind, false))
-          QrnExport::AddToCurrentSpace(drawn.release(), true, false);
+        std::unique_ptr<AcDbCurve> drawn = ReadRevitCurve(element, curve, kind, false);
+        if (drawn && !QrnExport::AddToCurrentSpace(drawn.release(), true, false).isNull()) builder.NoteDrawn();
       }
     }
   }

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "win/cstring.h"
@@ -50,12 +51,17 @@ class CXmlEntityBuilder {
     hasSkip_ = false;
     return had;
   }
+  // A builder that drew into the current space itself (and so returns
+  // nothing) tells so, lest the element be counted as not rebuilt.
+  void NoteDrawn() { drawn_ = true; }
+  bool TakeDrawn() { return std::exchange(drawn_, false); }
 
  private:
   void InitEntityClassMap();
   std::map<std::wstring, int> classes_;
   XmlSkipReason skip_ = XmlSkipReason::NothingBuilt;
   bool hasSkip_ = false;
+  bool drawn_ = false;
 };
 
 // Common signature of the dispatch and of every builder. `relatedIds` is

@@ -203,8 +203,9 @@ void CXMLDOMFile::ReadCollectionEntities(const IXMLDOMNodePtr& content, double z
     XmlEntityList entities = BuildEntitiesFromXml(builder, name, child, related, z);
     XmlSkipReason reason = XmlSkipReason::NothingBuilt;
     bool noted = builder.TakeSkip(reason);
+    bool drawn = builder.TakeDrawn();
     if (entities.empty()) {
-      ++skipped_[static_cast<int>(noted ? reason : XmlSkipReason::NothingBuilt)];
+      if (!drawn) ++skipped_[static_cast<int>(noted ? reason : XmlSkipReason::NothingBuilt)];
       continue;
     }
     int objectId = -1;

@@ -40,6 +40,7 @@ TEST(ImportStairs, ThroughTheHostAndBackFromDxf) {
   auto run = qztest::RunCadhost(profile, "TImportXml\nC:\\in\\s.xml\nSAVEAS\nC:\\in\\s.dxf\n");
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   ASSERT_NE(run.transcript.find("实体创建完成"), std::string::npos) << run.transcript;
+  EXPECT_EQ(run.transcript.find("未重建的对象"), std::string::npos) << run.transcript;  // the 3-D block drew its line
 
   AcDbDatabase db(false, true);
   std::wstring path = win::WideFromUtf8((profile.path() / "drives/c/in/s.dxf").string());
@@ -108,4 +109,13 @@ TEST(ImportStairs, ThroughTheHostAndBackFromDxf) {
   EXPECT_EQ(counts[L"QRN_HANDRAIL"], 1);
   EXPECT_EQ(counts[L"QRN_RAIL"], 1);  // the handrail's 3-D rail
   EXPECT_EQ(counts[L"LINE"], 1);
+}
+
+TEST(ImportStairs, ABlock3dThatDrawsNothingIsCounted) {
+  qztest::TempProfile profile;
+  profile.WriteFile("drives/c/in/b.xml",
+                    win::GbkFromWide(DocumentXml(FloorXml(1, {{1}}), CollectionXml(1, L"<QRN_REVIT_BLOCK_3D/>"))));
+  auto run = qztest::RunCadhost(profile, "TImportXml\nC:\\in\\b.xml\n");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(run.transcript.find("未生成实体 1 个"), std::string::npos) << run.transcript;
 }
