@@ -20,7 +20,7 @@ CString TDbHandRail::GetXmlText(const AcGeMatrix3d& transform) const {
   HTXMLITEM root = tree.Insert(L"QRN_HANDRAIL");
   tree.SetAttribute(root, L"name", L"扶手");
   auto leaf = [&tree](HTXMLITEM parent, const std::wstring& tag, const std::wstring& text) {
-    tree.SetItemText(tree.Insert(tag.c_str(), parent), text.c_str());
+    tree.InsertText(tag.c_str(), parent, text.c_str());
   };
   HTXMLITEM base = tree.Insert(L"Baseline", root);
   for (int i = 0; i < path.GetNodeNum(); ++i) {

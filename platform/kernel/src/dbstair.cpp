@@ -18,11 +18,6 @@ CString Num(double v) { return CString(win::Format(L"%.17g", v)); }
 CString Int(int v) { return CString(win::Format(L"%d", v)); }
 CString Xyz(const TADSGePoint3d& p) { return CString(win::Format(L"%.17g,%.17g,%.17g", p.x, p.y, p.z)); }
 
-HTXMLITEM Leaf(TXmlTree& tree, HTXMLITEM parent, const wchar_t* tag, const CString& text) {
-  HTXMLITEM item = tree.Insert(tag, parent);
-  tree.SetItemText(item, text);
-  return item;
-}
 TADSGePoint3d Moved(TADSGePoint3d p, const AcGeMatrix3d& m) { return p.TransformBy(m); }
 // A plan angle turned by the transform's rotation about Z.
 double TurnedAngle(double angle, const AcGeMatrix3d& m) {
@@ -69,24 +64,24 @@ CString TDbColumn::GetXmlText(const AcGeMatrix3d& transform) const {
     const TADSGePoint3d& a = outline.GetPoint(0);
     const TADSGePoint3d& b = outline.GetPoint(1);
     HTXMLITEM circle = tree.Insert(L"Circle", property);
-    Leaf(tree, circle, L"Center_point", Xyz(TADSGePoint3d((a.x + b.x) / 2, (a.y + b.y) / 2, a.z)));
-    Leaf(tree, circle, L"Diameter", Num(std::hypot(b.x - a.x, b.y - a.y)));
+    tree.InsertText(L"Center_point", circle, Xyz(TADSGePoint3d((a.x + b.x) / 2, (a.y + b.y) / 2, a.z)));
+    tree.InsertText(L"Diameter", circle, Num(std::hypot(b.x - a.x, b.y - a.y)));
   } else {
     HTXMLITEM base = tree.Insert(L"Baseline", property);
     for (int i = 0; i < outline.GetNodeNum(); ++i) {
-      Leaf(tree, base, win::Format(L"Point_%d", i + 1).c_str(), Xyz(outline.GetPoint(i)));
+      tree.InsertText(win::Format(L"Point_%d", i + 1).c_str(), base, Xyz(outline.GetPoint(i)));
       if (data_.shape_ == TColumnData::kIrregular)
-        Leaf(tree, base, win::Format(L"Ang_%d", i + 1).c_str(), Num(outline.GetBulge(i)));
+        tree.InsertText(win::Format(L"Ang_%d", i + 1).c_str(), base, Num(outline.GetBulge(i)));
     }
   }
   CString material;
   GetXDataMap().GetAt(L"Q77s1", material);
   if (material.IsEmpty() && MaterialWord(data_.material_)) material = MaterialWord(data_.material_);
-  if (!material.IsEmpty()) Leaf(tree, property, L"Material", material);
+  if (!material.IsEmpty()) tree.InsertText(L"Material", property, material);
   HTXMLITEM height = tree.Insert(L"Height", root);
-  Leaf(tree, height, L"Net_height", Num(data_.height_));
-  Leaf(tree, height, L"Bottom_height", Num(Level(data_.elevation_, transform)));
-  Leaf(tree, root, L"Location", Xyz(Moved(data_.location_, transform)));
+  tree.InsertText(L"Net_height", height, Num(data_.height_));
+  tree.InsertText(L"Bottom_height", height, Num(Level(data_.elevation_, transform)));
+  tree.InsertText(L"Location", root, Xyz(Moved(data_.location_, transform)));
   WriteCommonXml(tree, root);
   return tree.GetXml();
 }
@@ -186,13 +181,13 @@ CString TDbLineStair::GetXmlText(const AcGeMatrix3d& transform) const {
   TXmlTree tree;
   HTXMLITEM root = tree.Insert(L"QRN_LINESTAIR");
   tree.SetAttribute(root, L"name", L"直线梯段");
-  Leaf(tree, root, L"StairWidth", Num(stairWidth_));
-  Leaf(tree, root, L"StepWidth", Num(stepWidth_));
-  Leaf(tree, root, L"StepHeight", Num(GetStepHeight()));
-  Leaf(tree, root, L"StepNum", Int(GetStepNum()));
-  Leaf(tree, root, L"Location", Xyz(Moved(location_, transform)));
-  Leaf(tree, root, L"Angle", Num(TurnedAngle(rotation_, transform)));
-  Leaf(tree, root, L"Elevation", Num(Level(GetElevation(), transform)));
+  tree.InsertText(L"StairWidth", root, Num(stairWidth_));
+  tree.InsertText(L"StepWidth", root, Num(stepWidth_));
+  tree.InsertText(L"StepHeight", root, Num(GetStepHeight()));
+  tree.InsertText(L"StepNum", root, Int(GetStepNum()));
+  tree.InsertText(L"Location", root, Xyz(Moved(location_, transform)));
+  tree.InsertText(L"Angle", root, Num(TurnedAngle(rotation_, transform)));
+  tree.InsertText(L"Elevation", root, Num(Level(GetElevation(), transform)));
   WriteCommonXml(tree, root);
   return tree.GetXml();
 }
@@ -228,14 +223,14 @@ CString TDbArcStair::GetXmlText(const AcGeMatrix3d& transform) const {
   TXmlTree tree;
   HTXMLITEM root = tree.Insert(L"QRN_ARCSTAIR");
   tree.SetAttribute(root, L"name", L"圆弧梯段");
-  Leaf(tree, root, L"StepHeight", Num(GetStepHeight()));
-  Leaf(tree, root, L"StepNum", Int(GetStepNum()));
-  Leaf(tree, root, L"Location", Xyz(Moved(center_, transform)));
-  Leaf(tree, root, L"StartAngle", Num(TurnedAngle(startAngle_, transform)));
-  Leaf(tree, root, L"Elevation", Num(Level(GetElevation(), transform)));
-  Leaf(tree, root, L"CentralAngle", Num(sweepAngle_));
-  Leaf(tree, root, L"InnerCircleRadius", Num(radiusIn_));
-  Leaf(tree, root, L"ExcircleRadius", Num(radiusOut_));
+  tree.InsertText(L"StepHeight", root, Num(GetStepHeight()));
+  tree.InsertText(L"StepNum", root, Int(GetStepNum()));
+  tree.InsertText(L"Location", root, Xyz(Moved(center_, transform)));
+  tree.InsertText(L"StartAngle", root, Num(TurnedAngle(startAngle_, transform)));
+  tree.InsertText(L"Elevation", root, Num(Level(GetElevation(), transform)));
+  tree.InsertText(L"CentralAngle", root, Num(sweepAngle_));
+  tree.InsertText(L"InnerCircleRadius", root, Num(radiusIn_));
+  tree.InsertText(L"ExcircleRadius", root, Num(radiusOut_));
   WriteCommonXml(tree, root);
   return tree.GetXml();
 }
@@ -277,15 +272,15 @@ CString TDbAscent::GetXmlText(const AcGeMatrix3d& transform) const {
   TXmlTree tree;
   HTXMLITEM root = tree.Insert(L"QRN_ASCENT");
   tree.SetAttribute(root, L"name", L"坡道");
-  Leaf(tree, root, L"Width", Num(width_));
-  Leaf(tree, root, L"Height", Num(height_));
-  Leaf(tree, root, L"Length", Num(length_));
-  Leaf(tree, root, L"Ident", Num(ident_));
-  Leaf(tree, root, L"LeftAlign", Int(align_[0]));
-  Leaf(tree, root, L"RightAlign", Int(align_[1]));
-  Leaf(tree, root, L"Slant", Int(slant_));
-  Leaf(tree, root, L"Location", Xyz(Moved(location_, transform)));
-  Leaf(tree, root, L"Angle", Num(TurnedAngle(rotation_, transform)));
+  tree.InsertText(L"Width", root, Num(width_));
+  tree.InsertText(L"Height", root, Num(height_));
+  tree.InsertText(L"Length", root, Num(length_));
+  tree.InsertText(L"Ident", root, Num(ident_));
+  tree.InsertText(L"LeftAlign", root, Int(align_[0]));
+  tree.InsertText(L"RightAlign", root, Int(align_[1]));
+  tree.InsertText(L"Slant", root, Int(slant_));
+  tree.InsertText(L"Location", root, Xyz(Moved(location_, transform)));
+  tree.InsertText(L"Angle", root, Num(TurnedAngle(rotation_, transform)));
   WriteCommonXml(tree, root);
   return tree.GetXml();
 }

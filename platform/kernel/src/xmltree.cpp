@@ -155,3 +155,9 @@ CString TXmlTree::EscapeAttribute(const wchar_t* text) {
   Escape(text, true, out);
   return CString(std::move(out));
 }
+
+HTXMLITEM TXmlTree::InsertText(const wchar_t* tag, HTXMLITEM parent, const wchar_t* text) {
+  HTXMLITEM item = Insert(tag, parent);
+  if (item) SetItemText(item, text);
+  return item;
+}

@@ -27,6 +27,8 @@ class TXmlTree {
   HTXMLITEM Insert(const wchar_t* tag, HTXMLITEM parent = TXI_ROOT, HTXMLITEM after = TXI_LAST);
   bool SetAttribute(HTXMLITEM item, const wchar_t* name, const wchar_t* value);
   bool SetItemText(HTXMLITEM item, const wchar_t* text);
+  // A new last child `tag` of `parent` holding `text`.
+  HTXMLITEM InsertText(const wchar_t* tag, HTXMLITEM parent, const wchar_t* text);
   // One element per line, children indented by a tab; an element's text
   // stands directly between its tags. No line feed after the last element.
   CString GetXml() const;
