@@ -265,6 +265,7 @@ TEST_F(Stairs, Block3dDrawsTheBoundariesOfRegionFaces) {
   auto* spline = AcDbSpline::cast(e);
   ASSERT_TRUE(spline);
   EXPECT_EQ(spline->numFitPoints(), 3);
+  EXPECT_EQ(spline->degree(), 2);  // order 3: one more than the degree
   e->close();
   ASSERT_EQ(acdbOpenObject(e, drawn[3], AcDb::kForRead), Acad::eOk);
   ASSERT_TRUE(AcDbLine::cast(e));
