@@ -36,19 +36,6 @@ std::vector<std::wstring> Keys(const AcDbEntity& entity) {
   return keys;
 }
 
-void PutLibrary(const qztest::TempProfile& profile, const std::string& name) {
-  std::filesystem::create_directories(profile.path() / "drives/c/Quorlen/dwb");
-  AcDbDatabase library(true, true);
-  auto* line = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(100, 0, 0));
-  AcDbBlockTableRecord* space = nullptr;
-  ASSERT_EQ(acdbOpenObject(space, library.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
-  space->appendAcDbEntity(line);
-  line->close();
-  space->close();
-  std::wstring path = win::WideFromUtf8((profile.path() / "drives/c/Quorlen/dwb" / name).string());
-  ASSERT_EQ(library.saveAs(path.c_str()), Acad::eOk);
-}
-
 class Elec : public ImportTest {
  protected:
   void SetUp() override {
@@ -176,10 +163,10 @@ TEST_F(Elec, TeeWidthAndCrossKeysAfterItsRebuild) {
 }
 
 TEST_F(Elec, EquipmentBlocksAndTheirLayers) {
-  PutLibrary(profile, "equip(00001147).dwb");
-  PutLibrary(profile, "equip(00001221).dwb");
-  PutLibrary(profile, "equip(00001764).dwb");
-  PutLibrary(profile, "equip(00000001).dwb");
+  PutLibraryDrawing(profile, "equip(00001147).dwb");
+  PutLibraryDrawing(profile, "equip(00001221).dwb");
+  PutLibraryDrawing(profile, "equip(00001764).dwb");
+  PutLibraryDrawing(profile, "equip(00000001).dwb");
   struct Case {
     const wchar_t* dxfName;
     std::wstring inner;
@@ -214,7 +201,7 @@ TEST_F(Elec, EquipmentBlocksAndTheirLayers) {
 // saved drawing with its map and layer.
 TEST(ImportElec, ThroughTheHostAndBackFromDxf) {
   qztest::TempProfile profile;
-  PutLibrary(profile, "equip(00001147).dwb");
+  PutLibraryDrawing(profile, "equip(00001147).dwb");
   const std::wstring elements =
       Element(L"QRN_CABLETRY", std::wstring(kTray) + L"<Cover>1</Cover><LAYER>E-TRAY</LAYER>") +
       Element(L"QRN_EFITTING",
@@ -231,12 +218,8 @@ TEST(ImportElec, ThroughTheHostAndBackFromDxf) {
   ASSERT_NE(run.transcript.find("实体创建完成"), std::string::npos) << run.transcript;
 
   AcDbDatabase db(false, true);
-  std::wstring path = win::WideFromUtf8((profile.path() / "drives/c/in/e.dxf").string());
-  ASSERT_EQ(db.readDwgFile(path.c_str()), Acad::eOk);
-  AcDbBlockTableRecord* space = nullptr;
-  ASSERT_EQ(acdbOpenObject(space, db.modelSpaceId(), AcDb::kForRead), Acad::eOk);
-  std::vector<AcDbObjectId> ids = space->entityIds();
-  space->close();
+  std::vector<AcDbObjectId> ids = ReadSavedModelSpace(db, profile, "drives/c/in/e.dxf");
+  ASSERT_FALSE(ids.empty());
   std::map<std::wstring, int> counts;
   for (AcDbObjectId id : ids) {
     AcDbEntity* e = nullptr;
