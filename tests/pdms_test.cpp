@@ -39,6 +39,11 @@ STPdmsOpeningRecord Opening(double width, double height, int isDoor = 0) {
   return r;
 }
 
+// Every part stands somewhere in the text.
+void ExpectParts(const std::string& text, std::initializer_list<const char*> parts) {
+  for (const char* part : parts) EXPECT_NE(text.find(part), std::string::npos) << part << "\n--- in ---\n" << text;
+}
+
 TEST_F(PdmsTest, LoadReplacesEntriesSlotBySlotPerTable) {
   profile_.WriteFile(kSys + "pdmsspec.spc",
                      "-- a comment naming no table\r\n"
@@ -206,14 +211,13 @@ TEST_F(PdmsTest, FrameZonesAndGridNumbering) {
   EXPECT_NE(text.find("ONERROR GOLABEL /ERROR0\r\n\r\nNEW SITE /Building_A\r\n\r\nPURP CIV\r\n"), std::string::npos);
   EXPECT_NE(text.find("_1\r\nPURP CIV\r\nDUNION 2\r\n\r\n"), std::string::npos);
   EXPECT_NE(text.find("NEW ZONE /Building_GRIDLINE/AREA_STAB_2\r\n"), std::string::npos);
-  for (const char* name : {"NEW DATUM /GRID-STABILIZER/DATUM_A1\r\n", "NEW STRUCTURE /GRIDLINE/AREA_A_2\r\n",
+  ExpectParts(text, {"NEW DATUM /GRID-STABILIZER/DATUM_A1\r\n", "NEW STRUCTURE /GRIDLINE/AREA_A_2\r\n",
                            "NEW FRMWORK /GRID-STABILIZER_A3\r\n", "33\r\nDESC 'GROUND'",
                            "NEW SCTN /GRID-STABILIZER/AXIS314\r\nDESC '1'\r\nGTYP XGRD\r\nNUMB 1\r\n",
                            "NEW SCTN /GRID-STABILIZER/AXIS325\r\nDESC '2'\r\nGTYP YGRD\r\nNUMB 2\r\n"
                            "BUIL false\r\nSHOP false\r\nDRNS N\r\nDRNE S\r\n"
                            "POSS E 0.000 N 0.000 U 0.000\r\nPOSE E 0.000 N 6000.000 U 0.000\r\nGRADE 0\r\nFIRE 0\r\n"
-                           "END\r\nEND\r\nEND\r\n-- Switch synonyms back on"})
-    EXPECT_NE(text.find(name), std::string::npos) << name;
+                           "END\r\nEND\r\nEND\r\n-- Switch synonyms back on"});
   EXPECT_EQ(g_pdmsGridCounter, 6);
   EXPECT_EQ(g_pdmsZoneCounter, 3);
   EXPECT_EQ(text.find("ignored"), std::string::npos);
@@ -287,7 +291,7 @@ TEST_F(PdmsTest, FloorColumnsWallsAndFittings) {
   opening(0, 1, 800, 600, 900, wallId);
   opening(0, 0, 1000, 1000, 900, otherId);
   std::string text = WriteFloor(profile_, 1, 0);
-  for (const char* part : {
+  ExpectParts(text, {
            "NEW SBFRAMEWORK\r\nPURP STRU\r\n",
            "NEW SCTN\r\nGTYP RBAR\r\nDESP 1200\r\nBUIL false\r\nSHOP false\r\n"
            "POSS E 100.000 N 200.000 U 0.000\r\nPOSE E 100.000 N 200.000 U 3000.000\r\n"
@@ -303,8 +307,7 @@ TEST_F(PdmsTest, FloorColumnsWallsAndFittings) {
            "NEW FITTING\r\nZDIS 2450\r\nDESP 0 0\r\nBUIL false\r\nSHOP false\r\nPOSL OBOW\r\n"
            "DELP W 900 N 0 U 0\r\nGRADE 0\r\nFIRE 0\r\nSPRE /Window-Spec/ST-SP/1200x1050\r\nEND\r\n",
            "ZDIS 2450\r\nDESP 600 800 0 0\r\nBUIL false\r\nSHOP false\r\nPOSL OBOW\r\nDELP W 1200 N 0 U 0\r\n"
-           "GRADE 0\r\nFIRE 0\r\nSPRE /Openings-Spec/Rectangular/1\r\nEND\r\nEND\r\n\r\nEND\r\nEND\r\n"})
-    EXPECT_NE(text.find(part), std::string::npos) << part;
+           "GRADE 0\r\nFIRE 0\r\nSPRE /Openings-Spec/Rectangular/1\r\nEND\r\nEND\r\n\r\nEND\r\nEND\r\n"});
   EXPECT_EQ(qztest::CountOf(text, "NEW FITTING"), 3u);
   EXPECT_EQ(g_pdmsColumns[0].location.z, 3000.0);
   ClearPdmsRecordTables();
@@ -335,15 +338,14 @@ TEST_F(PdmsTest, CurvedWallWithArcWindow) {
   door.arcAngle = 0;
   g_pdmsOpenings.append(door);
   std::string text = WriteFloor(profile_, 1, 0);
-  for (const char* part : {
+  ExpectParts(text, {
            "\r\nNEW WALL\r\nFUNC 'RING'\r\nGTYP WALL\r\nDESP 3000 240\r\n",
            "MEML NA\r\nPOS E 0.000 N 0.000 U 0.000\r\nORI Y is N and Z is U\r\n\r\nNEW SPINE\r\n\r\nNEW POINSP\r\n"
            "POS E 1000 N 0.0 U 0.0\r\nEND\r\n\r\nNEW CURVE\r\nPOS E -0.000 N 1000.000 U 0.000\r\nRADI 1000\r\n"
            "CURTYP THRU\r\nEND\r\n\r\nNEW POINSP\r\nPOS W 1000.000 N -0.000 U 0.000\r\nEND\r\n",
            "\r\nNEW JLDATUM\r\nZDIS 1570.8\r\nNEW PLDATUM\r\nPOSL OBOW\r\nNEW FIXING\r\nPOS W 900 N 0 U 0\r\n"
            "ORI Y is N and Z is U\r\nDESP 0 0 0 0\r\nBUIL false\r\nSHOP false\r\nFIRE 0\r\n"
-           "SPRE /Window-Spec/ST-SP/1200x1050\r\nEND\r\nEND\r\nEND\r\nEND\r\n\r\nEND\r\nEND\r\n"})
-    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+           "SPRE /Window-Spec/ST-SP/1200x1050\r\nEND\r\nEND\r\nEND\r\nEND\r\n\r\nEND\r\nEND\r\n"});
   EXPECT_EQ(qztest::CountOf(text, "NEW JLDATUM"), 1u);
   ClearPdmsRecordTables();
 }
