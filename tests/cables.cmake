@@ -1,0 +1,6 @@
+# Laid cables of a selection: grouping, special entities, route rebuilt
+# from the electrical tools' marks, and the cable elements.
+add_executable(cables_tests ${CMAKE_CURRENT_LIST_DIR}/cables_test.cpp
+  ${CMAKE_SOURCE_DIR}/export/cable_lay.cpp ${CMAKE_SOURCE_DIR}/export/cable_route.cpp)
+target_link_libraries(cables_tests PRIVATE hosttest GTest::gtest_main)
+gtest_discover_tests(cables_tests DISCOVERY_TIMEOUT 60)
