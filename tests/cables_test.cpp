@@ -7,6 +7,8 @@
 #include "export/cable_route.h"
 #include "export/handoffs.h"
 #include "kernel/selection.h"
+#include "support/host_run.h"
+#include "support/xml_query.h"
 #include "utility/cablelay.h"
 
 namespace {
@@ -285,6 +287,55 @@ TEST(CableElement, SelectionGivesOneElementPerCable) {
   GetCableLayXml(text, empty);
   EXPECT_TRUE(text.IsEmpty());
   EXPECT_TRUE(g_cableGroups.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CableMarks, SurviveSaveAndReadBack) {
+  qztest::TempFolder folder;
+  const std::wstring file = folder.File("cable.dwg");
+  {
+    LaidCable c;
+    ASSERT_TRUE(c.dwg.SaveAs(file));
+  }
+  auto db = qztest::ReadDrawing(file);
+  ASSERT_TRUE(db);
+  AcDbDatabase* previous = acdbHostApplicationServices()->workingDatabase();
+  acdbHostApplicationServices()->setWorkingDatabase(db.get());
+  const std::vector<AcDbObjectId> ids = qztest::ModelSpaceIds(db.get());
+  ASSERT_EQ(ids.size(), 4u);
+  TPickEntSet picks;
+  for (AcDbObjectId id : ids) picks.Append(id);
+  CString text;
+  GetCableLayXml(text, picks);
+  acdbHostApplicationServices()->setWorkingDatabase(previous);
+  EXPECT_GE(text.Find(L"<Ang_2 name=\"圆心角2\">0.250000</Ang_2>"), 0) << win::Utf8FromWide(std::wstring(text));
+  EXPECT_GE(text.Find(L"<Point_4 name=\"第4点\">300.000000,0.000000,0.000000</Point_4>"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A user exports the whole drawing with TGetXml: the cable is in the file.
+TEST(CableMarks, WholeDrawingExportWritesTheCable) {
+  qztest::TempProfile profile;
+  const std::filesystem::path drawing = profile.path() / "drives/d/cable.dwg";
+  std::filesystem::create_directories(drawing.parent_path());
+  {
+    LaidCable c;
+    ASSERT_TRUE(c.dwg.SaveAs(win::WideFromUtf8(drawing.string())));
+  }
+  qztest::HostRun run = qztest::RunCadhost(
+      profile, "TGetXml\nA\n\nD:/cable.qzl\n@click 退出\n__DecryptQZL\nD:/cable.qzl\n", {"/i", drawing.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.errors << run.transcript;
+  qztest::ModelXml xml(profile.path() / "drives/d/cable.xml");
+  ASSERT_TRUE(xml.ok()) << run.transcript;
+  EXPECT_EQ(xml.Texts("//QRN_CABLELAY/CableNo"), std::vector<std::string>{"W1"});
+  EXPECT_EQ(xml.Count("//QRN_CABLELAY/CablePath/*"), 8u);
+  EXPECT_EQ(xml.Texts("//QRN_CABLELAY/Length"), std::vector<std::string>{"300.000000"});
 }
 
 }  // namespace
