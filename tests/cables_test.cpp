@@ -167,6 +167,21 @@ TEST(CableRoute, ElevationChangeAddsAVerticalStep) {
                                L"20.0,0.0,3500.0"}));
 }
 
+// Read reversed, a lead still finds the change of the vertex it was made at.
+TEST(CableRoute, ReversedLeadKeepsItsElevationChange) {
+  Drawing dwg;
+  AcDbObjectId lead = AddPolyline(dwg, {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, 0}});
+  TDbXDataMap change;
+  change.SetAt(L"Index", 1);
+  change.SetAt(L"BeSlope", 0);
+  change.SetAt(L"LastEl", 2.0);
+  change.SetAt(L"NewEl", 3.5);
+  ASSERT_TRUE(WriteCableMap(lead, L"ChangeEl_0", change));
+  CableRoute route;
+  ReadLeadPath(lead, route, true);
+  EXPECT_EQ(Points(route), V2({L"10.0,0.0,3500.0", L"10.0,0.0,2000.0", L"20.0,0.0,2000.0"}));
+}
+
 TEST(CableRoute, LeadSignRecordSkipsATinyStep) {
   Drawing dwg;
   dwg.Layer(LAY_CABLELAY_LEAD);
