@@ -16,8 +16,6 @@
 #include "win/path.h"
 #include "win/wstr.h"
 
-HINSTANCE ModuleInstance() { return nullptr; }
-
 namespace {
 namespace fs = std::filesystem;
 constexpr int kFloors = 30;

@@ -112,4 +112,28 @@ std::wstring WallXml(double x, double y, double z, int objectId, const std::wstr
                      x, y, z, x + 3000.0, y, z, objectId, extra.c_str());
 }
 
+void PutLibraryDrawing(const qztest::TempProfile& profile, const std::string& name) {
+  std::filesystem::create_directories(profile.path() / "drives/c/Quorlen/dwb");
+  AcDbDatabase library(true, true);
+  auto* line = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0));
+  AcDbBlockTableRecord* space = nullptr;
+  ASSERT_EQ(acdbOpenObject(space, library.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+  space->appendAcDbEntity(line);
+  line->close();
+  space->close();
+  std::wstring path = win::WideFromUtf8((profile.path() / "drives/c/Quorlen/dwb" / name).string());
+  ASSERT_EQ(library.saveAs(path.c_str()), Acad::eOk);
+}
+
+std::vector<AcDbObjectId> ReadSavedModelSpace(AcDbDatabase& db, const qztest::TempProfile& profile,
+                                              const std::string& relative) {
+  std::wstring path = win::WideFromUtf8((profile.path() / relative).string());
+  EXPECT_EQ(db.readDwgFile(path.c_str()), Acad::eOk);
+  AcDbBlockTableRecord* space = nullptr;
+  if (acdbOpenObject(space, db.modelSpaceId(), AcDb::kForRead) != Acad::eOk) return {};
+  std::vector<AcDbObjectId> ids = space->entityIds();
+  space->close();
+  return ids;
+}
+
 }  // namespace importtest

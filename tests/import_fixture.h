@@ -58,4 +58,11 @@ std::wstring DocumentXml(const std::wstring& floors, const std::wstring& collect
 IXMLDOMNodePtr ParseElement(const std::wstring& xml);
 std::wstring WallXml(double x, double y, double z, int objectId, const std::wstring& extra = L"");
 
+// A library drawing of one line in the profile's drawing library.
+void PutLibraryDrawing(const qztest::TempProfile& profile, const std::string& name);
+// Reads a drawing the host saved below the profile into `db`; the ids of
+// its model space (empty when it cannot be read).
+std::vector<AcDbObjectId> ReadSavedModelSpace(AcDbDatabase& db, const qztest::TempProfile& profile,
+                                              const std::string& relative);
+
 }  // namespace importtest

@@ -44,12 +44,7 @@ TEST(ImportKinds, ThroughTheHostAndBackFromDxf) {
   EXPECT_EQ(run.transcript.find("未重建的对象"), std::string::npos) << run.transcript;
 
   AcDbDatabase db(false, true);
-  std::wstring path = win::WideFromUtf8((profile.path() / "drives/c/in/out.dxf").string());
-  ASSERT_EQ(db.readDwgFile(path.c_str()), Acad::eOk);
-  AcDbBlockTableRecord* space = nullptr;
-  ASSERT_EQ(acdbOpenObject(space, db.modelSpaceId(), AcDb::kForRead), Acad::eOk);
-  std::vector<AcDbObjectId> ids = space->entityIds();
-  space->close();
+  std::vector<AcDbObjectId> ids = ReadSavedModelSpace(db, profile, "drives/c/in/out.dxf");
   std::map<std::wstring, int> counts;
   for (AcDbObjectId id : ids) {
     AcDbEntity* e = nullptr;

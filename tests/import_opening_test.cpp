@@ -30,18 +30,7 @@ class Openings : public ImportTest {
     ImportTest::TearDown();
   }
   // A library drawing of one line in the drawing library.
-  void PutLibrary(const std::string& name) {
-    std::filesystem::create_directories(profile.path() / "drives/c/Quorlen/dwb");
-    AcDbDatabase library(true, true);
-    auto* line = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0));
-    AcDbBlockTableRecord* space = nullptr;
-    ASSERT_EQ(acdbOpenObject(space, library.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
-    space->appendAcDbEntity(line);
-    line->close();
-    space->close();
-    std::wstring path = win::WideFromUtf8((profile.path() / "drives/c/Quorlen/dwb" / name).string());
-    ASSERT_EQ(library.saveAs(path.c_str()), Acad::eOk);
-  }
+  void PutLibrary(const std::string& name) { PutLibraryDrawing(profile, name); }
   TDbOpening* Opening(const std::wstring& inner, double z = 0.0) {
     std::vector<int> related;
     list_ = BuildArchEntities(builder_, L"QRN_OPENING", ParseElement(L"<QRN_OPENING>" + inner + L"</QRN_OPENING>"),

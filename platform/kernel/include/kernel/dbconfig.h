@@ -47,6 +47,9 @@ extern const wchar_t* LAY_GROUND;
 extern const wchar_t* LAY_STAIR;
 extern const wchar_t* LAY_HANDRAIL;
 extern const wchar_t* LAY_TEXT;
+// Electrical equipment: lights and switches, sockets.
+extern const wchar_t* LAY_EQUIP_ILLUME;
+extern const wchar_t* LAY_EQUIP_SOCKET;
 
 // The layer of that name in the working database, added with the kernel's
 // colour for it when missing; with `ready` nonzero it is also thawed,

@@ -1,0 +1,405 @@
+// PDMS spec catalogue choices, macro clauses and frame, and the records
+// collected from the kernel's entities.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "host/dbents.h"
+#include "kernel/dbarch.h"
+#include "kernel/dbopening.h"
+#include "pdms/floor_writer.h"
+#include "pdms/macro_writer.h"
+#include "pdms/pdms_records.h"
+#include "pdms/spec_catalogue.h"
+#include "support/host_run.h"
+#include "win/path.h"
+#include "win/wstr.h"
+
+namespace {
+
+const std::string kSys = "drives/c/Quorlen/sys/";
+
+// A private profile made current for the kernel's file search.
+class PdmsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    win::SetProfileFolder(profile_.path().string());
+    GetPdmsSpecCatalogue().Reset();
+  }
+  void TearDown() override { GetPdmsSpecCatalogue().Reset(); }
+  qztest::TempProfile profile_;
+};
+
+STPdmsOpeningRecord Opening(double width, double height, int isDoor = 0) {
+  STPdmsOpeningRecord r{};
+  r.width = width;
+  r.height = height;
+  r.isDoor = isDoor;
+  return r;
+}
+
+// Every part stands somewhere in the text.
+void ExpectParts(const std::string& text, std::initializer_list<const char*> parts) {
+  for (const char* part : parts) EXPECT_NE(text.find(part), std::string::npos) << part << "\n--- in ---\n" << text;
+}
+
+TEST_F(PdmsTest, LoadReplacesEntriesSlotBySlotPerTable) {
+  profile_.WriteFile(kSys + "pdmsspec.spc",
+                     "-- a comment naming no table\r\n"
+                     "/My/DOORS/1000x2100\r\n"
+                     "/Both/Window-and-Doors/800x800\r\n"
+                     "/Concrete_Beams/650x650_Column\r\n"
+                     "/Steel/BEAM/300x200\r\n");
+  LoadPdmsSpecCatalogue();
+  const PdmsSpecCatalogue& c = GetPdmsSpecCatalogue();
+  EXPECT_STREQ(c.At(PdmsSpecCatalogue::kDoor, 0), L"/My/DOORS/1000x2100");
+  EXPECT_STREQ(c.At(PdmsSpecCatalogue::kDoor, 1), L"/Both/Window-and-Doors/800x800");
+  EXPECT_EQ(c.Count(PdmsSpecCatalogue::kDoor), 2);
+  EXPECT_STREQ(c.At(PdmsSpecCatalogue::kWindow, 0), L"/Both/Window-and-Doors/800x800");
+  EXPECT_STREQ(c.At(PdmsSpecCatalogue::kWindow, 1), L"/Window-Spec/ST-SP/630x600");
+  EXPECT_EQ(c.Count(PdmsSpecCatalogue::kWindow), 26);
+  // "_Beams" in a column line does not make it a beam.
+  EXPECT_STREQ(c.At(PdmsSpecCatalogue::kColumn, 0), L"/Concrete_Beams/650x650_Column");
+  EXPECT_STREQ(c.At(PdmsSpecCatalogue::kColumn, 1), L"/Concrete_Beams/700x700_Column");
+  EXPECT_STREQ(c.At(PdmsSpecCatalogue::kBeam, 0), L"/Steel/BEAM/300x200");
+  EXPECT_STREQ(c.At(PdmsSpecCatalogue::kBeam, 1), L"/Concrete_Beams/600x500_Beam");
+}
+
+TEST_F(PdmsTest, MissingCatalogueFileKeepsBuiltIns) {
+  std::filesystem::remove(profile_.path() / (kSys + "pdmsspec.spc"));
+  LoadPdmsSpecCatalogue();
+  EXPECT_EQ(GetPdmsSpecCatalogue().Count(PdmsSpecCatalogue::kWindow), 26);
+  EXPECT_EQ(GetPdmsSpecCatalogue().Count(PdmsSpecCatalogue::kDoor), 2);
+  EXPECT_EQ(GetPdmsSpecCatalogue().Count(PdmsSpecCatalogue::kColumn), 7);
+  EXPECT_EQ(GetPdmsSpecCatalogue().Count(PdmsSpecCatalogue::kBeam), 14);
+}
+
+TEST_F(PdmsTest, NearestSizeChoice) {
+  struct Case {
+    double w, h;
+    int isDoor;
+    const wchar_t* spec;
+    double wAfter, hAfter;
+  } cases[] = {
+      {1000, 1000, 0, L"/Window-Spec/ST-SP/1200x1050", 1000, 1000},
+      {1300, 700, 0, L"/Window-Spec/STL-DV/1770x750", 1300, 700},
+      {2000, 800, 0, L"/Window-Spec/STL-DV/1770x1200", 2000, 800},
+      {1200, 1600, 0, L"/Window-Spec/STT-DH/1200x1500", 1200, 1600},
+      {630, 525, 0, L"/Window-Spec/ST-SP/630x600", 630, 525},
+      {500, 400, 0, L"/Window-Spec/ST-SP/630x450", 630, 450},
+      {900, 2100, 1, L"/Doors-Spec/IS-SLO-NS/900x2045", 900, 2100},
+      {1500, 2000, 1, L"/Doors-Spec/ES-DOO-NS/1710x2045", 1500, 2000},
+  };
+  for (const Case& c : cases) {
+    STPdmsOpeningRecord r = Opening(c.w, c.h, c.isDoor);
+    EXPECT_EQ(AssignOpeningSpec(r), 1) << c.w << "x" << c.h;
+    EXPECT_STREQ(r.spec, c.spec) << c.w << "x" << c.h;
+    EXPECT_EQ(r.width, c.wAfter);
+    EXPECT_EQ(r.height, c.hAfter);
+  }
+  STPdmsOpeningRecord hole = Opening(800, 600);
+  hole.isHole = 1;
+  EXPECT_EQ(AssignOpeningSpec(hole), 0);
+  EXPECT_STREQ(hole.spec, L"");
+}
+
+TEST_F(PdmsTest, FamilyFromIniNarrowsTheCandidates) {
+  profile_.WriteFile(kSys + "pdmsspec.ini", win::GbkFromWide(L"[门窗]\r\nC1010=ST-SP\r\nC2=NOSUCH\r\n"));
+  STPdmsOpeningRecord r = Opening(1000, 1000);
+  wcscpy_s(r.name, 128, L"C1010");
+  EXPECT_TRUE(ChooseOpeningSpec(r));
+  EXPECT_STREQ(r.spec, L"/Window-Spec/ST-SP/915x1050");
+  // A family matching nothing, or no key, falls back to the nearest size.
+  for (const wchar_t* name : {L"C2", L"", L"C3"}) {
+    STPdmsOpeningRecord other = Opening(1000, 1000);
+    wcscpy_s(other.name, 128, name);
+    EXPECT_FALSE(ChooseOpeningSpec(other));
+    EXPECT_EQ(AssignOpeningSpec(other), 1);
+    EXPECT_STREQ(other.spec, L"/Window-Spec/ST-SP/1200x1050");
+  }
+}
+
+TEST_F(PdmsTest, SquareColumnsOnlyGetASpec) {
+  struct Case {
+    int shape;
+    double s1, s2;
+    int result;
+    const wchar_t* spec;
+  } cases[] = {
+      {4, 599.6, 600.4, 1, L"/Concrete_Beams/600x600_Column"},
+      {4, 1200, 1200, 1, L"/Concrete_Beams/1200x1200_Column"},
+      {4, 600, 500, 0, L""},
+      {1, 600, 0, 0, L""},
+      {4, 650, 650, 0, L""},
+  };
+  for (const Case& c : cases) {
+    STPdmsColumnRecord r{};
+    r.shapeCode = c.shape;
+    r.size1 = c.s1;
+    r.size2 = c.s2;
+    EXPECT_EQ(ChooseColumnSpec(r), c.result) << c.s1 << "x" << c.s2;
+    EXPECT_STREQ(r.spec, c.spec);
+  }
+}
+
+TEST(PdmsClauses, PositionsAndDirections) {
+  EXPECT_EQ(FormatPdmsStartEnd({-1500.25, 0, 3000}, false), L"POSS W 1500.250 N 0.000 U 3000.000\n");
+  EXPECT_EQ(FormatPdmsStartEnd({100, -200, -5}, true), L"POSE E 100.000 S 200.000 D 5.000\n");
+  EXPECT_EQ(FormatPdmsPosition({-0.0004, -0.0, 0}), L"POS W 0.000 N -0.000 U 0.000\n");
+  struct Case {
+    AcGePoint3d s, e;
+    const wchar_t *drns, *drne;
+  } cases[] = {
+      {{0, 0, 0}, {5000, 0, 0}, L"DRNS E\n", L"DRNE W\n"},
+      {{5000, 0, 0}, {0, 0, 0}, L"DRNS W\n", L"DRNE E\n"},
+      {{0, 0, 0}, {0, 5000, 0}, L"DRNS N\n", L"DRNE S\n"},
+      {{0, 5000, 0}, {0, 0, 0}, L"DRNS S\n", L"DRNE N\n"},
+      {{0, 0, 0}, {866.0254037844, 500, 0}, L"DRNS E 30.000 N\n", L"DRNE N 30.000 E\n"},
+      {{0, 0, 0}, {-500, 866.0254037844, 0}, L"DRNS N 30.000 W\n", L"DRNE W 30.000 N\n"},
+      {{5000, 5000, 0}, {0, 0, 0}, L"DRNS W 45.000 S\n", L"DRNE S 45.000 W\n"},
+      {{0, 0, 0}, {500, -866.0254037844, 0}, L"DRNS S 30.000 E\n", L"DRNE E 30.000 S\n"},
+  };
+  for (const Case& c : cases) {
+    auto d = FormatPdmsEndDirections(c.s, c.e);
+    EXPECT_EQ(d.first, c.drns);
+    EXPECT_EQ(d.second, c.drne);
+  }
+  EXPECT_EQ(FormatPdmsOrientation({1, 0, 0}), L"ORI Y is N and Z is U\n");
+  EXPECT_EQ(FormatPdmsOrientation({0, -2, 0}), L"ORI Y is E and Z is U\n");
+  EXPECT_EQ(FormatPdmsOrientation({0.8660254037844, 0.5, 0}), L"ORI Y is N 30 W and Z is U\n");
+  EXPECT_EQ(FormatPdmsOrientation({-1, 1, 0}), L"ORI Y is W 45 S and Z is U\n");
+
+  AcGePoint3d p(0, 1000, 7);
+  ToLocalPlanPoint(p, {0, 0, 0}, {0, 1, 0}, {-1, 0, 0});
+  EXPECT_NEAR(p.x, 1000, 1e-9);
+  EXPECT_NEAR(p.y, 0, 1e-9);
+  EXPECT_EQ(p.z, 7);
+  AcGePoint3d q(-500, -1000, 0);
+  ToLocalPlanPoint(q, {0, 0, 0}, {0, 1, 0}, {-1, 0, 0});
+  EXPECT_NEAR(q.x, -1000, 1e-9);
+  EXPECT_NEAR(q.y, 500, 1e-9);
+}
+
+TEST_F(PdmsTest, FrameZonesAndGridNumbering) {
+  std::string path = (profile_.path() / "out.pms").string();
+  TPdmsExportContext context;
+  EXPECT_NE(context.siteName.find(L"Building_A"), std::wstring::npos);
+  context.SetSiteName(L"A");
+  context.SetFloor(3, 6000.0);
+  ClearPdmsRecordTables();
+  g_pdmsAxisLines.append({{0, 0, 0}, {9000, 0, 0}});
+  g_pdmsAxisLines.append({{0, 0, 0}, {0, 6000, 0}});
+  g_pdmsZoneCounter = 1;
+  g_pdmsGridCounter = 1;
+  {
+    CStdioFile file;
+    ASSERT_TRUE(file.Open(win::WideFromUtf8(path).c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeText));
+    WritePdmsHeader(context, &file);
+    WritePdmsZone(context, &file, nullptr);
+    WritePdmsEnd(context, &file);
+    WritePdmsZone(context, &file, L"GRIDLINE/AREA_STAB");
+    WritePdmsGrid(context, &file);
+    WritePdmsEnd(context, &file);
+    WritePdmsEnd(context, &file);
+    WritePdmsTrailer(context, &file);
+    WritePdmsLine(nullptr, L"ignored\n");
+  }
+  std::string text;
+  ASSERT_TRUE(win::ReadFileBytes(win::WideFromUtf8(path), text));
+  EXPECT_EQ(text.rfind("$S-  -- Synonym translation OFF\r\n", 0), 0u);
+  EXPECT_NE(text.find("ONERROR GOLABEL /ERROR0\r\n\r\nNEW SITE /Building_A\r\n\r\nPURP CIV\r\n"), std::string::npos);
+  EXPECT_NE(text.find("_1\r\nPURP CIV\r\nDUNION 2\r\n\r\n"), std::string::npos);
+  EXPECT_NE(text.find("NEW ZONE /Building_GRIDLINE/AREA_STAB_2\r\n"), std::string::npos);
+  ExpectParts(text, {"NEW DATUM /GRID-STABILIZER/DATUM_A1\r\n", "NEW STRUCTURE /GRIDLINE/AREA_A_2\r\n",
+                           "NEW FRMWORK /GRID-STABILIZER_A3\r\n", "33\r\nDESC 'GROUND'",
+                           "NEW SCTN /GRID-STABILIZER/AXIS314\r\nDESC '1'\r\nGTYP XGRD\r\nNUMB 1\r\n",
+                           "NEW SCTN /GRID-STABILIZER/AXIS325\r\nDESC '2'\r\nGTYP YGRD\r\nNUMB 2\r\n"
+                           "BUIL false\r\nSHOP false\r\nDRNS N\r\nDRNE S\r\n"
+                           "POSS E 0.000 N 0.000 U 0.000\r\nPOSE E 0.000 N 6000.000 U 0.000\r\nGRADE 0\r\nFIRE 0\r\n"
+                           "END\r\nEND\r\nEND\r\n-- Switch synonyms back on"});
+  EXPECT_EQ(g_pdmsGridCounter, 6);
+  EXPECT_EQ(g_pdmsZoneCounter, 3);
+  EXPECT_EQ(text.find("ignored"), std::string::npos);
+  EXPECT_NE(text.find("-- ----------------------------------------------------------------\r\n"), std::string::npos);
+}
+
+// Writes one floor of the current record tables and returns the text.
+std::string WriteFloor(const qztest::TempProfile& profile, int number, double elevation) {
+  std::string path = (profile.path() / "floor.pms").string();
+  TPdmsExportContext context;
+  context.SetFloor(number, elevation);
+  {
+    CStdioFile file;
+    EXPECT_TRUE(file.Open(win::WideFromUtf8(path).c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeText));
+    WritePdmsFloor(context, &file);
+  }
+  std::string text;
+  win::ReadFileBytes(win::WideFromUtf8(path), text);
+  return text;
+}
+
+TEST_F(PdmsTest, EmptyFloorWritesLevelAndFrameworkOnly) {
+  ClearPdmsRecordTables();
+  std::string text = WriteFloor(profile_, 2, 3000.9);
+  EXPECT_NE(text.find("_01_LEVEL_2\r\nPURP LEVL\r\nPOS E 0 N 0 U 3000\r\nBUIL false\r\nDUNION 2\r\n\r\nNEW FRMWORK /Building_"),
+            std::string::npos);
+  EXPECT_NE(text.find("_01_LEVEL_2_FLOORS_2\r\nPURP FLOO\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("SBFRAMEWORK"), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 12), "\r\nEND\r\nEND\r\n");
+}
+
+TEST_F(PdmsTest, FloorColumnsWallsAndFittings) {
+  ClearPdmsRecordTables();
+  STPdmsColumnRecord round{};
+  round.shapeCode = 1;
+  round.size1 = 600;
+  round.location = {100, 200, 0};
+  round.height = 3000;
+  STPdmsColumnRecord rect{};
+  rect.shapeCode = 4;
+  rect.size1 = 400;
+  rect.size2 = 600;
+  rect.rotationDeg = 90;
+  STPdmsColumnRecord square = rect;
+  square.size2 = 600;
+  square.size1 = 600;
+  for (auto* c : {&round, &rect, &square}) g_pdmsColumns.append(*c);
+  AcDbDatabase db;
+  AcDbObjectId wallId(&db, 7), otherId(&db, 8);
+  STPdmsWallRecord wall{};
+  wall.id = wallId;
+  wall.startPoint = {0, 0, 0};
+  wall.endPoint = {6000, 0, 0};
+  wall.width = 240;
+  wall.height = 3000;
+  wall.bulge = 0.0000005;
+  g_pdmsWalls.append(wall);
+  auto opening = [&](int isDoor, int isHole, double w, double h, double elevation, AcDbObjectId on) {
+    STPdmsOpeningRecord o{};
+    o.isDoor = isDoor;
+    o.isHole = static_cast<unsigned char>(isHole);
+    o.width = w;
+    o.height = h;
+    o.elevation = elevation;
+    o.position = {2450, 0, 0};
+    o.wallId = on;
+    g_pdmsOpenings.append(o);
+  };
+  opening(1, 0, 900, 2100, 0, wallId);
+  opening(0, 0, 1000, 1000, 900, wallId);
+  opening(0, 1, 800, 600, 900, wallId);
+  opening(0, 0, 1000, 1000, 900, otherId);
+  std::string text = WriteFloor(profile_, 1, 0);
+  ExpectParts(text, {
+           "NEW SBFRAMEWORK\r\nPURP STRU\r\n",
+           "NEW SCTN\r\nGTYP RBAR\r\nDESP 1200\r\nBUIL false\r\nSHOP false\r\n"
+           "POSS E 100.000 N 200.000 U 0.000\r\nPOSE E 100.000 N 200.000 U 3000.000\r\n"
+           "JLIN NA\r\nJUSL CBOW\r\nGRADE 0\r\nFIRE 0\r\nSPRE /Grade30_Circular_Profile\r\nMEML NA\r\nEND\r\n",
+           "GTYP RECT\r\nDESP 600 400\r\nBUIL false\r\nSHOP false\r\nBANG 0\r\n",
+           "SPRE /CONCRETE-BEAMS-SPEC/Rectangular_Profile\r\n",
+           "GTYP BOX\r\nBUIL false\r\nSHOP false\r\nBANG 0\r\n",
+           "SPRE /Concrete_Beams/600x600_Column\r\n",
+           "NEW STWALL\r\nGTYP WALL\r\nDESP 240 3000\r\nBUIL false\r\nSHOP false\r\nDRNS E\r\nDRNE W\r\n"
+           "POSS E 0.000 N 0.000 U 0.000\r\nPOSE E 6000.000 N 0.000 U 0.000\r\n",
+           "NEW FITTING\r\nZDIS 2000\r\nDESP 25 45\r\nBUIL false\r\nSHOP false\r\nPOSL OBOW\r\nGRADE 0\r\nFIRE 0\r\n"
+           "SPRE /Doors-Spec/IS-SLO-NS/900x2045\r\n\r\nEND\r\n",
+           "NEW FITTING\r\nZDIS 2450\r\nDESP 0 0\r\nBUIL false\r\nSHOP false\r\nPOSL OBOW\r\n"
+           "DELP W 900 N 0 U 0\r\nGRADE 0\r\nFIRE 0\r\nSPRE /Window-Spec/ST-SP/1200x1050\r\nEND\r\n",
+           "ZDIS 2450\r\nDESP 600 800 0 0\r\nBUIL false\r\nSHOP false\r\nPOSL OBOW\r\nDELP W 1200 N 0 U 0\r\n"
+           "GRADE 0\r\nFIRE 0\r\nSPRE /Openings-Spec/Rectangular/1\r\nEND\r\nEND\r\n\r\nEND\r\nEND\r\n"});
+  EXPECT_EQ(qztest::CountOf(text, "NEW FITTING"), 3u);
+  EXPECT_EQ(g_pdmsColumns[0].location.z, 3000.0);
+  ClearPdmsRecordTables();
+}
+
+TEST_F(PdmsTest, CurvedWallWithArcWindow) {
+  ClearPdmsRecordTables();
+  AcDbDatabase db;
+  STPdmsWallRecord wall{};
+  wall.id = AcDbObjectId(&db, 3);
+  wall.startPoint = {1000, 0, 0};
+  wall.endPoint = {-1000, 0, 0};
+  wall.midPoint = {0, 1000, 0};
+  wall.bulge = 1.0;
+  wall.width = 240;
+  wall.height = 3000;
+  g_pdmsWalls.append(wall);
+  STPdmsOpeningRecord window{};
+  window.wallId = wall.id;
+  window.arcAngle = 0.5;
+  window.width = 1000;
+  window.height = 1000;
+  window.elevation = 900;
+  window.position = {0, 1000, 0};
+  g_pdmsOpenings.append(window);
+  STPdmsOpeningRecord door = window;
+  door.isDoor = 1;
+  door.arcAngle = 0;
+  g_pdmsOpenings.append(door);
+  std::string text = WriteFloor(profile_, 1, 0);
+  ExpectParts(text, {
+           "\r\nNEW WALL\r\nFUNC 'RING'\r\nGTYP WALL\r\nDESP 3000 240\r\n",
+           "MEML NA\r\nPOS E 0.000 N 0.000 U 0.000\r\nORI Y is N and Z is U\r\n\r\nNEW SPINE\r\n\r\nNEW POINSP\r\n"
+           "POS E 1000 N 0.0 U 0.0\r\nEND\r\n\r\nNEW CURVE\r\nPOS E -0.000 N 1000.000 U 0.000\r\nRADI 1000\r\n"
+           "CURTYP THRU\r\nEND\r\n\r\nNEW POINSP\r\nPOS W 1000.000 N -0.000 U 0.000\r\nEND\r\n",
+           "\r\nNEW JLDATUM\r\nZDIS 1570.8\r\nNEW PLDATUM\r\nPOSL OBOW\r\nNEW FIXING\r\nPOS W 900 N 0 U 0\r\n"
+           "ORI Y is N and Z is U\r\nDESP 0 0 0 0\r\nBUIL false\r\nSHOP false\r\nFIRE 0\r\n"
+           "SPRE /Window-Spec/ST-SP/1200x1050\r\nEND\r\nEND\r\nEND\r\nEND\r\n\r\nEND\r\nEND\r\n"});
+  EXPECT_EQ(qztest::CountOf(text, "NEW JLDATUM"), 1u);
+  ClearPdmsRecordTables();
+}
+
+TEST(PdmsCollect, WallsOpeningsAndAxisLines) {
+  ClearPdmsRecordTables();
+  TDbWall straight;
+  straight.GetWallData().SetPoints({0, 0, 0}, {6000, 0, 0});
+  straight.GetWallData().SetWidth(0, 120);
+  straight.GetWallData().SetWidth(1, 120);
+  straight.GetWallData().SetHeight(2800);
+  TDbWall arc;
+  arc.GetWallData().SetPoints({1000, 0, 0}, {-1000, 0, 0});
+  arc.GetWallData().SetBulge(1.0);  // half circle, counter-clockwise
+  arc.GetWallData().SetWidth(0, 0.4);
+  arc.GetWallData().SetWidth(1, 0.4);
+  TDbOpening door;
+  door.SetKind(TOpeningData::kDoor);
+  door.GetOpeningData().SetWidth(900);
+  door.GetOpeningData().SetHeight(2100);
+  door.SetPosition({2000, 0, 50});
+  TDbOpening combo;
+  combo.SetKind(TOpeningData::kDoorWindow);
+  AcDbLine axis({0, 0, 0}, {0, 9000, 0}), other({0, 0, 0}, {1, 1, 0});
+  axis.setLayer(L"dote");
+  other.setLayer(L"WALL");
+  for (const AcDbEntity* e : {static_cast<const AcDbEntity*>(&straight), static_cast<const AcDbEntity*>(&arc),
+                              static_cast<const AcDbEntity*>(&door), static_cast<const AcDbEntity*>(&combo),
+                              static_cast<const AcDbEntity*>(&axis), static_cast<const AcDbEntity*>(&other),
+                              static_cast<const AcDbEntity*>(nullptr)})
+    ExportPdmsEntity(e);
+  ASSERT_EQ(g_pdmsWalls.length(), 2);
+  const STPdmsWallRecord& s = g_pdmsWalls[0];
+  EXPECT_EQ(s.bulge, 0.0);
+  EXPECT_EQ(s.center.x, 0.0);
+  EXPECT_EQ(s.width, 240.0);
+  EXPECT_EQ(s.height, 2800.0);
+  EXPECT_EQ(s.midPoint.x, 3000.0);
+  const STPdmsWallRecord& a = g_pdmsWalls[1];
+  EXPECT_EQ(a.height, 3000.0);
+  EXPECT_EQ(a.width, 360.0);
+  EXPECT_NEAR(a.bulge, 1.0, 1e-9);
+  EXPECT_NEAR(a.center.x, 0.0, 1e-9);
+  EXPECT_NEAR(a.midPoint.y, 1000.0, 1e-6);
+  ASSERT_EQ(g_pdmsOpenings.length(), 2);
+  EXPECT_EQ(g_pdmsOpenings[0].isDoor, 1);
+  EXPECT_EQ(g_pdmsOpenings[0].position.x, 2450.0);
+  EXPECT_EQ(g_pdmsOpenings[0].position.z, 0.0);
+  EXPECT_EQ(g_pdmsOpenings[1].isDoor, 0);
+  EXPECT_STREQ(g_pdmsOpenings[1].spec, L"");
+  ASSERT_EQ(g_pdmsAxisLines.length(), 1);
+  EXPECT_EQ(g_pdmsAxisLines[0].endPoint.y, 9000.0);
+  ClearPdmsRecordTables();
+  EXPECT_TRUE(g_pdmsWalls.isEmpty() && g_pdmsOpenings.isEmpty() && g_pdmsAxisLines.isEmpty());
+}
+
+}  // namespace
