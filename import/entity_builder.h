@@ -78,6 +78,8 @@ XmlEntityList BuildElecEntities(CXmlEntityBuilder& builder, const CString& dxfNa
                                 std::vector<int>& relatedIds, double z);
 XmlEntityList BuildWaterEntities(CXmlEntityBuilder& builder, const CString& dxfName, const IXMLDOMNodePtr& element,
                                  std::vector<int>& relatedIds, double z);
+// The layer of a water pipe of that system.
+CString GetPipeLayerBySystem(const CString& system);
 XmlEntityList BuildHvacEntities(CXmlEntityBuilder& builder, const CString& dxfName, const IXMLDOMNodePtr& element,
                                 std::vector<int>& relatedIds, double z);
 

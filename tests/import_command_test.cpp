@@ -51,7 +51,7 @@ class ImportCommand : public ::testing::Test {
 TEST_F(ImportCommand, ImportsLaysOutAndReports) {
   std::wstring floors = FloorXml(1, {{1}}) + FloorXml(2, {{2}}) + FloorXml(3, {{2}});
   std::wstring collections =
-      CollectionXml(1, WallXml(0, 0, 0, 1000) + L"<QRN_BLOCK/><QRN_PIPE/>") + CollectionXml(2, WallXml(0, 0, 0, 2000));
+      CollectionXml(1, WallXml(0, 0, 0, 1000) + L"<QRN_BLOCK/><QRN_WELL/>") + CollectionXml(2, WallXml(0, 0, 0, 2000));
   auto run = Run("TImportXml\n" + Put("m.xml", DocumentXml(floors, collections)) + "\nSAVEAS\nC:\\in\\out.dxf\n");
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   const std::string expected =

@@ -127,7 +127,7 @@ TEST_F(Reader, ObjectIdsAndSkippedElements) {
                           L"<QRN_WALL><Baseline><Start_point>0,0,0</Start_point></Baseline></QRN_WALL>" +
                           L"<QRN_WALL><Object_ID>3000.9</Object_ID></QRN_WALL>" + WallXml(0, 0, 1000.5, 4000) +
                           WallXml(0, 0, 1000.0, 5000) + L"<QRN_BLOCK><Object_ID>6000</Object_ID></QRN_BLOCK>" +
-                          L"<qrn_wall/><QRN_CABLELAY/><QRN_PIPE><Object_ID>7000</Object_ID></QRN_PIPE>";
+                          L"<qrn_wall/><QRN_CABLELAY/><QRN_WELL><Object_ID>7000</Object_ID></QRN_WELL>";
   CXMLDOMFile reader;
   ASSERT_TRUE(reader.Open(WritePlain("o.xml", DocumentXml(FloorXml(1, {{1}}), CollectionXml(1, elements)))));
   EXPECT_EQ(ModelSpaceOf(L"QRN_WALL").size(), 4u);

@@ -126,29 +126,7 @@ AcDbObjectId InitLayer(const wchar_t* name, int ready, AcDbDatabase* database) {
 }
 
 AcDbObjectId InitTextStyle(int kind, AcDbDatabase* database) {
-  AcDbDatabase* db = Db(database);
-  if (!db) return AcDbObjectId();
-  const wchar_t* name = kind == 1 ? L"_AXIS" : kind == 7 ? L"_SPACE" : L"_TEXT";
-  AcDbTextStyleTable* table = nullptr;
-  if (db->getTextStyleTable(table, AcDb::kForRead) != Acad::eOk) return AcDbObjectId();
-  AcDbObjectId id;
-  const bool found = table->getAt(name, id) == Acad::eOk;
-  table->close();
-  if (found) return id;
-  if (db->getTextStyleTable(table, AcDb::kForWrite) != Acad::eOk) return AcDbObjectId();
-  auto* style = new AcDbTextStyleTableRecord();
-  style->setName(name);
-  style->setFileName(L"simplex.shx");
-  style->setBigFontFileName(L"hztxt.shx");
-  style->setXScale(0.7);
-  if (table->add(id, style) != Acad::eOk) {
-    delete style;
-    id = AcDbObjectId();
-  } else {
-    style->close();
-  }
-  table->close();
-  return id;
+  return InitTextStyle(kind == 1 ? L"_AXIS" : kind == 7 ? L"_SPACE" : L"_TEXT", database);
 }
 
 namespace QrnExport {

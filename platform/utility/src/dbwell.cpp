@@ -1,6 +1,8 @@
 #include "utility/dbwell.h"
 
 #include "host/dxf.h"
+#include "kernel/dwbblock.h"
+#include "utility/dbwater.h"
 
 ACRX_DXF_DEFINE_MEMBERS(TDbWell, TDbQrnEntity, L"QRN_WELL")
 
@@ -25,8 +27,38 @@ Acad::ErrorStatus TDbWell::dxfInFields(AcDbDxfFiler* filer) {
   return Acad::eOk;
 }
 
+double TLabelStyle::GetTextHeight() const {
+  double height = 0.0;
+  map_.GetAt(L"LabelTextHeight", height);
+  return height;
+}
+void TLabelStyle::SetTextStyleId(const AcDbObjectId& style) { map_.SetAt(L"LabelTextStyle", SymbolRecordName(style)); }
+
+void TDbWell::SetInsert(const TADSGePoint3d& p) { GetXDataMap().SetAt(L"Insert", p.x, p.y, p.z); }
+void TDbWell::SetWellEleUp(double elevation) { GetXDataMap().SetAt(L"EleUp", elevation); }
+void TDbWell::SetWellEleDown(double elevation) { GetXDataMap().SetAt(L"EleDown", elevation); }
+void TDbWell::SetLabelLocation(const TADSGePoint3d& p) { GetXDataMap().SetAt(L"LabelLocation", p.x, p.y, p.z); }
+void TDbWell::SetWellDn(double dn) {
+  GetXDataMap().SetAt(L"Dn", dn);
+  if (dn > 0.0) radius_ = dn / 2.0;
+}
+void TDbWell::SetBlock2d(const AcDbObjectId& block) {
+  GetXDataMap().SetAt(L"Block2d", QrnExport::GetBlockString(block));
+}
+void TDbWell::SetHidePipe(int hide) { GetXDataMap().SetAt(L"HidePipe", hide); }
+void TDbWell::SetScale(double scale) { GetXDataMap().SetAt(L"Scale", scale); }
+void TDbWell::EnableDrawLabel(bool draw, double gap) {
+  GetXDataMap().SetAt(L"DrawLabel", draw ? 1 : 0);
+  GetXDataMap().SetAt(L"LabelGap", gap);
+}
+void TDbWell::SetWellName(const CString& name) { GetXDataMap().SetAt(L"WellName", name); }
+void TDbWell::SetLabelLayer(const AcDbObjectId& layer) { GetXDataMap().SetAt(L"LabelLayer", SymbolRecordName(layer)); }
+void TDbWell::SetNumber(const CString& number) { GetXDataMap().SetAt(L"Number", number); }
+
 Acad::ErrorStatus TDbWell::transformBy(const AcGeMatrix3d& m) {
   location_.TransformBy(m);
+  TransformMapPoint(GetXDataMap(), L"Insert", m);
+  TransformMapPoint(GetXDataMap(), L"LabelLocation", m);
   return Acad::eOk;
 }
 

@@ -72,3 +72,25 @@ AcDbObjectId AddToModelSpace(AcDbEntity* entity, AcDbDatabase* database = nullpt
 // Appends to the model space of the working database (as AddToCurrentSpace).
 AcDbObjectId AddToModelSpace(AcDbEntity* entity, bool deleteOnFail, bool redraw);
 }  // namespace QrnExport
+
+// Water supply and drainage: pipes by system, sprinkler heads, wells and
+// their labels, and the text style of pipe labels.
+extern const wchar_t* LAY_PIPE_FEED;
+extern const wchar_t* LAY_PIPE_SPRINKLE;
+extern const wchar_t* LAY_PIPE_FIRE;
+extern const wchar_t* LAY_PIPE_DIRT;
+extern const wchar_t* LAY_PIPE_USELESS;
+extern const wchar_t* LAY_PIPE_USED;
+extern const wchar_t* LAY_PIPE_RAIN;
+extern const wchar_t* LAY_PIPE_OTHER;
+extern const wchar_t* LAY_EQ_SPRINKLE;
+extern const wchar_t* LAY_WELL_OTHER;
+extern const wchar_t* LAY_TEXT_OTHER;
+extern const wchar_t* LAY_CALC_TEXT;
+
+// The text style of that name in the working database (or `database`),
+// added with the kernel's fonts when missing; null id when it cannot be had.
+AcDbObjectId InitTextStyle(const wchar_t* name, AcDbDatabase* database = nullptr);
+// The drawing's plot scale factor: [Kernel] PScale of settings.ini, 100
+// by default; never zero or negative.
+double DocGetPScale();
