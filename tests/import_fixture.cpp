@@ -3,6 +3,7 @@
 #include "export/model_file.h"
 #include "host/dbents.h"
 #include "host/dbsymtb.h"
+#include "kernel/qrngelib.h"
 #include "utility/qzrsa.h"
 #include "win/format.h"
 #include "win/path.h"
@@ -136,4 +137,14 @@ std::vector<AcDbObjectId> ReadSavedModelSpace(AcDbDatabase& db, const qztest::Te
   return ids;
 }
 
+void LibraryImportTest::SetUp() {
+  ImportTest::SetUp();
+  keptDwbPath_ = QrnGeLib::g_sDwbPath;
+  QrnGeLib::g_sDwbPath = L"C:\\Quorlen\\dwb\\";
+}
+
+void LibraryImportTest::TearDown() {
+  QrnGeLib::g_sDwbPath = keptDwbPath_;
+  ImportTest::TearDown();
+}
 }  // namespace importtest

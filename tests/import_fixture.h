@@ -45,6 +45,16 @@ class ImportTest : public ::testing::Test {
   AcDbDatabase* previous = nullptr;
 };
 
+// An import test whose drawing library is the profile's C:\Quorlen\dwb\.
+class LibraryImportTest : public ImportTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+ private:
+  CString keptDwbPath_;
+};
+
 // Model file texts.
 struct Index {
   int collection;

@@ -40,17 +40,11 @@ double Z(AcDbEntity* e, const wchar_t* key) {
 }
 bool Has(AcDbEntity* e, const wchar_t* key) { return TEntityBase::Cast(e)->GetXDataMap().Lookup(key); }
 
-class Water : public ImportTest {
+class Water : public LibraryImportTest {
  protected:
-  void SetUp() override {
-    ImportTest::SetUp();
-    kept_ = QrnGeLib::g_sDwbPath;
-    QrnGeLib::g_sDwbPath = L"C:\\Quorlen\\dwb\\";
-  }
   void TearDown() override {
     list_.clear();
-    QrnGeLib::g_sDwbPath = kept_;
-    ImportTest::TearDown();
+    LibraryImportTest::TearDown();
   }
   AcDbEntity* Build(const wchar_t* dxfName, const std::wstring& xml, double z = 0.0) {
     std::vector<int> related{7};
@@ -62,7 +56,6 @@ class Water : public ImportTest {
 
   CXmlEntityBuilder builder_;
   XmlEntityList list_;
-  CString kept_;
 };
 
 TEST(WaterLayers, PipeLayerBySystem) {
