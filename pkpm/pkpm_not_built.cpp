@@ -7,10 +7,7 @@
   __attribute__((weak)) bool name(TPkpmExportData&, int64_t, const TEntitySet&) { return false; }
 
 QZ_PKPM_NOT_BUILT(AddColumnRecord)
-QZ_PKPM_NOT_BUILT(AddRailingRecord)
 QZ_PKPM_NOT_BUILT(AddRoofRecord)
-QZ_PKPM_NOT_BUILT(AddRoomRecord)
-QZ_PKPM_NOT_BUILT(AddSlabRecord)
 QZ_PKPM_NOT_BUILT(AddStairRecord)
 
 __attribute__((weak)) void CollectAxisLabels(TPkpmExportData&, const TPickEntSet&) {}
