@@ -8,6 +8,8 @@
 #include "frame/commands.h"
 #include "host/acdb.h"
 #include "host/aced.h"
+#include "host/acedads.h"
+#include "host/acdocman.h"
 #include "host/dbents.h"
 #include "host/dbsymtb.h"
 #include "win/wstr.h"
@@ -163,6 +165,41 @@ class CQZ2PDMSDlg : public CDialog {
     if (dialog.DoModal() != IDOK) return;
     m_list.SetItemText(s, 3, dialog.GetPathName());
   }
+  void OnPickEntities() {
+    const int s = SelectedRow();
+    if (s < 0) {
+      AfxMessageBox(L"请选择楼层列表中某一层,然后选择实体!");
+      return;
+    }
+    AcApDocument* doc = curDoc();
+    if (doc) acDocManager->lockDocument(doc, AcAp::kWrite, nullptr, nullptr, true);
+    const wchar_t* prompts[2] = {L"\n请选取要导出的实体[全部(A)]<退出>:", L""};
+    ads_name ss;
+    acedInitGet(0, L"A");
+    int rc = acedSSGet(L":$", prompts, nullptr, nullptr, ss);
+    if (rc == RTKWORD) rc = acedSSGet(L"A", nullptr, nullptr, nullptr, ss);
+    if (rc != RTNORM) {
+      if (doc) acDocManager->unlockDocument(doc);
+      return;
+    }
+    CString ids;
+    int32_t length = 0;
+    acedSSLength(ss, &length);
+    for (int32_t i = 0; i < length; ++i) {
+      ads_name name;
+      AcDbObjectId id;
+      if (acedSSName(ss, i, name) != RTNORM || acdbGetObjectId(id, name) != Acad::eOk) continue;
+      if (!ids.IsEmpty()) ids += L";";
+      ids += win::Format(L"%lld", static_cast<long long>(id.value())).c_str();
+    }
+    acedSSFree(ss);
+    if (doc) acDocManager->unlockDocument(doc);
+    m_list.SetItemText(s, 3, ids);
+  }
+  void OnPickEntitiesNotify(NMHDR*, LRESULT* result) {
+    OnPickEntities();
+    *result = 1;
+  }
   void OnPickDrawingNotify(NMHDR*, LRESULT* result) {
     OnPickDrawing();
     *result = 1;
@@ -177,6 +214,8 @@ ON_BN_CLICKED(102, OnNewFloor)
 ON_BN_CLICKED(105, OnCopyFloors)
 ON_BN_CLICKED(103, OnDeleteFloor)
 ON_BN_CLICKED(106, OnPickDrawing)
+ON_BN_CLICKED(104, OnPickEntities)
+ON_NOTIFY(NM_DBLCLK, 100, OnPickEntitiesNotify)
 ON_NOTIFY(NM_RDBLCLK, 100, OnPickDrawingNotify)
 END_MESSAGE_MAP()
 

@@ -37,4 +37,14 @@ TEST(PdmsDialog, NoSiteAndCancelledSaveWriteNoSite) {
   const auto cancelled = qztest::RunCadhost(other, "qz2pdms\n@click 1\n<esc>\n");
   EXPECT_NE(cancelled.transcript.find("[关闭 导出PDMS文件]"), std::string::npos);
 }
+TEST(PdmsDialog, PickedEntitiesOfTheDrawingAreExported) {
+  qztest::TempProfile profile;
+  const auto project = qztest::CopySampleProject(profile);
+  const std::string out = (profile.path() / "out.pms").string();
+  const auto run = qztest::RunCadhost(profile, "qz2pdms\n@click 102\n@click 1\n@click 104\nA\n@click 1\n" + out + "\n",
+                                      {"/i", (project / "B1.dwg").string()});
+  const std::string macro = Exported(profile);
+  ASSERT_FALSE(macro.empty()) << run.transcript;
+  EXPECT_NE(macro.find("LEVEL_1"), std::string::npos) << run.transcript;
+}
 }  // namespace
