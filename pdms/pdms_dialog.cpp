@@ -246,8 +246,13 @@ void ExportInOrder(const std::vector<AcDbObjectId>& ids) {
 
 void CQZ2PDMSDlg::ExportPdms() {
   UpdateData(TRUE);
-  std::wstring defaultName = L"kelvarin";
-  CFileDialog save(FALSE, L"pms", defaultName.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+  CString defaultName = L"kelvarin";
+  if (AcApDocument* doc = curDoc(); doc && doc->fileName() && *doc->fileName()) {
+    defaultName = doc->fileName();
+    defaultName.MakeLower();
+    defaultName.Replace(L".dwg", L".pms");
+  }
+  CFileDialog save(FALSE, L"pms", defaultName.GetString(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                    L"Kelvarin 文件 (*.pms)|*.pms;*.pms||");
   if (save.DoModal() != IDOK) {
     EndDialog(IDOK);
