@@ -10,4 +10,3 @@ void ReportNotBuilt(const wchar_t* command) { acutPrintf(L"\n%s: 此命令在本
 
 QZ_NOT_BUILT(pkpm2qz)
 QZ_NOT_BUILT(pdms2qz)
-QZ_NOT_BUILT(qz2pdms)
