@@ -274,6 +274,27 @@ INSTANTIATE_TEST_SUITE_P(Writers, KilledOrFailedWrite, ::testing::ValuesIn(kWrit
                                   "_" + std::to_string(info.index);
                          });
 
+// The model file is written plain, then enciphered: killed while the cipher
+// is written, the file is the whole plain model, never a partial cipher.
+TEST_F(HostWrites, AModelFileKilledWhileEncipheredIsTheWholePlainModel) {
+  const std::string script = "(IExportXml \"D:/Sample/Tower.zpr\" \"D:/Sample/Tower.qzl\")\n";
+  ASSERT_EQ(Run(script).exitCode, 0);
+  const std::string cipher = Read(File("Tower.qzl"));
+  ASSERT_GT(cipher.size(), 1000u);
+  ASSERT_NE(cipher.front(), '<');
+  Put(File("Tower.qzl"), "<earlier model/>");
+  const std::vector<std::string> before = Names(sample_);
+  {
+    // Only the cipher is as long as the finished file.
+    Fault kill("kill:" + std::to_string(cipher.size() - 1) + ":Tower.qzl");
+    EXPECT_EQ(Run(script).exitCode, 128 + SIGKILL);
+  }
+  const std::string plain = Read(File("Tower.qzl"));
+  EXPECT_EQ(plain.rfind("<?xml", 0), 0u) << plain.substr(0, 100);
+  EXPECT_NE(plain.find("</Quorlen_obj_data>"), std::string::npos);
+  EXPECT_EQ(Names(sample_), before);
+}
+
 // A model file is never written over one of the export's inputs.
 TEST_F(HostWrites, AnExportRefusesItsOwnInputsAsOutput) {
   struct Case {
