@@ -297,23 +297,29 @@ TEST_F(HostWrites, AModelFileKilledWhileEncipheredIsTheWholePlainModel) {
 
 // A model file is never written over one of the export's inputs.
 TEST_F(HostWrites, AnExportRefusesItsOwnInputsAsOutput) {
+  const auto lisp = [](const std::string& output) {
+    return "(IExportXml \"D:/Sample/Tower.zpr\" \"" + output + "\")\n";
+  };
   struct Case {
-    const char* output;
+    std::string script;
     const char* input;  // named in the message
   } cases[] = {
-      {"D:/Sample/Tower.zpr", "Tower.zpr"},
-      {"d:/sample/TOWER.ZPR", "Tower.zpr"},
-      {"D:/Sample/F1.dwg", "F1.dwg"},
-      {"D:/Sample/./B1.dwg", "B1.dwg"},
+      {lisp("D:/Sample/Tower.zpr"), "Tower.zpr"},
+      {lisp("d:/sample/TOWER.ZPR"), "Tower.zpr"},
+      {lisp("D:/Sample/F1.dwg"), "F1.dwg"},
+      {lisp("D:/Sample/./B1.dwg"), "B1.dwg"},
+      // The whole open drawing exported onto itself.
+      {"TGetXml\nA\n\nD:\\Sample\\Top.dwg\n", "Top.dwg"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.output);
+    SCOPED_TRACE(c.script);
     const std::string project = Read(File("Tower.zpr")), drawing = Read(File(c.input));
     const std::vector<std::string> before = Names(sample_);
-    HostRun run = Run(std::string("(IExportXml \"D:/Sample/Tower.zpr\" \"") + c.output + "\")\n");
+    HostRun run = Run(c.script, {"/i", File("Top.dwg").string()});
     EXPECT_NE(run.transcript.find(std::string(c.input) + " 是导出要读取的文件，不能作为导出目标。"), std::string::npos)
         << run.transcript;
-    EXPECT_EQ(CountOf(run.transcript, "导出成功"), 0u) << run.transcript;
+    EXPECT_EQ(CountOf(run.transcript, "成功"), 0u) << run.transcript;
+    EXPECT_EQ(CountOf(run.transcript, "ShellExecute"), 0u) << run.transcript;
     EXPECT_EQ(Read(File("Tower.zpr")), project);
     EXPECT_EQ(Read(File(c.input)), drawing);
     EXPECT_EQ(Names(sample_), before);
