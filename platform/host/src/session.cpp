@@ -140,12 +140,20 @@ bool Session::LoadModule(const std::string& path, std::string* error) {
 }
 
 void Session::UnloadModules() {
-  while (!apps_.empty()) {
-    App& app = *apps_.back();
+  if (apps_.empty()) return;
+  for (auto a = apps_.rbegin(); a != apps_.rend(); ++a) {
+    App& app = **a;
     SendAppMessage(app, AcRx::kUnloadAppMsg);
     for (auto it = document_.functions.begin(); it != document_.functions.end();)
       it = it->second.app == &app ? document_.functions.erase(it) : std::next(it);
-    if (app.handle) dlclose(app.handle);
+  }
+  // The drawing holds objects of the modules' classes: it goes while their
+  // code is still there.
+  if (acdbHostApplicationServices()->workingDatabase() == document_.database.get())
+    acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+  document_.database.reset();
+  while (!apps_.empty()) {
+    if (apps_.back()->handle) dlclose(apps_.back()->handle);
     apps_.pop_back();
   }
 }
