@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "win/path.h"
@@ -43,6 +45,11 @@ int CUIISQLiteServer::InitADOServer(const wchar_t* path) {
 int CUIISQLiteServer::InitCopyServer(const wchar_t* basePath) {
   CloseADOServer();
   if (!basePath || !*basePath || win::IsDirectory(basePath)) return 0;
+  // The copy is held in memory: a database beyond any template is refused.
+  constexpr uintmax_t kMaxCopyBytes = uintmax_t(1) << 30;
+  std::error_code ec;
+  const uintmax_t fileSize = std::filesystem::file_size(win::MapPath(basePath), ec);
+  if (ec || fileSize > kMaxCopyBytes) return 0;
   std::string bytes;
   if (!win::ReadFileBytes(basePath, bytes) || bytes.compare(0, 16, std::string("SQLite format 3\0", 16)) != 0)
     return 0;
