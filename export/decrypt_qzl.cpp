@@ -8,6 +8,7 @@
 #include "win/afx.h"
 #include "win/filedialog.h"
 #include "win/path.h"
+#include "win/safewrite.h"
 #include "win/wstr.h"
 
 namespace {
@@ -36,7 +37,7 @@ void __DecryptQZL() {
   if (dialog.DoModal() != IDOK) return;
   CString path = dialog.GetPathName();
   CString output = XmlPathOf(path);
-  if (win::MapPath(output.str()) == win::MapPath(path.str()) || output.CompareNoCase(path) == 0) {
+  if (win::IsSameFile(output.str(), path.str()) || output.CompareNoCase(path) == 0) {
     acutPrintf(L"\n%s 已是XML文件，不能转换为它自身!", path.GetString());
     return;
   }

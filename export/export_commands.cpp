@@ -20,6 +20,7 @@
 #include "utility/project.h"
 #include "win/afx.h"
 #include "win/format.h"
+#include "win/safewrite.h"
 #include "win/shell.h"
 #include "win/wnd.h"
 #include "win/wstr.h"
@@ -124,6 +125,22 @@ std::map<int, double> CalcFloorElevations(const std::map<int, double>& heights) 
   return elevations;
 }
 
+// An output that is one of the export's inputs (the project file, a floor
+// drawing, the drawing being exported) would be overwritten with the model:
+// refused, with a message.
+static bool RefusedAsOutput(const CString& path) {
+  CString input = g_project.FindInput(path);
+  if (input.IsEmpty())
+    if (AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase()) {
+      const wchar_t* current = nullptr;
+      db->getFilename(current);
+      if (current && *current && win::IsSameFile(path.str(), current)) input = current;
+    }
+  if (input.IsEmpty()) return false;
+  acutPrintf(L"\n%s 是导出要读取的文件，不能作为导出目标。", input.GetString());
+  return true;
+}
+
 void GetExportFileName(const CQZ2QzlDlg& dialog, CString& path) {
   if (!dialog.m_strOutputName.IsEmpty()) {
     path = dialog.m_strOutputName;
@@ -165,6 +182,7 @@ void ExportSelectionXml(CQZ2QzlDlg& dialog, TPickEntSet& picks) {
   std::free(answer.resval.rstring);
   if (path.IsEmpty()) return;
   LastSelectionPath() = path;
+  if (RefusedAsOutput(path)) return;
 
   if (!WriteModelFileText(path, document)) {
     acutPrintf(L"\n无法创建文件 %s, XML文件创建失败!", path.GetString());
@@ -184,6 +202,11 @@ ProjectExportResult ExportProjectXml(CQZ2QzlDlg& dialog) {
   }
   const TProjectGroup* group = g_project.GetGroup(kFloorGroup);
   if (!group) return ProjectExportResult::Failed;
+  {
+    CString output;
+    GetExportFileName(dialog, output);
+    if (RefusedAsOutput(output)) return ProjectExportResult::Failed;
+  }
 
   // Keys in text order; for each key and each floor number the first
   // floor item that names it wins.

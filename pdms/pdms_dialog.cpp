@@ -22,6 +22,7 @@
 #include "win/file.h"
 #include "win/filedialog.h"
 #include "win/format.h"
+#include "win/safewrite.h"
 
 double ParseWideDouble(const wchar_t* text) {
   enum { kInteger, kFraction, kExponent } state = kInteger;
@@ -255,6 +256,19 @@ void CQZ2PDMSDlg::ExportPdms() {
   CFileDialog save(FALSE, L"pms", defaultName.GetString(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                    L"Kelvarin 文件 (*.pms)|*.pms;*.pms||");
   if (save.DoModal() != IDOK) {
+    EndDialog(IDOK);
+    return;
+  }
+  // The macro must not replace a drawing the export reads.
+  CString input;
+  if (AcApDocument* doc = curDoc(); doc && doc->fileName() && win::IsSameFile(save.GetPathName().str(), doc->fileName()))
+    input = doc->fileName();
+  for (int r = 0; r < m_list.GetItemCount() && input.IsEmpty(); ++r) {
+    const CString content = m_list.GetItemText(r, 3);
+    if (content.Find(L'.') >= 0 && win::IsSameFile(save.GetPathName().str(), content.str())) input = content;
+  }
+  if (!input.IsEmpty()) {
+    acutPrintf(L"\n%s 是导出要读取的文件，不能作为导出目标。", input.GetString());
     EndDialog(IDOK);
     return;
   }

@@ -11,7 +11,9 @@
 #include "pkpm/pkpm_storeys.h"
 #include "utility/project.h"
 #include "win/filedialog.h"
+#include "win/format.h"
 #include "win/path.h"
+#include "win/safewrite.h"
 #include "win/wstr.h"
 
 TPkpmExportData* g_pCurPkpmData = nullptr;
@@ -56,16 +58,31 @@ void QZ2PkpmDlg::OnExportPkpm() {
   if (templatePath.IsEmpty()) return;
   const CString project = g_project.GetFileFullName();
   const CString folder = project.Left(std::max(LastSeparator(project), 0)) + L"\\";
-  CFileDialog file(FALSE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, L"sqlite文件|*.db||", this, 0,
-                   FALSE);
+  // No overwrite prompt from the file dialog: it would ask about the name
+  // typed, and the file replaced is the .db of that name.
+  CFileDialog file(FALSE, nullptr, nullptr, OFN_HIDEREADONLY, L"sqlite文件|*.db||", this, 0, FALSE);
   file.m_ofn.lpstrInitialDir = folder;
   if (file.DoModal() != IDOK) return;
   const CString chosen = file.GetPathName();
   const CString target = chosen.Left(std::max(LastSeparator(chosen), 0)) + L"\\" + file.GetFileTitle() + L".db";
-  if (_waccess(target, 0) == 0) DeleteFileW(target);
-  if (!CopyFileW(templatePath, target, FALSE)) {
-    AfxMessageBox(L"拷贝模板文件失败！");
+  // The export reads the template, the project and its drawings: none of
+  // them may be what it replaces.
+  CString input = win::IsSameFile(target.str(), templatePath.str()) ? templatePath : g_project.FindInput(target);
+  if (!input.IsEmpty()) {
+    AfxMessageBox(win::Format(L"%s 是导出要读取的文件，不能作为导出目标。", input.GetString()).c_str());
     return;
+  }
+  if (_waccess(target, 0) == 0 &&
+      AfxMessageBox(win::Format(L"%s 已存在。\n要替换它吗？", target.GetString()).c_str(), MB_YESNO) != IDYES)
+    return;
+  // The database is built from the template in memory and replaces the
+  // target at the end; a folder that takes no file is found out now.
+  {
+    win::TSafeFile probe;
+    if (!probe.Open(target.str())) {
+      AfxMessageBox(L"拷贝模板文件失败！");
+      return;
+    }
   }
   {
     TPkpmExportScope running(m_data);
@@ -82,7 +99,7 @@ void QZ2PkpmDlg::OnExportPkpm() {
       if (m_floorRecords[i]->entities.Length() == 0)
         acutPrintf(L"\n楼层 %d 的图纸 %s 无法读取或没有图元，未导出。", m_floorRecords[i]->floor.nLayerNo,
                    m_floorRecords[i]->floor.strDwgFile.GetString());
-    WritePkpmDatabase(m_data, target);
+    WritePkpmDatabase(m_data, target, templatePath);
   }
   CDialog::OnOK();
 }

@@ -297,10 +297,13 @@ std::pair<STStoreyRecord*, bool> TPkpmStoreySet::Insert(const STStoreyRecord& re
 
 // ---- the writer ----
 
-bool WritePkpmDatabase(const TPkpmExportData& data, const wchar_t* targetPath) {
+bool WritePkpmDatabase(const TPkpmExportData& data, const wchar_t* targetPath, const wchar_t* basePath) {
+  // The database is built in memory: a killed or failed export leaves the
+  // target as it was.
+  const wchar_t* base = basePath ? basePath : targetPath;
   CUIISQLiteServer server;
-  if (!server.InitADOServer(targetPath)) {
-    acutPrintf(L"\n无法打开数据库文件 %s，未写入任何数据。", targetPath ? targetPath : L"");
+  if (!targetPath || !*targetPath || !server.InitCopyServer(base)) {
+    acutPrintf(L"\n无法打开数据库文件 %s，未写入任何数据。", base ? base : L"");
     return false;
   }
   server.ExecuteSQL(L"begin;");
@@ -329,7 +332,7 @@ bool WritePkpmDatabase(const TPkpmExportData& data, const wchar_t* targetPath) {
   refused += WriteRecordSet(data.m_projectInfos, server);
   refused += WriteRecordSet(data.m_buildings, server);
   refused += WriteRecordSet(data.m_axes, server);
-  const bool committed = server.ExecuteSQL(L"commit;") != 0;
+  const bool committed = server.ExecuteSQL(L"commit;") != 0 && server.SaveCopyAs(targetPath);
   server.CloseADOServer();
   if (!committed) {
     acutPrintf(L"\n数据库写入失败，未写入任何数据。");

@@ -371,6 +371,8 @@ int WriteRecordSet(const Set& set, CUIISQLiteServer& server) {
   return refused;
 }
 
-// Writes every record set into the database at `targetPath` in one
-// transaction; false when the database cannot be opened.
-bool WritePkpmDatabase(const TPkpmExportData& data, const wchar_t* targetPath);
+// Writes every record set into a copy of the database `basePath` (the
+// template; by default the target itself) and replaces `targetPath` with
+// it once every row is in; false when the base cannot be opened or the
+// target not replaced, and then the target is as it was.
+bool WritePkpmDatabase(const TPkpmExportData& data, const wchar_t* targetPath, const wchar_t* basePath = nullptr);

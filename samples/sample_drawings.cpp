@@ -428,10 +428,11 @@ std::string MakeLargeProject(const std::string& folder, int floors, int entities
     zpr += win::Format(L"\n[楼层%d]\n层号=%d\n层高=3000\n图纸=%s\n", f, f, win::WideFromUtf8(name).c_str());
   }
   const std::string path = (std::filesystem::path(folder) / "Tower.zpr").string();
-  std::ofstream out(path, std::ios::binary);
-  out << "\xEF\xBB\xBF" << win::Utf8FromWide(zpr);
-  if (!out) error = "cannot write " + path;
-  return out ? path : "";
+  if (!win::WriteFileBytes(win::WidePath(path), "\xEF\xBB\xBF" + win::Utf8FromWide(zpr))) {
+    error = "cannot write " + path;
+    return "";
+  }
+  return path;
 }
 
 }  // namespace sample

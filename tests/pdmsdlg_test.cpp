@@ -47,4 +47,31 @@ TEST(PdmsDialog, PickedEntitiesOfTheDrawingAreExported) {
   ASSERT_FALSE(macro.empty()) << run.transcript;
   EXPECT_NE(macro.find("LEVEL_1"), std::string::npos) << run.transcript;
 }
+
+// The macro never replaces a drawing the export reads: the open drawing, or
+// a floor's drawing.
+TEST(PdmsDialog, ADrawingTheExportReadsIsNoTarget) {
+  qztest::TempProfile profile;
+  const auto project = qztest::CopySampleProject(profile);
+  const std::string b1 = (project / "B1.dwg").string(), f1 = (project / "F1.dwg").string();
+  struct Case {
+    const char* what;
+    std::string script;
+    std::string target;
+  } cases[] = {
+      {"the open drawing", "qz2pdms\n@check 110\n@click 1\n" + b1 + "\ny\n", b1},
+      {"a floor's drawing", "qz2pdms\n@click 102\n@click 1\n@select 100 #1\n@click 106\n" + f1 + "\n@click 1\n" + f1 + "\ny\n",
+       f1},
+  };
+  for (const Case& c : cases) {
+    const std::string relative = "drives/d/Sample/" + c.target.substr(c.target.rfind('/') + 1);
+    const std::string before = profile.ReadFile(relative);
+    ASSERT_FALSE(before.empty());
+    const auto run = qztest::RunCadhost(profile, c.script, {"/i", b1});
+    EXPECT_NE(run.transcript.find(c.target.substr(c.target.rfind('/') + 1) + " 是导出要读取的文件，不能作为导出目标。"),
+              std::string::npos)
+        << c.what << run.transcript;
+    EXPECT_EQ(profile.ReadFile(relative), before) << c.what;
+  }
+}
 }  // namespace

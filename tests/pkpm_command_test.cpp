@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 
 #include "pkpm_support.h"
 #include "support/host_run.h"
@@ -42,10 +44,12 @@ class PkpmCommand : public ::testing::Test {
 TEST_F(PkpmCommand, ExportsTheSampleProjectsStoreys) {
   // A stale file of the chosen name is replaced by a fresh copy.
   std::ofstream(File("tower.db")) << "not a database";
-  HostRun run = Run(std::string(kOpen) + "@click 导出\ntower.txt\n" + kOpen + "@click 导出\nD:\\Sample\\again\n");
+  HostRun run = Run(std::string(kOpen) + "@click 导出\ntower.txt\ny\n" + kOpen + "@click 导出\nD:\\Sample\\again\n");
   const std::string& t = run.transcript;
   EXPECT_NE(t.find("[对话框 岚峤模型导出到PKPM]"), std::string::npos) << t;
   EXPECT_NE(t.find("[保存文件 sqlite文件] 位置: D:\\Sample\\ 文件名: tower.txt"), std::string::npos) << t;
+  // The question names the file that is replaced.
+  EXPECT_NE(t.find("[MessageBox] D:\\Sample\\tower.db 已存在。\n要替换它吗？"), std::string::npos) << t;
   EXPECT_EQ(CountOf(t, "\n导出完成。\n[关闭 岚峤模型导出到PKPM]"), 2u) << t;
 
   const fs::path db = File("tower.db");
@@ -98,6 +102,40 @@ TEST_F(PkpmCommand, TemplateMissingCopyRefusedAndCancel) {
   HostRun missing = Run(std::string(kOpen) + "@click 导出\n@close\n");
   EXPECT_NE(missing.transcript.find("[MessageBox] 模板文件不存在！"), std::string::npos) << missing.transcript;
   EXPECT_EQ(CountOf(missing.transcript, "[保存文件"), 0u);
+}
+
+// Targets the export must not replace, or only when the user says so: each
+// leaves every file as it was and writes nothing.
+TEST_F(PkpmCommand, RefusedOrDeclinedTargetsLeaveEveryFileAsItWas) {
+  std::ofstream(File("notes.txt")) << "my notes";
+  std::ofstream(File("notes.db")) << "my database";
+  std::ofstream(File("Tower.db")) << "a database named like the project";
+  struct Case {
+    const char* answers;  // after the file dialog's line
+    const char* message;  // expected in the transcript
+  } cases[] = {
+      {"C:\\Quorlen\\sys\\QZ2PKPM.db\n@close\n", "[MessageBox] C:\\Quorlen\\sys\\QZ2PKPM.db 是导出要读取的文件，不能作为导出目标。"},
+      {"c:/quorlen/SYS/qz2pkpm.txt\n@close\n", "是导出要读取的文件，不能作为导出目标。"},
+      {"notes.txt\nn\n@close\n", "[MessageBox] D:\\Sample\\notes.db 已存在。\n要替换它吗？"},
+      {"D:\\Sample\\Tower\nn\n@close\n", "[MessageBox] D:\\Sample\\Tower.db 已存在。"},
+  };
+  const auto before = [&] {
+    std::map<fs::path, std::string> files;
+    for (const fs::path& p : {Template(), File("notes.txt"), File("notes.db"), File("Tower.db"), File("Tower.zpr")}) {
+      std::ifstream in(p, std::ios::binary);
+      files[p] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+  };
+  const auto original = before();
+  for (const Case& c : cases) {
+    HostRun run = Run(std::string(kOpen) + "@click 导出\n" + c.answers);
+    EXPECT_NE(run.transcript.find(c.message), std::string::npos) << c.answers << run.transcript;
+    EXPECT_EQ(CountOf(run.transcript, "导出完成"), 0u) << c.answers;
+    EXPECT_EQ(before(), original) << c.answers;
+  }
+  EXPECT_TRUE(fs::exists(Template()));
+  for (const auto& e : fs::directory_iterator(sample_)) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
 }
 
 TEST_F(PkpmCommand, AFloorPassedOverShiftsNoOtherFloor) {

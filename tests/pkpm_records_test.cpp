@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "pkpm/pkpm_storeys.h"
@@ -194,6 +195,44 @@ TEST_F(PkpmRecords, WriterWritesEverySetInOneTransaction) {
   EXPECT_EQ(Query(db, "select count(*) from PBRoof"), Rows{"0"});
   // Materials go in the order of their key texts.
   EXPECT_EQ(Query(db, "select ID from PBMaterials order by rowid limit 4"), (Rows{"13", "12", "11", "0"}));
+}
+
+// The database is built from the base in memory and replaces the target
+// only when whole: a base that is no database, or a target that cannot be
+// replaced, leaves the target as it was.
+TEST_F(PkpmRecords, WriterReplacesTheTargetOnlyWithAWholeDatabase) {
+  const fs::path base = MakeTemplate(Db("template.db"));
+  std::string whole;
+  {
+    std::ifstream in(base, std::ios::binary);
+    whole.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const fs::path target = Db("target.db");
+  struct Case {
+    const char* what;
+    std::string base;  // bytes of the base file
+  } cases[] = {
+      {"text", "not a database"},
+      {"empty", ""},
+      {"cut off", whole.substr(0, whole.size() / 2)},
+  };
+  TPkpmExportData data;
+  for (const Case& c : cases) {
+    std::ofstream(Db("base.db"), std::ios::binary) << c.base;
+    std::ofstream(target, std::ios::binary) << "the user's tables";
+    console.out.clear();
+    EXPECT_FALSE(WritePkpmDatabase(data, win::WideFromUtf8(target.string()).c_str(),
+                                   win::WideFromUtf8(Db("base.db").string()).c_str()))
+        << c.what;
+    EXPECT_NE(win::Utf8FromWide(console.out).find("未写入任何数据。"), std::string::npos) << c.what;
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's tables") << c.what;
+  }
+  // The template itself is only read.
+  ASSERT_TRUE(WritePkpmDatabase(data, win::WideFromUtf8(target.string()).c_str(),
+                                win::WideFromUtf8(base.string()).c_str()));
+  EXPECT_EQ(Query(target, "select count(*) from PBMaterials"), Rows{"14"});
+  EXPECT_EQ(Query(base, "select count(*) from PBMaterials"), Rows{"0"});
 }
 
 TEST_F(PkpmRecords, WriterKeepsTheRowsTheDatabaseTakesAndSaysWhatItRefused) {

@@ -10,6 +10,7 @@
 #include "win/format.h"
 #include "win/path.h"
 #include "win/profile.h"
+#include "win/safewrite.h"
 #include "win/wnd.h"
 #include "win/wstr.h"
 
@@ -253,6 +254,19 @@ void TProject::Close() {
 
 bool TProject::Is(const wchar_t* path) const {
   return !m_strFile.IsEmpty() && path && Normalized(path).CompareNoCase(Normalized(m_strFile)) == 0;
+}
+
+CString TProject::FindInput(const wchar_t* path) const {
+  if (!path || !*path || m_strFile.IsEmpty()) return CString();
+  if (Is(path) || win::IsSameFile(path, m_strFile.str())) return m_strFile;
+  for (const auto& g : m_groups)
+    for (int i = 0; i < g->GetCount(); ++i) {
+      const TProjectItem* item = g->GetItem(i);
+      if (!item || item->GetName().IsEmpty()) continue;
+      const CString drawing = GetDwgFullName(item->GetName());
+      if (win::IsSameFile(path, drawing.str())) return drawing;
+    }
+  return CString();
 }
 
 bool TProject::GetProjectName(CString& name) const {

@@ -2,7 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
 #include "win/path.h"
+#include "win/safewrite.h"
 #include "win/wstr.h"
 
 namespace {
@@ -34,6 +40,57 @@ int CUIISQLiteServer::InitADOServer(const wchar_t* path) {
   }
   sqlite3_busy_timeout(m_db, 2000);
   return 1;
+}
+
+int CUIISQLiteServer::InitCopyServer(const wchar_t* basePath) {
+  CloseADOServer();
+  if (!basePath || !*basePath || win::IsDirectory(basePath)) return 0;
+  // The copy is held in memory: a database beyond any template is refused.
+  constexpr uintmax_t kMaxCopyBytes = uintmax_t(1) << 30;
+  std::error_code ec;
+  const uintmax_t fileSize = std::filesystem::file_size(win::MapPath(basePath), ec);
+  if (ec || fileSize > kMaxCopyBytes) return 0;
+  std::string bytes;
+  if (!win::ReadFileBytes(basePath, bytes) || bytes.compare(0, 16, std::string("SQLite format 3\0", 16)) != 0)
+    return 0;
+  // A file in write-ahead mode is read as a plain one: its content is whole.
+  if (bytes.size() > 19 && bytes[18] == 2 && bytes[19] == 2) bytes[18] = bytes[19] = 1;
+  if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    return 0;
+  }
+  auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size()));
+  if (!copy) {
+    CloseADOServer();
+    return 0;
+  }
+  std::memcpy(copy, bytes.data(), bytes.size());
+  const auto size = static_cast<sqlite3_int64>(bytes.size());
+  if (sqlite3_deserialize(m_db, "main", copy, size, size,
+                          SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) != SQLITE_OK) {
+    CloseADOServer();
+    return 0;
+  }
+  // A damaged file is refused here, not half way through the rows.
+  CUIIValueTable check;
+  if (!GetSelData(L"pragma quick_check;", check) || check.GetRowCount() != 1 ||
+      check.GetValue(0, 0).CompareNoCase(L"ok") != 0) {
+    CloseADOServer();
+    return 0;
+  }
+  return 1;
+}
+
+bool CUIISQLiteServer::SaveCopyAs(const wchar_t* target) {
+  if (!m_db || !target) return false;
+  sqlite3_int64 size = 0;
+  unsigned char* bytes = sqlite3_serialize(m_db, "main", &size, 0);
+  if (!bytes) return false;
+  const bool ok = win::ReplaceFileBytes(target, std::string_view(reinterpret_cast<const char*>(bytes),
+                                                                 static_cast<size_t>(size)));
+  sqlite3_free(bytes);
+  return ok;
 }
 
 void CUIISQLiteServer::CloseADOServer() {

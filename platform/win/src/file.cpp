@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 
 #include "win/path.h"
+#include "win/safewrite.h"
 #include "win/wstr.h"
 
 CFile::~CFile() { Close(); }
@@ -21,8 +23,24 @@ BOOL CFile::Open(const wchar_t* fileName, UINT flags, CFileException* error) {
   std::string path = win::MapPath(fileName ? fileName : L"");
   // A folder is no file, as on Windows.
   const bool folder = win::IsDirectory(fileName ? fileName : L"");
-  fp_ = folder ? nullptr : std::fopen(path.c_str(), mode);
-  if (folder) errno = EACCES;
+  const bool replace = create && !noTruncate && (flags & (modeWrite | modeReadWrite));
+  if (folder) {
+    fp_ = nullptr;
+    errno = EACCES;
+  } else if (replace) {
+    safe_ = std::make_unique<win::TSafeFile>();
+    int fd = -1;
+    if (safe_->Open(fileName ? fileName : L"") && (fd = ::dup(safe_->Descriptor())) >= 0) fp_ = ::fdopen(fd, "w+b");
+    if (!fp_) {
+      const int saved = errno;
+      if (fd >= 0) ::close(fd);
+      safe_.reset();
+      errno = saved;
+    }
+    uncaught_ = std::uncaught_exceptions();
+  } else {
+    fp_ = std::fopen(path.c_str(), mode);
+  }
   if (!fp_) {
     if (error) {
       error->m_cause = errno;
@@ -39,6 +57,15 @@ void CFile::Close() {
     if (std::fclose(fp_) != 0) good_ = false;
     fp_ = nullptr;
   }
+  if (safe_) {
+    // Unwinding from a writer's exception: the content is not whole.
+    if (good_ && std::uncaught_exceptions() <= uncaught_ && safe_->Good()) good_ = safe_->Commit();
+    else {
+      safe_->Abort();
+      good_ = false;
+    }
+    safe_.reset();
+  }
 }
 
 UINT CFile::Read(void* buffer, UINT count) {
@@ -48,6 +75,7 @@ UINT CFile::Read(void* buffer, UINT count) {
 
 void CFile::Write(const void* buffer, UINT count) {
   if (!fp_) { good_ = false; return; }
+  if (safe_ && !safe_->Account(count)) { good_ = false; return; }
   if (count && std::fwrite(buffer, 1, count, fp_) != count) good_ = false;
 }
 

@@ -1,9 +1,11 @@
 #include "win/path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "win/safewrite.h"
 #include "win/wstr.h"
 
 namespace win {
@@ -121,22 +124,32 @@ bool ReadFileBytes(std::wstring_view path, std::string& bytes) {
   return !in.bad();
 }
 
-bool WriteFileBytes(std::wstring_view path, std::string_view bytes) {
-  std::ofstream out(MapPath(path), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
-}
+bool WriteFileBytes(std::wstring_view path, std::string_view bytes) { return ReplaceFileBytes(path, bytes); }
 
 }  // namespace win
 
 BOOL CopyFileW(const wchar_t* from, const wchar_t* to, BOOL failIfExists) {
   if (!from || !to) return FALSE;
-  std::error_code ec;
-  auto opts = failIfExists ? std::filesystem::copy_options::none : std::filesystem::copy_options::overwrite_existing;
-  std::filesystem::copy_file(win::MapPath(from), win::MapPath(to), opts, ec);
-  return ec ? FALSE : TRUE;
+  if (failIfExists && win::FileExists(to)) return FALSE;
+  // A copy onto its own source would read what it is replacing.
+  if (win::IsSameFile(from, to)) return FALSE;
+  const int in = ::open(win::MapPath(from).c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return FALSE;
+  struct stat st;
+  win::TSafeFile out;
+  bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && out.Open(to);
+  char buffer[65536];
+  while (ok) {
+    ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ok = out.Write(buffer, static_cast<size_t>(n));
+  }
+  ::close(in);
+  return ok && out.Commit() ? TRUE : FALSE;
 }
 
 BOOL DeleteFileW(const wchar_t* path) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "win/path.h"
+#include "win/safewrite.h"
 #include "win/wstr.h"
 
 namespace {
@@ -114,9 +115,7 @@ class Registry {
   void Save() {
     std::wstring out = L"Windows Registry Editor Version 5.00\r\n";
     for (int i = 0; i < 3; ++i) WriteKey(out, kRootNames[i], *roots_[i], true);
-    std::ofstream f(FilePath(), std::ios::binary | std::ios::trunc);
-    std::string bytes = win::Utf8FromWide(out);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    win::ReplaceFileBytes(win::WidePath(FilePath()), win::Utf8FromWide(out));
   }
 
  private:

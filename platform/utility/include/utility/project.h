@@ -79,6 +79,10 @@ class TProject {
   void Close();
   // True when `path` names the open project's file.
   bool Is(const wchar_t* path) const;
+  // The file an export reads that `path` names: the project file or one of
+  // its drawings (empty when it names none of them). An export refuses
+  // such an output.
+  CString FindInput(const wchar_t* path) const;
   // The project file's name ("Tower.zpr"); false when no project is open.
   bool GetProjectName(CString& name) const;
   CString GetFileFullName() const { return m_strFile; }

@@ -39,6 +39,13 @@ class CUIISQLiteServer {
 
   // Opens an existing database file (a Windows path); nonzero when open.
   int InitADOServer(const wchar_t* path);
+  // Opens a copy of an existing database file (a Windows path, at most
+  // 1 GiB) in memory; nothing reaches a file until SaveCopyAs. Nonzero when
+  // open.
+  int InitCopyServer(const wchar_t* basePath);
+  // Replaces `target` with the database as it is now (through the safe
+  // replacement of win/safewrite.h); false, the target untouched, on failure.
+  bool SaveCopyAs(const wchar_t* target);
   bool IsOpen() const { return m_db != nullptr; }
   // Runs one statement; `values` are bound to its parameters (?) in order,
   // as texts. Nonzero on success. Prepared statements are kept per

@@ -3,8 +3,10 @@
 // the ANSI code page (CP936) and line feeds to CR LF when writing, and back
 // when reading.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include "win/cstring.h"
+#include "win/safewrite.h"
 
 class CFileException {
  public:
@@ -33,7 +35,12 @@ class CFile {
   CFile& operator=(const CFile&) = delete;
   virtual ~CFile();
 
+  // Opening with modeCreate (and not modeNoTruncate) for writing replaces
+  // the file: the content goes to a temporary file beside it that Close
+  // renames over it once everything was written (see win/safewrite.h). A
+  // failed write, or an exception leaving the writer, keeps the old file.
   virtual BOOL Open(const wchar_t* fileName, UINT openFlags, CFileException* error = nullptr);
+  // Good() after Close tells whether the file was written.
   virtual void Close();
   UINT Read(void* buffer, UINT count);
   void Write(const void* buffer, UINT count);
@@ -52,6 +59,8 @@ class CFile {
   FILE* fp_ = nullptr;
   CString path_;
   bool good_ = true;
+  std::unique_ptr<win::TSafeFile> safe_;
+  int uncaught_ = 0;
 };
 
 class CStdioFile : public CFile {
