@@ -50,6 +50,21 @@ bool CheckFloorFiles(const std::vector<const TProjectFloor*>& entries, CString& 
   return fault;
 }
 
+// An entry whose number text does not read stands for no floor: its
+// drawing would be dropped from the export without a word.
+bool CheckFloorNumberTexts(const std::vector<const TProjectFloor*>& entries, CString& messages) {
+  CString labels;
+  std::vector<int> numbers;
+  for (const auto* f : entries) {
+    if (f->GetLayerIndexList(numbers)) continue;
+    if (!labels.IsEmpty()) labels += L"，";
+    labels += L"“" + f->GetLayerNo() + L"”";
+  }
+  if (labels.IsEmpty()) return false;
+  messages = L"层号" + labels + L"无法识别！\n";
+  return true;
+}
+
 bool CheckFloorNumberDuplicates(const std::vector<const TProjectFloor*>& entries, CString& messages) {
   std::map<int, int> counts;
   for (int n : AllFloorNumbers(entries)) ++counts[n];
@@ -211,7 +226,8 @@ bool CQZExportDlg::CheckProjectFloors(CString& messages) {
     return false;
   }
   auto entries = FloorEntries(*group);
-  return !CheckFloorFiles(entries, messages) && !CheckFloorNumberDuplicates(entries, messages) &&
+  return !CheckFloorFiles(entries, messages) && !CheckFloorNumberTexts(entries, messages) &&
+         !CheckFloorNumberDuplicates(entries, messages) &&
          !CheckFloorNumberSequence(entries, messages) && !CheckFloorHeights(entries, messages);
 }
 

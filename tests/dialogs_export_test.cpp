@@ -88,8 +88,11 @@ TEST(FloorTableCheck, FourChecksAndTheirMessages) {
       {{"1:3000", "2:3000!", "3:0!"}, false,
        "缺少层号2对应的标准层文件%D/floor2.dwg！\n缺少层号3对应的标准层文件%D/floor3.dwg！\n"},
       {{"1:3000", "2:0", "3:-5", "4:0.000001"}, false, "层号2，3遗漏层高定义！\n"},
-      {{"3层:3000", ""}, false, "无楼层信息！"},
-      {{"1:3000", "第二层:3000", "2:3000"}, true, ""},
+      {{"3层:3000", ""}, false, "层号“3层”无法识别！\n"},
+      // Texts that stand for no floor are named, each in its own quotes.
+      {{"1:3000", "第二层:3000", "2:3000"}, false, "层号“第二层”无法识别！\n"},
+      {{"abc:3000", ":3000", "１:3000", "-1--3:3000", "1234567890:3000", "2:3000"}, false,
+       "层号“abc”，“”，“１”，“-1--3”，“1234567890”无法识别！\n"},
   };
   for (const auto& c : cases) {
     Project p;
