@@ -109,6 +109,7 @@ Session::~Session() {
   if (acdbHostApplicationServices()->workingDatabase() == document_.database.get())
     acdbHostApplicationServices()->setWorkingDatabase(nullptr);
   document_.database.reset();
+  for (void* handle : unloadedHandles_) dlclose(handle);
   acutRelRb(funResult_);
   CurrentSlot() = previous_;
   win::SetConsole(previous_);
@@ -145,7 +146,7 @@ void Session::UnloadModules() {
     SendAppMessage(app, AcRx::kUnloadAppMsg);
     for (auto it = document_.functions.begin(); it != document_.functions.end();)
       it = it->second.app == &app ? document_.functions.erase(it) : std::next(it);
-    if (app.handle) dlclose(app.handle);
+    if (app.handle) unloadedHandles_.push_back(app.handle);
     apps_.pop_back();
   }
 }

@@ -126,6 +126,9 @@ class Session : public win::UserConsole {
 
   std::function<void(const std::string&)> output_;
   std::vector<std::unique_ptr<App>> apps_;
+  // Unloaded modules stay mapped until the drawing is gone: its entities
+  // of the modules' classes run their code when they are destroyed.
+  std::vector<void*> unloadedHandles_;
   App* currentApp_ = nullptr;
   Document document_;
   std::map<std::wstring, SysVar> sysVars_;
