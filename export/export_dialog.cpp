@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "host/acdb.h"
 #include "kernel/qrnexport.h"
@@ -73,6 +74,18 @@ bool CheckFloorNumberDuplicates(const std::vector<const TProjectFloor*>& entries
     if (count > 1) twice.push_back(n);
   if (twice.empty()) return false;
   messages = L"层号" + JoinNumbers(twice, L"，") + L"出现重复定义！\n";
+  // The export keeps the first entry of a number: name each later one.
+  std::set<int> seen;
+  std::vector<int> numbers;
+  for (const auto* f : entries) {
+    if (!f->GetLayerIndexList(numbers)) continue;
+    std::vector<int> again;
+    for (int n : numbers)
+      if (!seen.insert(n).second) again.push_back(n);
+    if (!again.empty())
+      messages += L"层号" + f->GetLayerNo() + L"（" + f->GetName() + L"）中的层号" + JoinNumbers(again, L"，") +
+                  L"与前面的楼层重复！\n";
+  }
   return true;
 }
 

@@ -264,7 +264,8 @@ TEST_F(ExportCommands, UnreadableDuplicateAndMissingFloorsAreNamed) {
       {"Twice",
        "[楼层1]\n层号=1-2\n层高=3000\n图纸=F1.dwg\n[楼层2]\n层号=2\n层高=3000\n图纸=B1.dwg\n"
        "[楼层3]\n层号=1-2\n层高=3000\n图纸=B1.dwg\n",
-       "层号1，2出现重复定义！\r\n",
+       "层号1，2出现重复定义！\r\n层号2（B1.dwg）中的层号2与前面的楼层重复！\r\n"
+       "层号1-2（B1.dwg）中的层号1，2与前面的楼层重复！\r\n",
        {"楼层 2 的层号 2 与前面的楼层重复, 重复的层未按该楼层导出。",
         "楼层 1-2 的层号 1，2 与前面的楼层重复, 重复的层未按该楼层导出。", "XML文件 D:/Sample/Twice.qzl 不完整: 楼层 2，1-2 的层号无法识别或重复!"},
        true},
