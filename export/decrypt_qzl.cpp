@@ -47,12 +47,16 @@ void __DecryptQZL() {
       acutPrintf(L"\n无法打开文件 %s!", path.GetString());
       return;
     case QzlForm::Invalid:
-      acutPrintf(L"\n文件 %s 不是有效的模型文件!", path.GetString());
+      ReportInvalidModelFile(path);
       return;
     case QzlForm::PlainXml:  // written as plain XML: the same bytes under the new name
       if (!CopyFileW(path, output, FALSE)) acutPrintf(L"\n无法写入文件 %s!", output.GetString());
       return;
     case QzlForm::Cipher:
+      if (!IsWellFormedXml(xml)) {  // damaged: writing what it deciphers to would pass for a model file
+        ReportInvalidModelFile(path);
+        return;
+      }
       if (!WriteModelFileText(output, DeclareAnsiEncoding(xml))) acutPrintf(L"\n无法写入文件 %s!", output.GetString());
       return;
   }

@@ -201,7 +201,10 @@ ProjectExportResult ExportProjectXml(CQZ2QzlDlg& dialog) {
     return ProjectExportResult::Failed;
   }
   const TProjectGroup* group = g_project.GetGroup(kFloorGroup);
-  if (!group) return ProjectExportResult::Failed;
+  if (!group) {
+    acutPrintf(L"\n工程没有可导出的楼层, XML文件未创建!");
+    return ProjectExportResult::Failed;
+  }
   {
     CString output;
     GetExportFileName(dialog, output);
@@ -213,6 +216,7 @@ ProjectExportResult ExportProjectXml(CQZ2QzlDlg& dialog) {
   std::map<CString, FloorKey> keys;
   std::map<int, double> heights;
   std::map<int, int> collections;
+  std::vector<CString> dropped;  // items whose numbers are unreadable or defined before
   int ordinal = 0;
   for (int i = 0; i < group->GetCount(); ++i) {
     const auto* floor = dynamic_cast<const TProjectFloor*>(group->GetItem(i));
@@ -226,13 +230,28 @@ ProjectExportResult ExportProjectXml(CQZ2QzlDlg& dialog) {
       key.corners.emplace(floor->GetCorner1(), floor->GetCorner2());
       key.base = floor->GetBasePoint();
     }
-    keys.emplace(floor->GetLayerNo(), key);
     std::vector<int> numbers;
-    if (floor->GetLayerIndexList(numbers))
-      for (int n : numbers) {
-        heights.emplace(n, floor->GetHeight());
-        collections.emplace(n, ordinal);
-      }
+    if (!floor->GetLayerIndexList(numbers)) {  // no floor would name its collection
+      acutPrintf(L"\n楼层 %s 的层号无法识别, 该楼层未导出。", floor->GetLayerNo().GetString());
+      dropped.push_back(floor->GetLayerNo());
+      continue;
+    }
+    keys.emplace(floor->GetLayerNo(), key);
+    CString taken;  // numbers an earlier item already defines
+    for (int n : numbers) {
+      const bool added = heights.emplace(n, floor->GetHeight()).second;
+      collections.emplace(n, ordinal);
+      if (!added) taken.AppendFormat(taken.IsEmpty() ? L"%d" : L"，%d", n);
+    }
+    if (!taken.IsEmpty()) {
+      acutPrintf(L"\n楼层 %s 的层号 %s 与前面的楼层重复, 重复的层未按该楼层导出。", floor->GetLayerNo().GetString(),
+                 taken.GetString());
+      dropped.push_back(floor->GetLayerNo());
+    }
+  }
+  if (heights.empty()) {
+    acutPrintf(L"\n工程没有可导出的楼层, XML文件未创建!");
+    return ProjectExportResult::Failed;
   }
   dialog.m_bSingleFloor = heights.size() == 1;
 
@@ -302,15 +321,21 @@ ProjectExportResult ExportProjectXml(CQZ2QzlDlg& dialog) {
     for (const CString& text : unread) list += (list.IsEmpty() ? L"" : L"，") + text;
     acutPrintf(L"\nXML文件 %s 不完整: 楼层 %s 的图纸无法读取, 其实体未导出!", path.GetString(), list.GetString());
   }
+  if (!dropped.empty()) {
+    CString list;
+    for (const CString& text : dropped) list += (list.IsEmpty() ? L"" : L"，") + text;
+    acutPrintf(L"\nXML文件 %s 不完整: 楼层 %s 的层号无法识别或重复!", path.GetString(), list.GetString());
+  }
+  const bool complete = unread.empty() && dropped.empty();
   if (dialog.m_bCommandLine) {
-    if (unread.empty()) acutPrintf(L"\nXML导出成功!");
+    if (complete) acutPrintf(L"\nXML导出成功!");
     OpenInWalkthroughViewer(path);
   } else if (dialog.m_nRevit) {
     HandOffToRevit(path);
   } else if (dialog.m_bShowResultDlg) {
     ShowOpenXmlDialog(path);
   }
-  return unread.empty() ? ProjectExportResult::Written : ProjectExportResult::Incomplete;
+  return complete ? ProjectExportResult::Written : ProjectExportResult::Incomplete;
 }
 
 ProjectExportResult RunXmlExport(CQZ2QzlDlg& dialog) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "host/acdb.h"
 #include "kernel/qrnexport.h"
@@ -50,6 +51,21 @@ bool CheckFloorFiles(const std::vector<const TProjectFloor*>& entries, CString& 
   return fault;
 }
 
+// An entry whose number text does not read stands for no floor: its
+// drawing would be dropped from the export without a word.
+bool CheckFloorNumberTexts(const std::vector<const TProjectFloor*>& entries, CString& messages) {
+  CString labels;
+  std::vector<int> numbers;
+  for (const auto* f : entries) {
+    if (f->GetLayerIndexList(numbers)) continue;
+    if (!labels.IsEmpty()) labels += L"，";
+    labels += L"“" + f->GetLayerNo() + L"”";
+  }
+  if (labels.IsEmpty()) return false;
+  messages = L"层号" + labels + L"无法识别！\n";
+  return true;
+}
+
 bool CheckFloorNumberDuplicates(const std::vector<const TProjectFloor*>& entries, CString& messages) {
   std::map<int, int> counts;
   for (int n : AllFloorNumbers(entries)) ++counts[n];
@@ -58,6 +74,18 @@ bool CheckFloorNumberDuplicates(const std::vector<const TProjectFloor*>& entries
     if (count > 1) twice.push_back(n);
   if (twice.empty()) return false;
   messages = L"层号" + JoinNumbers(twice, L"，") + L"出现重复定义！\n";
+  // The export keeps the first entry of a number: name each later one.
+  std::set<int> seen;
+  std::vector<int> numbers;
+  for (const auto* f : entries) {
+    if (!f->GetLayerIndexList(numbers)) continue;
+    std::vector<int> again;
+    for (int n : numbers)
+      if (!seen.insert(n).second) again.push_back(n);
+    if (!again.empty())
+      messages += L"层号" + f->GetLayerNo() + L"（" + f->GetName() + L"）中的层号" + JoinNumbers(again, L"，") +
+                  L"与前面的楼层重复！\n";
+  }
   return true;
 }
 
@@ -211,7 +239,8 @@ bool CQZExportDlg::CheckProjectFloors(CString& messages) {
     return false;
   }
   auto entries = FloorEntries(*group);
-  return !CheckFloorFiles(entries, messages) && !CheckFloorNumberDuplicates(entries, messages) &&
+  return !CheckFloorFiles(entries, messages) && !CheckFloorNumberTexts(entries, messages) &&
+         !CheckFloorNumberDuplicates(entries, messages) &&
          !CheckFloorNumberSequence(entries, messages) && !CheckFloorHeights(entries, messages);
 }
 

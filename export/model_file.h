@@ -154,3 +154,8 @@ enum class QzlForm {
 };
 // Reads a model file and tells its form by its content.
 QzlForm ReadModelFile(const CString& path, CString& xml);
+// Whether a deciphered text is a well-formed XML document.
+bool IsWellFormedXml(const CString& xml);
+// The one message of every reader for a file that is neither plain XML nor
+// a cipher text that deciphers to a document.
+void ReportInvalidModelFile(const CString& path);

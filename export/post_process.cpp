@@ -161,3 +161,20 @@ QzlForm ReadModelFile(const CString& path, CString& xml) {
   }
   return StartsLikeXml(bytes) ? QzlForm::PlainXml : QzlForm::Invalid;
 }
+
+bool IsWellFormedXml(const CString& xml) {
+  CoInitialize(nullptr);
+  IXMLDOMDocument2Ptr doc;
+  if (FAILED(doc.CreateInstance(CLSID_DOMDocument60))) return false;
+  try {
+    doc->Putasync(VARIANT_FALSE);
+    doc->PutvalidateOnParse(VARIANT_TRUE);
+    return doc->loadXML(_bstr_t(xml.str())) == VARIANT_TRUE;
+  } catch (const _com_error&) {
+    return false;
+  }
+}
+
+void ReportInvalidModelFile(const CString& path) {
+  acutPrintf(L"\n文件 %s 不是有效的模型文件!", path.GetString());
+}

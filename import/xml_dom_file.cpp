@@ -69,6 +69,10 @@ bool CXMLDOMFile::Open(const CString& path) {
   CString text;
   QzlForm form = ReadModelFile(path, text);
   if (form == QzlForm::Unreadable && !plainName) return false;  // of a missing .xml the parser says why
+  if (form == QzlForm::Invalid) {
+    ReportInvalidModelFile(path);
+    return false;
+  }
 
   IXMLDOMDocument2Ptr doc = CreateDocument();
   if (!doc) return false;
@@ -76,7 +80,12 @@ bool CXMLDOMFile::Open(const CString& path) {
   doc->PutvalidateOnParse(VARIANT_TRUE);
   VARIANT_BOOL loaded = form == QzlForm::Cipher ? doc->loadXML(_bstr_t(text.str())) : doc->load(_variant_t(path.str()));
   if (loaded != VARIANT_TRUE) {
-    AfxMessageBox(doc->GetparseError()->Getreason(), MB_OK);
+    // A damaged cipher deciphers to broken text: the parser's reason about
+    // text the user never saw would not help.
+    if (form == QzlForm::Cipher)
+      ReportInvalidModelFile(path);
+    else
+      AfxMessageBox(doc->GetparseError()->Getreason(), MB_OK);
     return false;
   }
 
@@ -138,13 +147,23 @@ bool CXMLDOMFile::ReadFloorTable(const IXMLDOMNodePtr& node) {
   if (!NameIs(node, L"Floor_Table")) return false;
   IXMLDOMNodeListPtr list = node->selectNodes(L"Floor");
   if (!list) return false;
-  for (LONG i = 0; i < list->Getlength(); ++i) ReadFloor(list->Getitem(i));
+  for (LONG i = 0; i < list->Getlength(); ++i) ReadFloor(list->Getitem(i), static_cast<int>(i) + 1);
   FixupImportedEntities(*this);
   return true;
 }
 
-void CXMLDOMFile::ReadFloor(const IXMLDOMNodePtr& node) {
+void CXMLDOMFile::ReadFloor(const IXMLDOMNodePtr& node, int ordinal) {
   if (!NameIs(node, L"Floor")) return;
+  IXMLDOMNodePtr numberNode = node->selectSingleNode(L"Floor_Num");
+  // The floor as the user knows it: its number, else its place in the table.
+  CString label;
+  if (numberNode) {
+    CString text(numberNode->Gettext().str());
+    text.Trim();
+    label.Format(L"楼层 %s", text.GetString());
+  } else {
+    label.Format(L"第%d个楼层", ordinal);
+  }
   IXMLDOMNodeListPtr list = node->selectNodes(L"Entities_Index");
   if (!list) return;
   std::vector<int> indexes;
@@ -157,11 +176,19 @@ void CXMLDOMFile::ReadFloor(const IXMLDOMNodePtr& node) {
     indexSet.insert(index);
     offsets.push_back(_wtof(GetXmlAttribute(item, L"Dispersion")));
   }
-  if (indexes.empty()) return;
+  if (indexes.empty()) {
+    acutPrintf(L"\n%s 没有实体集合索引(Entities_Index), 该楼层未导入。", label.GetString());
+    return;
+  }
   // The elevation moves nothing: the floors are laid out side by side.
-  if (!node->selectSingleNode(L"Floor_Elevation")) return;
-  IXMLDOMNodePtr numberNode = node->selectSingleNode(L"Floor_Num");
-  if (!numberNode) return;
+  if (!node->selectSingleNode(L"Floor_Elevation")) {
+    acutPrintf(L"\n%s 缺少楼层标高(Floor_Elevation), 该楼层未导入。", label.GetString());
+    return;
+  }
+  if (!numberNode) {
+    acutPrintf(L"\n%s 缺少层号(Floor_Num), 该楼层未导入。", label.GetString());
+    return;
+  }
   int number = _wtoi(numberNode->Gettext());
 
   if (FloorRecord* same = FindFloorRecord(indexSet)) {
@@ -173,7 +200,10 @@ void CXMLDOMFile::ReadFloor(const IXMLDOMNodePtr& node) {
   gathered.IncludeBegin();
   for (size_t i = 0; i < indexes.size(); ++i) {
     auto collection = collections_.find(indexes[i]);
-    if (collection == collections_.end()) continue;
+    if (collection == collections_.end()) {
+      acutPrintf(L"\n%s 的实体集合 %d 不存在, 其实体未导入。", label.GetString(), indexes[i]);
+      continue;
+    }
     ++collectionsNamed_;
     for (const IXMLDOMNodePtr& content : collection->second) ReadCollectionEntities(content, offsets[i]);
   }

@@ -55,7 +55,8 @@ class CXMLDOMFile {
   bool ReadEntityTable(const IXMLDOMNodePtr& node);
   bool ReadEntityCollection(const IXMLDOMNodePtr& node);
   bool ReadFloorTable(const IXMLDOMNodePtr& node);
-  void ReadFloor(const IXMLDOMNodePtr& node);
+  // ordinal: the floor's place in the floor table, counted from 1.
+  void ReadFloor(const IXMLDOMNodePtr& node, int ordinal);
   FloorRecord* FindFloorRecord(const std::set<int>& indexes);
   void ReadCollectionEntities(const IXMLDOMNodePtr& content, double z);
 

@@ -221,6 +221,18 @@ ON_NOTIFY(NM_RDBLCLK, 100, OnPickDrawingNotify)
 END_MESSAGE_MAP()
 
 namespace {
+// PDMS names take letters, digits, '_' and '-'; anything else would end the
+// name early or run as macro text. An empty name stands for the time text.
+bool IsPdmsName(const CString& name) {
+  for (int i = 0; i < name.GetLength(); ++i) {
+    const wchar_t c = name[i];
+    const bool ok = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_' ||
+                    c == L'-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 bool IsWallClass(const AcDbEntity* entity) {
   const wchar_t* name = entity->isA()->name();
   return _wcsicmp(name, L"TDbWall") == 0 || _wcsicmp(name, L"AecWall") == 0;
@@ -247,6 +259,10 @@ void ExportInOrder(const std::vector<AcDbObjectId>& ids) {
 
 void CQZ2PDMSDlg::ExportPdms() {
   UpdateData(TRUE);
+  if (!IsPdmsName(m_strSiteName)) {
+    AfxMessageBox(L"SITE名称只能由英文字母、数字、下划线(_)和减号(-)组成!");
+    return;  // the dialog stays open for a better name
+  }
   CString defaultName = L"kelvarin";
   if (AcApDocument* doc = curDoc(); doc && doc->fileName() && *doc->fileName()) {
     defaultName = doc->fileName();
@@ -274,6 +290,7 @@ void CQZ2PDMSDlg::ExportPdms() {
   }
   CStdioFile file;
   if (!file.Open(save.GetPathName(), CFile::modeCreate | CFile::modeWrite | CFile::typeText)) {
+    acutPrintf(L"\n无法创建文件 %s, PDMS文件未导出!", save.GetPathName().GetString());
     EndDialog(IDOK);
     return;
   }
@@ -281,21 +298,37 @@ void CQZ2PDMSDlg::ExportPdms() {
   context.SetSiteName(m_strSiteName.GetString());
   if (!m_bNoSite) WritePdmsHeader(context, &file);
   WritePdmsZone(context, &file, nullptr);
+  CString skipped;  // row numbers of floors left out
+  auto skip = [&skipped](int row) { skipped += win::Format(skipped.IsEmpty() ? L"%d" : L"，%d", row).c_str(); };
   for (int r = 0; r < m_list.GetItemCount(); ++r) {
     const CString elevationText = m_list.GetItemText(r, 2);
     CString content = m_list.GetItemText(r, 3);
+    const CString shown = content;
     ClearPdmsRecordTables();
     const double elevation = ParseWideDouble(elevationText.GetString());
     content.MakeLower();
     if (content.Find(L'.') >= 0) {
+      auto unreadable = [&] {
+        acutPrintf(L"\n第%d层的图纸 %s 无法读取, 该楼层未导出。", r + 1, shown.GetString());
+        skip(r + 1);
+      };
       auto side = std::make_unique<AcDbDatabase>(false, true);
-      if (side->readDwgFile(content, _SH_DENYNO, false, nullptr) != Acad::eOk) continue;
+      if (side->readDwgFile(content, _SH_DENYNO, false, nullptr) != Acad::eOk) {
+        unreadable();
+        continue;
+      }
       AcDbBlockTable* table = nullptr;
-      if (side->getBlockTable(table, AcDb::kForRead) != Acad::eOk) continue;
+      if (side->getBlockTable(table, AcDb::kForRead) != Acad::eOk) {
+        unreadable();
+        continue;
+      }
       AcDbBlockTableRecord* modelSpace = nullptr;
       const Acad::ErrorStatus es = table->getAt(ACDB_MODEL_SPACE, modelSpace, AcDb::kForRead);
       table->close();
-      if (es != Acad::eOk) continue;
+      if (es != Acad::eOk) {
+        unreadable();
+        continue;
+      }
       const std::vector<AcDbObjectId> ids = modelSpace->entityIds();
       modelSpace->close();
       ExportInOrder(ids);
@@ -303,7 +336,11 @@ void CQZ2PDMSDlg::ExportPdms() {
       WritePdmsFloor(context, &file);
     } else {
       content.TrimRight();
-      if (content.IsEmpty()) continue;
+      if (content.IsEmpty()) {
+        acutPrintf(L"\n第%d层没有指定实体或图纸, 该楼层未导出。", r + 1);
+        skip(r + 1);
+        continue;
+      }
       std::vector<AcDbObjectId> ids;
       int start = 0;
       while (start < content.GetLength()) {
@@ -330,6 +367,10 @@ void CQZ2PDMSDlg::ExportPdms() {
   if (!m_bNoSite) WritePdmsEnd(context, &file);
   WritePdmsTrailer(context, &file);
   file.Close();
+  if (skipped.IsEmpty())
+    acutPrintf(L"\nPDMS文件 %s 导出完成!", save.GetPathName().GetString());
+  else
+    acutPrintf(L"\nPDMS文件 %s 不完整: 第%s层未导出!", save.GetPathName().GetString(), skipped.GetString());
   EndDialog(IDOK);
 }
 

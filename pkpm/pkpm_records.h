@@ -348,7 +348,7 @@ struct TPkpmCounters {
   int64_t nextWallType = 1;
   int64_t lastColumnType = 1;  // the first column type gets 2
   int64_t nextWindowType = 1, nextDoorType = 1;
-  int64_t lastFlatSlabType = 0, lastVertSlabType = 0;
+  int64_t lastSlabType = 0;  // flat and vertical types share the table's ids
   int64_t nextColumn = 0, nextWall = 0, nextSlab = 0, nextRoof = 0, nextStair = 0, nextRailing = 0, nextRoom = 0,
           nextCurtainWall = 0, nextAxis = 0;
   int64_t nextOpening = 0;  // doors, windows and plain openings

@@ -22,11 +22,11 @@ int64_t FindOrAddSlabType(TPkpmExportData& data, const wchar_t* name, double thi
 }  // namespace
 
 int64_t GetFlatSlabTypeId(TPkpmExportData& data, const TDbSlab& slab) {
-  return FindOrAddSlabType(data, L"平板", slab.GetThickness(), g_pkpmCounters.lastFlatSlabType);
+  return FindOrAddSlabType(data, L"平板", slab.GetThickness(), g_pkpmCounters.lastSlabType);
 }
 
 int64_t GetVertSlabTypeId(TPkpmExportData& data, const TDbVertSlab& slab) {
-  return FindOrAddSlabType(data, L"竖板", slab.GetThickness(), g_pkpmCounters.lastVertSlabType);
+  return FindOrAddSlabType(data, L"竖板", slab.GetThickness(), g_pkpmCounters.lastSlabType);
 }
 
 bool AddSlabRecord(TPkpmExportData& data, int64_t storeyId, const TEntitySet& entity) {

@@ -240,6 +240,61 @@ TEST_F(ExportCommands, KeysInTextOrderFirstItemWinsAndNoFloorOneNamesNoAxisGrid)
   EXPECT_EQ(x.Texts("//Entity_Collection[Collection_Index='1']//Room_Name1"), (Strings{"大堂", "门厅"}));
 }
 
+// Floor items the export cannot take are named, both by the check before
+// the Lisp export and by TGetPrjXml, which runs no check; neither says
+// success, and a project left with no floor writes no file.
+TEST_F(ExportCommands, UnreadableDuplicateAndMissingFloorsAreNamed) {
+  struct Case {
+    std::string name;
+    std::string floors;  // [楼层n] sections
+    std::string report;  // the check's report
+    Strings printed;     // by TGetPrjXml
+    bool written;        // whether TGetPrjXml writes a model file
+  } cases[] = {
+      {"Texts",
+       "[楼层1]\n层号=1\n层高=3000\n图纸=F1.dwg\n[楼层2]\n层号=abc\n层高=3000\n图纸=B1.dwg\n"
+       "[楼层3]\n层号=\n层高=3000\n图纸=B1.dwg\n[楼层4]\n层号=２\n层高=3000\n图纸=B1.dwg\n"
+       "[楼层5]\n层号=-1--3\n层高=3000\n图纸=B1.dwg\n[楼层6]\n层号=1234567890\n层高=3000\n图纸=B1.dwg\n",
+       "层号“abc”，“”，“２”，“-1--3”，“1234567890”无法识别！\r\n",
+       {"楼层 abc 的层号无法识别, 该楼层未导出。", "楼层  的层号无法识别, 该楼层未导出。",
+        "楼层 ２ 的层号无法识别, 该楼层未导出。", "楼层 -1--3 的层号无法识别, 该楼层未导出。",
+        "楼层 1234567890 的层号无法识别, 该楼层未导出。",
+        "XML文件 D:/Sample/Texts.qzl 不完整: 楼层 abc，，２，-1--3，1234567890 的层号无法识别或重复!"},
+       true},
+      {"Twice",
+       "[楼层1]\n层号=1-2\n层高=3000\n图纸=F1.dwg\n[楼层2]\n层号=2\n层高=3000\n图纸=B1.dwg\n"
+       "[楼层3]\n层号=1-2\n层高=3000\n图纸=B1.dwg\n",
+       "层号1，2出现重复定义！\r\n层号2（B1.dwg）中的层号2与前面的楼层重复！\r\n"
+       "层号1-2（B1.dwg）中的层号1，2与前面的楼层重复！\r\n",
+       {"楼层 2 的层号 2 与前面的楼层重复, 重复的层未按该楼层导出。",
+        "楼层 1-2 的层号 1，2 与前面的楼层重复, 重复的层未按该楼层导出。", "XML文件 D:/Sample/Twice.qzl 不完整: 楼层 2，1-2 的层号无法识别或重复!"},
+       true},
+      {"NoNumber", "[楼层1]\n层号=一层\n层高=3000\n图纸=F1.dwg\n", "层号“一层”无法识别！\r\n",
+       {"楼层 一层 的层号无法识别, 该楼层未导出。", "工程没有可导出的楼层, XML文件未创建!"}, false},
+      {"NoFloor", "", "无法获取楼层信息！\r\n", {"工程没有可导出的楼层, XML文件未创建!"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteProject(c.name + ".zpr", "[工程]\n版本=1\n" + c.floors);
+    const std::string zpr = "D:/Sample/" + c.name + ".zpr";
+    HostRun run = Run("(IExportXml \"" + zpr + "\" \"D:/Sample/" + c.name + "-lisp.qzl\")\nTGetPrjXml\n\n");
+    const std::string& t = run.transcript;
+    EXPECT_FALSE(fs::exists(File(c.name + "-lisp.qzl")));
+    EXPECT_EQ(t.find("导出成功"), std::string::npos) << t;
+    if (!c.report.empty()) EXPECT_EQ(Gbk(c.name + "-lisp.chk"), c.report);
+    for (const std::string& line : c.printed) EXPECT_NE(t.find("\n" + line), std::string::npos) << line << "\n" << t;
+    EXPECT_EQ(fs::exists(File(c.name + ".qzl")), c.written);
+  }
+  // The unreadable items' drawing (B1) is not exported under any floor.
+  Run("__DecryptQZL\nD:/Sample/Texts.qzl\n");
+  ModelXml x(File("Texts.xml"));
+  ASSERT_TRUE(x.ok());
+  EXPECT_EQ(x.Texts("//Floor/Floor_Num"), Strings{"1"});
+  // Floor 1's collection and the axis grid after it, nothing of the others.
+  EXPECT_EQ(x.Texts("//Entity_Collection/Collection_Index"), (Strings{"1", "2"}));
+  EXPECT_EQ(x.Texts("//Entity_Collection[Collection_Index='2']/Content/@name"), Strings{"岚峤轴网信息"});
+}
+
 TEST_F(ExportCommands, LispArgumentsAndNoOpenProject) {
   WriteProject("Bad.zpr", "[工程]\n版本=1\n\n[楼层1]\n层号=1\n层高=abc\n图纸=F1.dwg\n");
   HostRun run = Run("TGetPrjXml\n(IExportXml)\n(IExportXml 1 \"b.qzl\")\n(IExportXml \"a.zpr\")\n"

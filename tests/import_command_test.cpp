@@ -1,6 +1,8 @@
 // TImportXml through the console host, as a user runs it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "export/model_file.h"
 #include "host/dbents.h"
 #include "host/dbsymtb.h"
@@ -108,3 +110,67 @@ TEST_F(ImportCommand, FailuresSayWhy) {
   EXPECT_NE(run.transcript.find("楼层表没有指向任何可读的实体集合"), std::string::npos) << run.transcript;
   EXPECT_NE(run.transcript.find("载入文件 C:\\in\\o.qzl 失败!"), std::string::npos);
 }
+
+namespace {
+// Each floor the import leaves out is named with the reason; the others
+// are built.
+TEST_F(ImportCommand, SkippedFloorsAreNamedWithTheirReason) {
+  const std::wstring elevation = L"<Floor_Elevation> 0.000 </Floor_Elevation>";
+  const std::wstring floors =
+      FloorXml(1, {{1}}) + L"<Floor><Floor_Num> 2 </Floor_Num>" + elevation + L"</Floor>" +
+      L"<Floor><Entities_Index> 1 </Entities_Index><Floor_Num> 3 </Floor_Num></Floor>" +
+      L"<Floor><Entities_Index> 2 </Entities_Index>" + elevation + L"</Floor>" + FloorXml(5, {{2}, {9}}) +
+      FloorXml(6, {{8}});
+  const std::wstring collections = CollectionXml(1, WallXml(0, 0, 0, 1000)) + CollectionXml(2, WallXml(0, 0, 0, 2000));
+  auto run = Run("TImportXml\n" + Put("m.xml", DocumentXml(floors, collections)) + "\n");
+  const std::string& t = run.transcript;
+  for (const char* line : {"\n楼层 2 没有实体集合索引(Entities_Index), 该楼层未导入。",
+                           "\n楼层 3 缺少楼层标高(Floor_Elevation), 该楼层未导入。",
+                           "\n第4个楼层 缺少层号(Floor_Num), 该楼层未导入。",
+                           "\n楼层 5 的实体集合 9 不存在, 其实体未导入。",
+                           "\n楼层 6 的实体集合 8 不存在, 其实体未导入。"})
+    EXPECT_NE(t.find(line), std::string::npos) << line << "\n" << t;
+  EXPECT_EQ(qztest::CountOf(t, "未导入。"), 5u) << t;
+  EXPECT_NE(t.find("\n实体创建完成！"), std::string::npos) << t;
+}
+
+// A damaged enciphered file: the import and __DecryptQZL say the same,
+// and neither shows the parser's reason about the deciphered text nor
+// writes a deciphered file.
+class DamagedCipher : public ImportTest {};
+
+TEST_F(DamagedCipher, EveryReaderGivesTheSameMessage) {
+  const std::wstring xml = DocumentXml(FloorXml(1, {{1}}), CollectionXml(1, WallXml(0, 0, 0, 1000)));
+  WriteCipher("good.qzl", xml);
+  const std::string good = profile.ReadFile("drives/c/in/good.qzl");
+  ASSERT_GT(good.size(), 16u);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"odd", good.substr(0, good.size() - 1)},             // cut inside a unit
+      {"cut", good.substr(0, good.size() - 8)},             // deciphers to a cut-off document
+      {"foreign", good.substr(0, 6) + "  " + good.substr(8)},  // bytes no cipher has
+      {"empty", ""},
+  };
+  std::string script;
+  for (const Case& c : cases) {
+    WriteBytes(std::string(c.name) + ".qzl", c.bytes);
+    script += std::string("TImportXml\nC:\\in\\") + c.name + ".qzl\n__DecryptQZL\nC:\\in\\" + c.name + ".qzl\n";
+  }
+  // Enciphered text that is no document at all.
+  WriteCipher("text.qzl", L"just some words");
+  script += "TImportXml\nC:\\in\\text.qzl\n__DecryptQZL\nC:\\in\\text.qzl\n";
+  auto run = qztest::RunCadhost(profile, script);
+  const std::string& t = run.transcript;
+  for (const std::string name : {"odd", "cut", "foreign", "empty", "text"}) {
+    SCOPED_TRACE(name);
+    const std::string path = "C:\\in\\" + name + ".qzl";
+    EXPECT_EQ(qztest::CountOf(t, "\n文件 " + path + " 不是有效的模型文件!"), 2u) << t;
+    EXPECT_NE(t.find("[MessageBox] 载入文件 " + path + " 失败!"), std::string::npos) << t;
+    EXPECT_FALSE(std::filesystem::exists(profile.path() / "drives/c/in" / (name + ".xml")));
+  }
+  EXPECT_EQ(qztest::CountOf(t, "[MessageBox]"), 5u) << "no parser reason box\n" << t;
+  EXPECT_EQ(t.find("实体创建完成"), std::string::npos);
+}
+}  // namespace

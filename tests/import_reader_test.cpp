@@ -3,6 +3,7 @@
 #include "import/xml_dom_file.h"
 #include "import_fixture.h"
 #include "kernel/dbarch.h"
+#include "win/wstr.h"
 
 using namespace importtest;
 
@@ -57,7 +58,11 @@ TEST_F(Reader, UnparsableFilesSayWhyAndBuildNothing) {
   console.out.clear();
   CXMLDOMFile second;
   EXPECT_FALSE(second.Open(Win("garbage.qzl")));
-  EXPECT_NE(Out().find("[MessageBox]"), std::string::npos);
+  // Said as __DecryptQZL says it, not as the parser's view of the bytes.
+  EXPECT_NE(Out().find("\n文件 " + win::Utf8FromWide(Win("garbage.qzl").str()) + " 不是有效的模型文件!"),
+            std::string::npos)
+      << Out();
+  EXPECT_EQ(Out().find("[MessageBox]"), std::string::npos);
   EXPECT_TRUE(ModelSpace().empty());
   // A missing .xml is the parser's to explain; a missing .qzl fails quietly.
   console.out.clear();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "support/host_run.h"
 
 namespace {
@@ -46,6 +48,58 @@ TEST(PdmsDialog, PickedEntitiesOfTheDrawingAreExported) {
   const std::string macro = Exported(profile);
   ASSERT_FALSE(macro.empty()) << run.transcript;
   EXPECT_NE(macro.find("LEVEL_1"), std::string::npos) << run.transcript;
+  EXPECT_NE(run.transcript.find("\nPDMS文件 " + out + " 导出完成!"), std::string::npos) << run.transcript;
+}
+}  // namespace
+
+namespace {
+// Site names run into the macro's names: only PDMS name characters pass;
+// the dialog stays open for a better one.
+TEST(PdmsDialog, SiteNamesOutsidePdmsCharactersAreRefused) {
+  qztest::TempProfile profile;
+  const std::string out = (profile.path() / "out.pms").string();
+  const char* refused[] = {"a b/$M/etc/evil.mac 'q\"", "塔楼", "Tower.1", "x;y", "A+B", "Ａ"};
+  std::string script = "qz2pdms\n";
+  for (const char* name : refused) script += std::string("@text 107 ") + name + "\n@click 1\n";
+  script += "@text 107 Tower_1-A\n@click 1\n" + out + "\n";
+  const auto run = qztest::RunCadhost(profile, script);
+  const std::string& t = run.transcript;
+  EXPECT_EQ(qztest::CountOf(t, "[MessageBox] SITE名称只能由英文字母、数字、下划线(_)和减号(-)组成!"), std::size(refused))
+      << t;
+  EXPECT_EQ(qztest::CountOf(t, "[关闭 导出PDMS文件]"), 1u) << t;
+  const std::string macro = Exported(profile);
+  EXPECT_NE(macro.find("NEW SITE /Building_Tower_1-A\r\n"), std::string::npos) << macro;
+  EXPECT_EQ(macro.find("evil"), std::string::npos);
+  EXPECT_NE(t.find("\nPDMS文件 " + out + " 导出完成!"), std::string::npos) << t;
+}
+
+// What the export could not write is named, and so is its end.
+TEST(PdmsDialog, UnwritableTargetAndUnreadableFloorsAreNamed) {
+  qztest::TempProfile profile;
+  const auto project = qztest::CopySampleProject(profile);
+  const std::string bad = (project / "Bad.dwg").string();
+  profile.WriteFile("drives/d/Sample/Bad.dwg", "no drawing");
+  const std::string out = (profile.path() / "out.pms").string();
+  // Rows: the unreadable drawing, a sample floor, a row left empty.
+  const std::string rows = "@click 102\n@click 1\n@click 102\n@click 1\n@click 102\n@click 1\n"
+                           "@select 100 #1\n@click 106\n" + bad + "\n@select 100 #2\n@click 106\n" +
+                           (project / "B1.dwg").string() + "\n";
+  const auto run = qztest::RunCadhost(profile, "qz2pdms\n" + rows + "@click 1\n" + out + "\n");
+  const std::string& t = run.transcript;
+  for (const std::string line : {"\n第1层的图纸 " + bad + " 无法读取, 该楼层未导出。",
+                                 std::string("\n第3层没有指定实体或图纸, 该楼层未导出。"),
+                                 "\nPDMS文件 " + out + " 不完整: 第1，3层未导出!"})
+    EXPECT_NE(t.find(line), std::string::npos) << line << "\n" << t;
+  EXPECT_EQ(t.find("导出完成"), std::string::npos);
+  const std::string macro = Exported(profile);
+  EXPECT_NE(macro.find("LEVEL_2"), std::string::npos) << macro;
+  EXPECT_EQ(macro.find("LEVEL_1"), std::string::npos);
+
+  const std::string nowhere = (profile.path() / "no-such-folder" / "x.pms").string();
+  const auto unwritable = qztest::RunCadhost(profile, "qz2pdms\n@click 1\n" + nowhere + "\n");
+  EXPECT_NE(unwritable.transcript.find("\n无法创建文件 " + nowhere + ", PDMS文件未导出!"), std::string::npos)
+      << unwritable.transcript;
+  EXPECT_NE(unwritable.transcript.find("[关闭 导出PDMS文件]"), std::string::npos);
 }
 
 // The macro never replaces a drawing the export reads: the open drawing, or

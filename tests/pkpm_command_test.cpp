@@ -8,8 +8,11 @@
 #include <iterator>
 #include <map>
 
+#include "entities_support.h"
+#include "kernel/dbslab.h"
 #include "pkpm_support.h"
 #include "support/host_run.h"
+#include "win/path.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -150,6 +153,37 @@ TEST_F(PkpmCommand, AFloorPassedOverShiftsNoOtherFloor) {
       << run.transcript;
   EXPECT_EQ(Query(File("three.db"), "select PBStoreyID, count(*), min(StartPointZ) from PBWall group by PBStoreyID"),
             (Rows{"0|5|0.0", "2|5|6000.0"}));
+}
+
+// One flat and one vertical slab: two type rows with their own ids, each
+// slab on the row of its kind.
+TEST_F(PkpmCommand, FlatAndVerticalSlabTypesHaveTheirOwnRows) {
+  InitKernelClasses();
+  {
+    qztest::Drawing drawing;
+    auto* flat = new TDbSlab();
+    flat->SetThickness(120);
+    QZGePoly2D outline;
+    for (const AcGePoint3d& p : {AcGePoint3d(0, 0, 0), AcGePoint3d(3000, 0, 0), AcGePoint3d(3000, 3000, 0)})
+      outline.AppendNode(p);
+    outline.SetClosed();
+    flat->SetOutline(outline);
+    drawing.Add(flat);
+    auto* vert = new TDbVertSlab();
+    vert->SetThickness(200);
+    vert->SetStartPoint({0, 0, 0});
+    vert->SetEndPoint({3000, 0, 0});
+    drawing.Add(vert);
+    ASSERT_EQ(drawing.db()->saveAs(win::WidePath(File("Slabs.dwg").string()).c_str()), Acad::eOk);
+  }
+  std::ofstream(File("Slabs.zpr")) << "[工程]\n版本=1\n[楼层1]\n层号=1\n层高=3000\n图纸=Slabs.dwg\n";
+  HostRun run = Run("qz2pkpm\n@click 1026\n@menu 打开工程...\nD:\\Sample\\Slabs.zpr\n@click 数据检查\n"
+                    "@click 导出\nslabs\n");
+  ASSERT_NE(run.transcript.find("导出完成。"), std::string::npos) << run.transcript;
+  const fs::path db = File("slabs.db");
+  EXPECT_EQ(Query(db, "select count(*), count(distinct ID) from PBSlabType"), Rows{"2|2"});
+  EXPECT_EQ(Query(db, "select s.Name, t.Name from PBSlab s join PBSlabType t on s.PBSlabTypeID = t.ID order by s.ID"),
+            (Rows{"平板|平板", "竖板|竖板"}));
 }
 
 }  // namespace

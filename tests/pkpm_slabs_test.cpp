@@ -1,6 +1,9 @@
 // Slabs, rooms and railings on a drawing in memory.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 #include "entities_support.h"
 #include "kernel/dbarch.h"
 #include "kernel/dbrail.h"
@@ -91,6 +94,45 @@ TEST_F(PkpmSlabs, FlatAndVerticalSlabsWithTheirTypes) {
   EXPECT_EQ(U8(rv->CurveBorderText),
             "{[Line:StartPoint(0.000000,0.000000,3000.000000);EndPoint(100.000000,0.000000,3000.000000)]}");
   EXPECT_EQ(data.m_slabTypes.GetCount(), 3);
+}
+
+// Flat and vertical types live in one table: every type row has its own
+// id, and each slab points at the row of its own kind and thickness.
+TEST_F(PkpmSlabs, FlatAndVerticalTypesShareOneIdSequence) {
+  struct Case {
+    bool vertical;
+    double thickness;
+  };
+  const Case cases[] = {{false, 120}, {true, 120}, {true, 200}, {false, 100}, {false, 120}, {true, 120}};
+  std::vector<std::pair<AcDbObjectId, Case>> slabs;
+  for (const Case& c : cases) {
+    AcDbObjectId id;
+    if (c.vertical) {
+      auto* v = new TDbVertSlab();
+      v->SetThickness(c.thickness);
+      v->SetStartPoint({0, 0, 0});
+      v->SetEndPoint({100, 0, 0});
+      id = drawing.Add(v);
+    } else {
+      auto* f = new TDbSlab();
+      f->SetThickness(c.thickness);
+      f->SetOutline(Square(1000));
+      id = drawing.Add(f);
+    }
+    ASSERT_TRUE(AddSlabRecord(data, 1, TEntitySet(id)));
+    slabs.emplace_back(id, c);
+  }
+  std::map<int64_t, const STSlabTypeRecord*> byId;
+  data.m_slabTypes.ForEach([&](const STSlabTypeRecord& t) { EXPECT_TRUE(byId.emplace(t.ID, &t).second) << t.ID; });
+  EXPECT_EQ(byId.size(), 4u);
+  for (const auto& [id, c] : slabs) {
+    const STSlabRecord* r = Row(data.m_slabs, id);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(byId.count(r->PBSlabTypeID), 1u) << r->PBSlabTypeID;
+    const STSlabTypeRecord* t = byId[r->PBSlabTypeID];
+    EXPECT_EQ(U8(t->Name), c.vertical ? "竖板" : "平板");
+    EXPECT_DOUBLE_EQ(t->Thickness, c.thickness);
+  }
 }
 
 TEST_F(PkpmSlabs, RoomsAndRailings) {
