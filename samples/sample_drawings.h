@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/acdb.h"
+#include "kernel/entity.h"
 
 namespace sample {
 
@@ -31,6 +32,10 @@ class FloorDrawing {
   AcDbObjectId Electric(const wchar_t* mark, double x, double y, const wchar_t* type);
   // A reference of a block that the export configuration lists.
   AcDbObjectId Block(const wchar_t* blockName, double x, double y, double rotation = 0.0);
+  // A kernel entity on its own default layer.
+  AcDbObjectId Add(TDbQrnEntity* entity);
+  // A plain line or arc on the axis layer (a segment of an axis).
+  AcDbObjectId AxisSegment(AcDbCurve* curve);
   // Writes the drawing file (a Windows or Linux path).
   bool Save(const std::wstring& path);
 
