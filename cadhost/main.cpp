@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     }
     rc = session.RunScript();
     if (rc != 0) std::cerr << "cadhost: " << session.ScriptError() << "\n";
-    session.UnloadModules();
+    session.Shutdown();
   }
   std::fflush(stdout);
   return rc;

@@ -175,6 +175,186 @@ std::wstring Join(const std::string& folder, const char* name) {
   return win::WidePath((std::filesystem::path(folder) / name).string());
 }
 
+namespace {
+// A library drawing: symbol geometry in model space around the block's
+// base point, the origin.
+class LibraryDrawing {
+ public:
+  LibraryDrawing() : db_(true, true) {}
+  void Line(double x0, double y0, double x1, double y1, double z0 = 0.0, double z1 = 0.0) {
+    Add(new AcDbLine(AcGePoint3d(x0, y0, z0), AcGePoint3d(x1, y1, z1)));
+  }
+  void Circle(double x, double y, double r, double z = 0.0) {
+    Add(new AcDbCircle(AcGePoint3d(x, y, z), AcGeVector3d(0, 0, 1), r));
+  }
+  void Arc(double x, double y, double r, double from, double to) {
+    Add(new AcDbArc(AcGePoint3d(x, y, 0), r, from, to));
+  }
+  // The edges of a box between two corners.
+  void Box(double x0, double y0, double z0, double x1, double y1, double z1) {
+    for (double z : {z0, z1}) {
+      Line(x0, y0, x1, y0, z, z);
+      Line(x1, y0, x1, y1, z, z);
+      Line(x1, y1, x0, y1, z, z);
+      Line(x0, y1, x0, y0, z, z);
+    }
+    Line(x0, y0, x0, y0, z0, z1);
+    Line(x1, y0, x1, y0, z0, z1);
+    Line(x1, y1, x1, y1, z0, z1);
+    Line(x0, y1, x0, y1, z0, z1);
+  }
+  bool Save(const std::wstring& path) { return db_.saveAs(path.c_str()) == Acad::eOk; }
+
+ private:
+  void Add(AcDbEntity* entity) {
+    AcDbBlockTableRecord* space = nullptr;
+    if (acdbOpenObject(space, db_.modelSpaceId(), AcDb::kForWrite) != Acad::eOk) {
+      delete entity;
+      return;
+    }
+    if (space->appendAcDbEntity(entity) == Acad::eOk) entity->close();
+    else delete entity;
+    space->close();
+  }
+  AcDbDatabase db_;
+};
+
+// Lights: a circle with a cross, centred on the insertion point.
+void LightSymbol(LibraryDrawing& d) {
+  const double r = 300.0, c = r * std::sqrt(0.5);
+  d.Circle(0, 0, r);
+  d.Line(-c, -c, c, c);
+  d.Line(-c, c, c, -c);
+}
+// Switches: a small circle and the lever with its tick.
+void SwitchSymbol(LibraryDrawing& d) {
+  d.Circle(0, 0, 100.0);
+  d.Line(70.7, 70.7, 350.0, 350.0);
+  d.Line(350.0, 350.0, 420.0, 280.0);
+}
+// Sockets: a half circle open downwards on its base line, with the stem.
+void SocketSymbol(LibraryDrawing& d) {
+  d.Arc(0, 0, 300.0, 0.0, M_PI);
+  d.Line(-300.0, 0, 300.0, 0);
+  d.Line(0, 300.0, 0, 450.0);
+}
+// Sprinkler heads in plan (paper units): a circle with a mark of the kind.
+void SprinklerSymbol(LibraryDrawing& d, int kind) {
+  d.Circle(0, 0, 1.5);
+  if (kind == 0) {  // closed: filled look by a cross
+    d.Line(-1.5, 0, 1.5, 0);
+    d.Line(0, -1.5, 0, 1.5);
+  } else if (kind == 1) {  // open: the circle alone and a dot
+    d.Circle(0, 0, 0.3);
+  } else if (kind == 2) {  // side wall: the half against the wall
+    d.Line(-1.5, 0, 1.5, 0);
+  } else {  // side spray: the direction of the spray
+    d.Line(0, 0, 2.5, 0);
+    d.Line(2.5, 0, 2.0, 0.4);
+    d.Line(2.5, 0, 2.0, -0.4);
+  }
+}
+// A sprinkler head in 3-D, hanging below its base point; with a drop
+// pipe above when `withPipe`.
+void SprinklerBody(LibraryDrawing& d, bool withPipe) {
+  d.Box(-0.5, -0.5, -2.0, 0.5, 0.5, 0.0);
+  d.Circle(0, 0, 1.5, -2.0);
+  if (withPipe) d.Box(-0.3, -0.3, 0.0, 0.3, 0.3, 3.0);
+}
+// Wells: a unit circle (the well's scale gives its size) with a cross.
+void WellSymbol(LibraryDrawing& d) {
+  d.Circle(0, 0, 0.5);
+  d.Line(-0.35, -0.35, 0.35, 0.35);
+  d.Line(-0.35, 0.35, 0.35, -0.35);
+}
+// Openings of unit width and thickness, centred on the base point.
+void Window2d(LibraryDrawing& d) {
+  d.Line(-0.5, -0.5, 0.5, -0.5);
+  d.Line(-0.5, 0.5, 0.5, 0.5);
+  d.Line(-0.5, -0.17, 0.5, -0.17);
+  d.Line(-0.5, 0.17, 0.5, 0.17);
+  d.Line(-0.5, -0.5, -0.5, 0.5);
+  d.Line(0.5, -0.5, 0.5, 0.5);
+}
+void Window3d(LibraryDrawing& d) {
+  d.Box(-0.5, -0.5, 0.0, 0.5, 0.5, 1.0);
+  d.Line(0.0, 0.0, 0.0, 0.0, 0.0, 1.0);
+}
+void Door2d(LibraryDrawing& d) {
+  d.Line(-0.5, 0.0, -0.5, 1.0);
+  d.Arc(-0.5, 0.0, 1.0, 0.0, M_PI / 2);
+  d.Line(-0.5, -0.5, -0.5, 0.5);
+  d.Line(0.5, -0.5, 0.5, 0.5);
+}
+void Door3d(LibraryDrawing& d) {
+  d.Box(-0.5, -0.05, 0.0, 0.5, 0.05, 1.0);
+  d.Circle(0.4, 0.1, 0.03, 0.5);
+}
+// Air outlets: a square with its diagonals.
+void OutletSymbol(LibraryDrawing& d) {
+  d.Line(-0.5, -0.5, 0.5, -0.5);
+  d.Line(0.5, -0.5, 0.5, 0.5);
+  d.Line(0.5, 0.5, -0.5, 0.5);
+  d.Line(-0.5, 0.5, -0.5, -0.5);
+  d.Line(-0.5, -0.5, 0.5, 0.5);
+  d.Line(-0.5, 0.5, 0.5, -0.5);
+}
+
+struct LibraryBlock {
+  const char* file;  // UTF-8
+  void (*draw)(LibraryDrawing&);
+};
+const LibraryBlock kLibrary[] = {
+    // lights, switches and sockets: the import's defaults, and the blocks
+    // of the sample's electrical elements
+    {"equip(00001147).dwb", LightSymbol},
+    {"equip(00001221).dwb", SwitchSymbol},
+    {"equip(00001764).dwb", SocketSymbol},
+    {"LIGHT_2D.dwb", LightSymbol},
+    {"SWITCH_2D.dwb", SwitchSymbol},
+    {"SOCKET_2D.dwb", SocketSymbol},
+    // sprinkler heads by style (closed, open, side wall, side spray), and
+    // their 3-D bodies without and with a drop pipe
+    {"KvbSys(00000126).dwb", [](LibraryDrawing& d) { SprinklerSymbol(d, 0); }},
+    {"KvbSys(00000125).dwb", [](LibraryDrawing& d) { SprinklerSymbol(d, 1); }},
+    {"KvbSys(00000130).dwb", [](LibraryDrawing& d) { SprinklerSymbol(d, 2); }},
+    {"KvbSys(00000131).dwb", [](LibraryDrawing& d) { SprinklerSymbol(d, 3); }},
+    {"KvbSys(00000365).dwb", [](LibraryDrawing& d) { SprinklerBody(d, false); }},
+    {"KvbSys(00000366).dwb", [](LibraryDrawing& d) { SprinklerBody(d, true); }},
+    // wells
+    {"KvbSys(00000187).dwb", WellSymbol},
+    // windows and doors without library blocks of their own
+    {"QRNSYS(WIN2D).dwb", Window2d},
+    {"QRNSYS(WIN3D).dwb", Window3d},
+    {"QRNSYS(DOOR2D).dwb", Door2d},
+    {"QRNSYS(DOOR3D).dwb", Door3d},
+    // air outlets: 2-D/3-D block and system block
+    {"风口(00000060).dwb", OutletSymbol},
+    {"风口(00000142).dwb", OutletSymbol},
+};
+}  // namespace
+
+std::vector<std::string> DrawingLibraryFiles() {
+  std::vector<std::string> files;
+  for (const LibraryBlock& b : kLibrary) files.push_back(b.file);
+  return files;
+}
+
+bool MakeDrawingLibrary(const std::string& folder, std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  bool ok = true;
+  for (const LibraryBlock& b : kLibrary) {
+    LibraryDrawing d;
+    b.draw(d);
+    if (!d.Save(Join(folder, b.file))) {
+      error += std::string("cannot write ") + b.file + "\n";
+      ok = false;
+    }
+  }
+  return ok;
+}
+
 std::string MakeLargeProject(const std::string& folder, int floors, int entities, std::string& error) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);

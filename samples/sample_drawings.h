@@ -58,6 +58,14 @@ std::wstring Join(const std::string& folder, const char* name);
 // library.
 bool MakeSampleProject(const std::string& folder, std::string& error);
 
+// Writes the block drawings of the drawing library (NAME.dwb, each
+// drawing's model space the block NAME) that the import takes its default
+// blocks from and that the sample's elements name, into `folder`; false
+// with a reason.
+bool MakeDrawingLibrary(const std::string& folder, std::string& error);
+// The file names MakeDrawingLibrary writes (UTF-8).
+std::vector<std::string> DrawingLibraryFiles();
+
 // A project of `floors` floors (F1.dwg ... and Tower.zpr), each drawing
 // holding about `entities` building entities; its .zpr path.
 std::string MakeLargeProject(const std::string& folder, int floors, int entities, std::string& error);

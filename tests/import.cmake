@@ -5,6 +5,6 @@ add_executable(import_tests ${QZ_IMPORT_TESTS} ${CMAKE_CURRENT_LIST_DIR}/import_
   ${CMAKE_SOURCE_DIR}/export/model_file.cpp ${CMAKE_SOURCE_DIR}/export/post_process.cpp
   ${CMAKE_SOURCE_DIR}/export/export_config.cpp ${CMAKE_SOURCE_DIR}/common/support.cpp
   ${CMAKE_SOURCE_DIR}/common/ucs.cpp)
-target_link_libraries(import_tests PRIVATE hosttest GTest::gtest_main)
+target_link_libraries(import_tests PRIVATE hosttest qzsample GTest::gtest_main)
 add_dependencies(import_tests cadhost qrntool)
 gtest_discover_tests(import_tests DISCOVERY_TIMEOUT 60)

@@ -49,6 +49,7 @@ class ImportCommand : public ::testing::Test {
 }  // namespace
 
 TEST_F(ImportCommand, ImportsLaysOutAndReports) {
+  RemoveLibraryDrawing(profile, "KvbSys(00000187).dwb");  // the well builds nothing
   std::wstring floors = FloorXml(1, {{1}}) + FloorXml(2, {{2}}) + FloorXml(3, {{2}});
   std::wstring collections =
       CollectionXml(1, WallXml(0, 0, 0, 1000) + L"<QRN_BLOCK/><QRN_WELL/>") + CollectionXml(2, WallXml(0, 0, 0, 2000));

@@ -93,6 +93,7 @@ TEST_F(Elec, CableTrayKeysInOrderAndItsLayer) {
 }
 
 TEST_F(Elec, ElementsThatBuildNothing) {
+  RemoveLibraryDrawing(profile, "equip(00001147).dwb");
   struct Case {
     const wchar_t* dxfName;
     std::wstring xml;

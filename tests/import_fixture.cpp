@@ -126,6 +126,12 @@ void PutLibraryDrawing(const qztest::TempProfile& profile, const std::string& na
   ASSERT_EQ(library.saveAs(path.c_str()), Acad::eOk);
 }
 
+void RemoveLibraryDrawing(const qztest::TempProfile& profile, const std::string& name) {
+  std::error_code ec;
+  std::filesystem::remove(profile.path() / "drives/c/Quorlen/dwb" / name, ec);
+  ASSERT_FALSE(std::filesystem::exists(profile.path() / "drives/c/Quorlen/dwb" / name));
+}
+
 std::vector<AcDbObjectId> ReadSavedModelSpace(AcDbDatabase& db, const qztest::TempProfile& profile,
                                               const std::string& relative) {
   std::wstring path = win::WideFromUtf8((profile.path() / relative).string());

@@ -70,6 +70,9 @@ std::wstring WallXml(double x, double y, double z, int objectId, const std::wstr
 
 // A library drawing of one line in the profile's drawing library.
 void PutLibraryDrawing(const qztest::TempProfile& profile, const std::string& name);
+// Takes a drawing out of the profile's drawing library (the bundled one
+// ships the import's default blocks).
+void RemoveLibraryDrawing(const qztest::TempProfile& profile, const std::string& name);
 // Reads a drawing the host saved below the profile into `db`; the ids of
 // its model space (empty when it cannot be read).
 std::vector<AcDbObjectId> ReadSavedModelSpace(AcDbDatabase& db, const qztest::TempProfile& profile,

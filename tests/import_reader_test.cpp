@@ -123,6 +123,7 @@ TEST_F(Reader, DispersionRaisesItsCollection) {
 }
 
 TEST_F(Reader, ObjectIdsAndSkippedElements) {
+  RemoveLibraryDrawing(profile, "KvbSys(00000187).dwb");  // the well builds nothing
   std::wstring elements = L"<!-- a comment -->text" + WallXml(0, 0, 0, 0, L"") +  // Object_ID 0
                           L"<QRN_WALL><Baseline><Start_point>0,0,0</Start_point></Baseline></QRN_WALL>" +
                           L"<QRN_WALL><Object_ID>3000.9</Object_ID></QRN_WALL>" + WallXml(0, 0, 1000.5, 4000) +

@@ -115,6 +115,7 @@ TEST_F(Water, PipeRaisedOnItsLayerWithOrWithoutLabel) {
 }
 
 TEST_F(Water, SprinklerBlocks) {
+  RemoveLibraryDrawing(profile, "KvbSys(00000126).dwb");
   for (const char* name : {"KvbSys(00000365).dwb", "KvbSys(00000366).dwb", "KvbSys(00000125).dwb",
                            "KvbSys(00000001).dwb"})
     PutLibraryDrawing(profile, name);

@@ -42,6 +42,9 @@ class DbAccess {
 };
 
 namespace host {
+// Drops the classes whose code went with a closed library, so that no
+// later drawing is read through them.
+void ForgetClassesOfClosedLibraries();
 // Upper-case name of the DXF class an object is written as.
 std::wstring DxfNameOf(const AcDbObject* obj);
 // Wildcard match without regard to case ('*', '?', '#', '@', '.', '~',

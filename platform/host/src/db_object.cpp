@@ -1,5 +1,7 @@
 // Run-time classes, objects with their open state, extended data,
 // dictionaries, extended records and groups.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cwchar>
 #include <set>
@@ -132,6 +134,18 @@ void deleteAcRxClass(AcRxClass* cls) {
   AcRxClass::remove(cls);
   if (Registry().owned.erase(cls)) delete cls;
 }
+
+namespace host {
+void ForgetClassesOfClosedLibraries() {
+  std::vector<AcRxClass*> gone;
+  for (AcRxClass* cls : Registry().owned) {
+    Dl_info info;
+    AcRxClass::CreateFn create = cls->createFunction();
+    if (create && !dladdr(reinterpret_cast<void*>(create), &info)) gone.push_back(cls);
+  }
+  for (AcRxClass* cls : gone) deleteAcRxClass(cls);
+}
+}  // namespace host
 
 AcRxClass* AcDbObjectBase::desc() {
   static AcRxClass* cls = [] {

@@ -11,6 +11,7 @@
 
 #include "host/aced.h"
 #include "host/acedxref.h"
+#include "db_internal.h"
 #include "input_internal.h"
 #include "win/dialog.h"
 #include "win/format.h"
@@ -105,10 +106,7 @@ bool Session::OpenDrawing(const std::string& path, std::string* error) {
 }
 
 Session::~Session() {
-  UnloadModules();
-  if (acdbHostApplicationServices()->workingDatabase() == document_.database.get())
-    acdbHostApplicationServices()->setWorkingDatabase(nullptr);
-  document_.database.reset();
+  Shutdown();
   acutRelRb(funResult_);
   CurrentSlot() = previous_;
   win::SetConsole(previous_);
@@ -145,9 +143,21 @@ void Session::UnloadModules() {
     SendAppMessage(app, AcRx::kUnloadAppMsg);
     for (auto it = document_.functions.begin(); it != document_.functions.end();)
       it = it->second.app == &app ? document_.functions.erase(it) : std::next(it);
-    if (app.handle) dlclose(app.handle);
+    if (app.handle) libraries_.push_back(app.handle);
     apps_.pop_back();
   }
+}
+
+void Session::Shutdown() {
+  if (acdbHostApplicationServices()->workingDatabase() == document_.database.get())
+    acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+  document_.pickFirst.clear();
+  document_.database.reset();
+  UnloadModules();
+  // Unloaded first, closed first: a later module may use an earlier one.
+  for (void* handle : libraries_) dlclose(handle);
+  if (!libraries_.empty()) ForgetClassesOfClosedLibraries();
+  libraries_.clear();
 }
 
 AcRx::AppRetCode Session::SendAppMessage(App& app, AcRx::AppMsgCode message) {

@@ -151,6 +151,7 @@ class AcRxClass : public AcRxObject {
   int proxyFlags() const { return proxyFlags_; }
   AcRxClass* myParent() const { return parent_; }
   AcRxObject* create() const { return create_ ? create_() : nullptr; }
+  CreateFn createFunction() const { return create_; }
   bool isDerivedFrom(const AcRxClass* other) const;
   // Classes that the host itself defines (written without a CLASSES entry).
   bool isBuiltIn() const { return builtIn_; }

@@ -67,8 +67,15 @@ class Session : public win::UserConsole {
 
   // Loads a module and sends it initialisation, then drawing load.
   bool LoadModule(const std::string& path, std::string* error = nullptr);
-  // Sends unload to every module (last loaded first) and closes them.
+  // Sends unload to every module (last loaded first) and forgets it. The
+  // libraries stay loaded until the session ends: the drawing may still hold
+  // objects of their classes, whose code must outlive them.
   void UnloadModules();
+  // Ends the session in the order its objects need: the drawing is destroyed
+  // while the code of its objects' classes is loaded, then every module gets
+  // unload, then the libraries are closed. The destructor calls it; later
+  // calls do nothing.
+  void Shutdown();
   AcRx::AppRetCode SendAppMessage(App& app, AcRx::AppMsgCode message);
   const std::vector<std::unique_ptr<App>>& Apps() const { return apps_; }
   App* AppById(void* id);
@@ -126,6 +133,8 @@ class Session : public win::UserConsole {
 
   std::function<void(const std::string&)> output_;
   std::vector<std::unique_ptr<App>> apps_;
+  // Libraries of unloaded modules, closed (last loaded first) at shutdown.
+  std::vector<void*> libraries_;
   App* currentApp_ = nullptr;
   Document document_;
   std::map<std::wstring, SysVar> sysVars_;
