@@ -32,7 +32,8 @@ QZGePoly2D Rectangle(double x0, double y0, double x1, double y1) {
 // A door, window or plain opening of `kind` centred at (x, y) in a wall
 // running at `rotation`.
 void Opening(FloorDrawing& d, int kind, double x, double y, double rotation, double width, double height,
-             double sill, double thickness, const wchar_t* label) {
+             double sill, double thickness, const wchar_t* label, AcDbObjectId block2d = AcDbObjectId(),
+             AcDbObjectId block3d = AcDbObjectId()) {
   auto* opening = new TDbOpening();
   opening->SetKind(kind);
   opening->SetPosition(TADSGePoint3d(x, y));
@@ -42,6 +43,8 @@ void Opening(FloorDrawing& d, int kind, double x, double y, double rotation, dou
   opening->GetOpeningData().SetHeight(height);
   opening->GetOpeningData().SetElevation(sill);
   opening->SetLabel(label);
+  opening->Set2dBlock(block2d);
+  opening->Set3dBlock(block3d);
   d.Add(opening);
 }
 
@@ -126,6 +129,10 @@ void Services(FloorDrawing& d) {
   well->SetScale(1.0);
   well->EnableDrawLabel(true, 1.2);
   well->SetWellName(L"J1");
+  // the label as the import sets it
+  well->GetXDataMap().SetAt(L"LabelLayer", LAY_TEXT_OTHER);
+  well->GetXDataMap().SetAt(L"LabelTextStyle", L"Standard");
+  well->GetLabelStyle().SetTextHeight(3.5);
   d.Add(well, LAY_WELL_OTHER);
   auto tray = [&](const TADSGePoint3d& a, const TADSGePoint3d& b) {
     auto* t = new TDbECabletry();
@@ -184,7 +191,8 @@ bool MakeSampleProject(const std::string& folder, std::string& error) {
     // the entrance door with its steps, windows, a service opening and a
     // corner window where the east and north walls meet
     Opening(d, TOpeningData::kDoor, 4000, 0, 0, 1500, 2400, 0, 240, L"M1524");
-    Opening(d, TOpeningData::kWindow, 16000, 12000, 0, 1800, 1500, 900, 240, L"C1815");
+    Opening(d, TOpeningData::kWindow, 16000, 12000, 0, 1800, 1500, 900, 240, L"C1815",
+            d.BlockRecord(L"QRNSYS(WIN2D)"), d.BlockRecord(L"QRNSYS(WIN3D)"));
     Opening(d, 2, 8000, 9000, M_PI / 2, 900, 2100, 0, 120, L"");
     auto* ascent = new TDbAscent();
     ascent->SetLocation(TADSGePoint3d(4000, -1200));

@@ -129,9 +129,14 @@ TEST_F(RoundTrip, WallsKeepTheirElements) {
 
 // Runs the shared round-trip comparer on the two plain model files; its
 // verdict line and exit status. The comparer names every field it sets
-// aside and why (ids, links, colours, rooms' shrunken outlines, the
-// vertical slab's layer, plain openings read as windows, the axis grid
-// copied to each floor).
+// aside and why (--set-aside lists them): ids, links, colours; a room's
+// outline and area (the export shrinks a room each time); a vertical
+// slab's layer (the import sets none); a plain opening's kind (the import
+// has none for it: a window); a light's height (the drawing's export has
+// one floor of 3000) and the height of the electrical blocks' matrices
+// (the import places them at the height the export wrote); the axis grid
+// once per floor (the project export gathers all axes into floor 1 and the
+// import copies them to each floor without axes).
 std::pair<int, std::string> RoundTripVerdict(const fs::path& exported, const fs::path& again) {
   const std::string command = "python3 \"" + (fs::path(QZ_SOURCE_DIR) / "scripts/roundtrip-verdict").string() +
                               "\" \"" + exported.string() + "\" \"" + again.string() + "\" --details 2>&1";
@@ -200,6 +205,7 @@ TEST_F(RoundTrip, SampleProjectThroughTheHost) {
   for (const char* kind : {"QRN_WALL ", "QRN_OPENING ", "QRN_CORNER_WINDOW ", "QRN_COLUMN ", "QRN_LINESTAIR ",
                            "QRN_ARCSTAIR ", "QRN_ASCENT ", "QRN_HANDRAIL ", "QRN_SLAB ", "QRN_VERTSLAB ",
                            "QRN_SLOPEROOF ", "QRN_CURTAIN_WALL ", "QRN_SPACE ", "QRN_AXIS_CURVE ",
-                           "QRN_BLOCK_LIGHT ", "QRN_BLOCK_SWITCH ", "QRN_BLOCK_SOCKET "})
+                           "QRN_BLOCK_LIGHT ", "QRN_BLOCK_SWITCH ", "QRN_BLOCK_SOCKET ", "QRN_PIPE ",
+                           "QRN_EQUIPMENTKVB ", "QRN_WELL ", "QRN_CABLETRY "})
     EXPECT_NE(verdict.find(kind), std::string::npos) << kind << "missing from the verdict: " << verdict;
 }
