@@ -93,7 +93,7 @@ void StairCore(FloorDrawing& d, double x0, double y0, double height) {
 }
 
 // The basement's plant: a water main with a sprinkler branch and two
-// heads, a well outside, and two cable trays along the north wall.
+// heads, a well outside, and two cable trays joined by an elbow.
 void Services(FloorDrawing& d) {
   auto pipe = [&](const TADSGePoint3d& a, const TADSGePoint3d& b, double dn, const wchar_t* layer) {
     auto* p = new TDbPipe();
@@ -154,6 +154,24 @@ void Services(FloorDrawing& d) {
   };
   tray(TADSGePoint3d(2000, 11000, 2600), TADSGePoint3d(11850, 11000, 2600));
   tray(TADSGePoint3d(12000, 10850, 2600), TADSGePoint3d(12000, 4000, 2600));
+  // the elbow where they meet
+  auto* elbow = new TDbEFitting();
+  TDbXDataMap& map = elbow->GetXDataMap();
+  map.SetAt(L"FitSrv", L"CabFit");
+  map.SetAt(L"Runtime", 2);
+  map.SetAt(L"Style", 0);
+  map.SetAt(L"Elbow", 2);
+  map.SetAt(L"B", 300.0);
+  map.SetAt(L"H", 100.0);
+  map.SetAt(L"Mid", 12000.0, 11000.0, 2600.0);
+  map.SetAt(L"MajBr", -1.0, 0.0, 0.0);
+  map.SetAt(L"MinBr", 0.0, -1.0, 0.0);
+  map.SetAt(L"MajNor", 0.0, 0.0, 1.0);
+  map.SetAt(L"L", 150.0);
+  map.SetAt(L"HaveClapboard", 0);
+  map.SetAt(L"ShowClapboard", 0);
+  map.SetAt(L"Cover", 0);
+  d.Add(elbow);
 }
 }  // namespace
 

@@ -148,6 +148,38 @@ CString TDbECabletry::GetXmlText(const AcGeMatrix3d& transform) const {
   return tree.GetXml();
 }
 
+CString TDbEFitting::GetXmlText(const AcGeMatrix3d& transform) const {
+  using F = TMapXmlField;
+  int kind = 0;
+  GetXDataMap().GetAt(L"Runtime", kind);
+  TXmlTree tree;
+  HTXMLITEM root = tree.Insert(L"QRN_EFITTING");
+  tree.SetAttribute(root, L"name", win::Format(L"%d", kind).c_str());
+  WriteMapXml(tree, root, GetXDataMap(),
+              {{L"Style", L"Style", F::kInt},         {L"Elbow", L"Elbow", F::kInt},
+               {L"Tee", L"Tee", F::kInt},             {L"Reducer", L"Reducer", F::kInt},
+               {L"bTransFit", L"bTransFit", F::kInt}, {L"Corner", L"Corner", F::kInt},
+               {L"Mid", L"Mid", F::kPoint},           {L"Start", L"Start", F::kPoint},
+               {L"End", L"End", F::kPoint},           {L"B", L"B", F::kReal},
+               {L"H", L"H", F::kReal},                {L"B1", L"B1", F::kReal},
+               {L"B2", L"B2", F::kReal},              {L"H1", L"H1", F::kReal},
+               {L"H2", L"H2", F::kReal},              {L"L", L"L", F::kReal},
+               {L"L1", L"L1", F::kReal},              {L"L2", L"L2", F::kReal},
+               {L"MajBrB", L"MajBrB", F::kReal},      {L"MinBrB", L"MinBrB", F::kReal},
+               {L"MajBr", L"MajBr", F::kVector},      {L"MinBr", L"MinBr", F::kVector},
+               {L"MajNor", L"MajNor", F::kVector},    {L"MinNor", L"MinNor", F::kVector},
+               {L"MinBr2", L"MinBr2", F::kVector},    {L"MinNor2", L"MinNor2", F::kVector},
+               {L"Mndir", L"Mndir", F::kVector},      {L"Brdir", L"Brdir", F::kVector},
+               {L"Normal", L"Normal", F::kVector},    {L"HaveClapboard", L"HaveClapboard", F::kInt},
+               {L"ShowClapboard", L"ShowClapboard", F::kInt}, {L"ClapboardData", L"ClapboardData", F::kText},
+               {L"ClapboardData2", L"ClapboardData2", F::kText},
+               {L"ClapboardMainBr", L"ClapboardMainBr", F::kVector},
+               {L"ClapboardSubBr", L"ClapboardSubBr", F::kVector}, {L"Cover", L"Cover", F::kInt}},
+              transform);
+  WriteCommonXml(tree, root);
+  return tree.GetXml();
+}
+
 const wchar_t* TDbECabletry::GetDefaultLayerName() const { return L"CABLETRAY"; }
 const wchar_t* TDbEFitting::GetDefaultLayerName() const { return L"CABLETRAY"; }
 

@@ -57,5 +57,8 @@ class TDbECabletry : public TDbPipeBase {
 class TDbEFitting : public TDbFittingBase {
  public:
   ACRX_DECLARE_MEMBERS(TDbEFitting);
+  // QRN_EFITTING as the import reads it: the kind (its Runtime key) in the
+  // attribute name, the fitting's keys as children.
+  CString GetXmlText(const AcGeMatrix3d& transform) const override;
   const wchar_t* GetDefaultLayerName() const override;
 };
