@@ -137,9 +137,10 @@ TEST_F(RoundTrip, WallsKeepTheirElements) {
 // (the import places them at the height the export wrote); the axis grid
 // once per floor (the project export gathers all axes into floor 1 and the
 // import copies them to each floor without axes).
-std::pair<int, std::string> RoundTripVerdict(const fs::path& exported, const fs::path& again) {
+std::pair<int, std::string> RoundTripVerdict(const fs::path& exported, const fs::path& again,
+                                             const std::string& options = "--details") {
   const std::string command = "python3 \"" + (fs::path(QZ_SOURCE_DIR) / "scripts/roundtrip-verdict").string() +
-                              "\" \"" + exported.string() + "\" \"" + again.string() + "\" --details 2>&1";
+                              "\" \"" + exported.string() + "\" \"" + again.string() + "\" " + options + " 2>&1";
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return {-1, "cannot run " + command};
@@ -208,4 +209,44 @@ TEST_F(RoundTrip, SampleProjectThroughTheHost) {
                            "QRN_BLOCK_LIGHT ", "QRN_BLOCK_SWITCH ", "QRN_BLOCK_SOCKET ", "QRN_PIPE ",
                            "QRN_EQUIPMENTKVB ", "QRN_WELL ", "QRN_CABLETRY ", "QRN_EFITTING "})
     EXPECT_NE(verdict.find(kind), std::string::npos) << kind << "missing from the verdict: " << verdict;
+}
+
+// The comparer behind the verdict: a move along X is the layout's, any
+// other change, a lost element or an import that built nothing is named.
+TEST_F(RoundTrip, VerdictNamesWhatDiffers) {
+  auto write = [&](const char* name, const std::string& content) {
+    const fs::path path = profile.path() / name;
+    std::ofstream(path, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Quorlen_obj_data>"
+                                          << "<Entity_Table><Entity_Collection><Content>" << content
+                                          << "</Content></Entity_Collection></Entity_Table></Quorlen_obj_data>";
+    return path;
+  };
+  auto wall = [](double x, double height, int id) {
+    return "<QRN_WALL><Baseline><Start_point>" + std::to_string(x) + ",0,0</Start_point><End_point>" +
+           std::to_string(x + 6000) + ",0,0</End_point></Baseline><Height>" + std::to_string(height) +
+           "</Height><Object_ID>" + std::to_string(id) + "</Object_ID></QRN_WALL>";
+  };
+  const std::string pipe = "<QRN_PIPE><Position><Start_point1>0,0,2800</Start_point1></Position></QRN_PIPE>";
+  const fs::path exported = write("a.xml", wall(0, 3000, 1000) + pipe + "<QRN_BLOCK/>");
+  struct Case {
+    std::string again;
+    std::string log;
+    int status;
+    std::string says;
+  } cases[] = {
+      {wall(40500, 3000, 7000) + pipe, "", 0, "round trip: kept 2 kinds, 2 elements"},
+      {wall(40500, 3100, 7000) + pipe, "", 1, "DIFFERS: QRN_WALL 1 differ of 1"},
+      {wall(40500, 3000, 7000), "", 1, "DIFFERS: QRN_PIPE 1→0"},
+      {wall(40500, 3000, 7000) + pipe, "未重建的对象 1 个：未生成实体 1 个。\n", 1,
+       "DIFFERS: the import: 未重建的对象 1 个：未生成实体 1 个。"},
+  };
+  for (const Case& c : cases) {
+    const fs::path again = write("b.xml", c.again);
+    std::ofstream(profile.path() / "import.log", std::ios::binary) << c.log;
+    auto [status, out] =
+        RoundTripVerdict(exported, again, "--import-log \"" + (profile.path() / "import.log").string() + "\"");
+    EXPECT_EQ(status, c.status) << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    EXPECT_NE(out.find("not rebuilt by the import: QRN_BLOCK"), std::string::npos) << out;
+  }
 }
