@@ -147,6 +147,24 @@ AcDbObjectId FloorDrawing::Electric(const wchar_t* mark, double x, double y, con
   return id;
 }
 
+void FloorDrawing::SetXDataStrings(const AcDbObjectId& id, const wchar_t* application,
+                                   const std::vector<const wchar_t*>& items) {
+  AcDbEntity* entity = nullptr;
+  if (acdbOpenObject(entity, id, AcDb::kForWrite) != Acad::eOk) return;
+  RegisterApp(db_, application);
+  resbuf* xdata = acutNewRb(1001);
+  xdata->resval.rstring = acutNewString(application);
+  resbuf* tail = xdata;
+  for (const wchar_t* item : items) {
+    tail->rbnext = acutNewRb(1000);
+    tail = tail->rbnext;
+    tail->resval.rstring = acutNewString(item);
+  }
+  entity->setXData(xdata);
+  acutRelRb(xdata);
+  entity->close();
+}
+
 AcDbObjectId FloorDrawing::Block(const wchar_t* blockName, double x, double y, double rotation) {
   AcDbObjectId record = BlockRecord(blockName);
   if (record.isNull()) return record;

@@ -38,6 +38,10 @@ class FloorDrawing {
   AcDbObjectId AxisSegment(AcDbCurve* curve);
   // The block table record of that name, made (a circle of 300) when new.
   AcDbObjectId BlockRecord(const wchar_t* name);
+  // Any host entity on `layer`.
+  AcDbObjectId AddEntity(AcDbEntity* entity, const wchar_t* layer) { return Append(entity, layer); }
+  // Extended data of the application (registered here): its string items.
+  void SetXDataStrings(const AcDbObjectId& id, const wchar_t* application, const std::vector<const wchar_t*>& items);
   // Writes the drawing file (a Windows or Linux path).
   bool Save(const std::wstring& path);
 

@@ -13,6 +13,7 @@
 #include "kernel/dbslab.h"
 #include "kernel/dbstair.h"
 #include "samples/sample_drawings.h"
+#include "utility/cablelay.h"
 #include "utility/dbelec.h"
 #include "utility/dbwater.h"
 #include "utility/dbwell.h"
@@ -173,6 +174,33 @@ void Services(FloorDrawing& d) {
   map.SetAt(L"Cover", 0);
   d.Add(elbow);
 }
+AcDbObjectId Polyline(FloorDrawing& d, std::initializer_list<AcGePoint2d> points, const wchar_t* layer) {
+  auto* line = new AcDbPolyline;
+  unsigned i = 0;
+  for (const AcGePoint2d& p : points) line->addVertexAt(i++, p);
+  return d.AddEntity(line, layer);
+}
+
+// Cable W1 laid from the switch to the light: its path, the leads at both
+// ends and the marks the electrical tools leave on them.
+void Cable(FloorDrawing& d, const AcDbObjectId& from) {
+  const AcDbObjectId path = Polyline(d, {{7700, 1500}, {4000, 1500}}, L"CABLELAY");
+  const AcDbObjectId startLead = Polyline(d, {{7700, 1000}, {7700, 1500}}, LAY_CABLELAY_LEAD);
+  const AcDbObjectId endLead = Polyline(d, {{4000, 6000}, {4000, 1500}}, LAY_CABLELAY_LEAD);
+  for (const AcDbObjectId& id : {path, startLead, endLead, from}) d.SetXDataStrings(id, L"CableLay_XData_Name", {L"W1"});
+  d.SetXDataStrings(path, L"Start_No", {L"W1-W1-3"});
+  d.SetXDataStrings(path, L"End_No", {L"W1-W1-9"});
+  d.SetXDataStrings(startLead, L"Xdata_Cab_Sign", {L"W1Cab_Start"});
+  d.SetXDataStrings(endLead, L"Xdata_Cab_Sign", {L"W1Cab_End"});
+  d.SetXDataStrings(from, L"Cable_Cnt_Equ", {L"w1-3"});
+  TDbXDataMap record;
+  SetMapObjectId(record, L"CabMainId", path);
+  SetMapObjectId(record, L"CabSubId", path);
+  record.SetAt(L"Port_S", 0.0);
+  record.SetAt(L"Port_E", 1.0);
+  record.SetAt(L"Bugle", 0.0);
+  WriteCableMap(path, L"W1_0", record);
+}
 }  // namespace
 
 bool MakeSampleProject(const std::string& folder, std::string& error) {
@@ -203,7 +231,8 @@ bool MakeSampleProject(const std::string& folder, std::string& error) {
     d.Space(120, 120, 7940, 11880, L"门厅");
     d.AxisGrid({0, 12000, 24000}, {0, 6000, 12000});
     d.Electric(L"light", 4000, 6000, L"吸顶灯");
-    d.Electric(L"switch", 7700, 1000, L"单联开关");
+    const AcDbObjectId lightSwitch = d.Electric(L"switch", 7700, 1000, L"单联开关");
+    Cable(d, lightSwitch);
     d.Electric(L"socket", 12000, 300, L"五孔插座");
     d.Block(L"SOFA_3D", 18000, 6000, M_PI / 2);
     // the entrance door with its steps, windows, a service opening and a

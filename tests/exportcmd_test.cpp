@@ -137,7 +137,9 @@ TEST_F(ExportCommands, SelectionExportByPickAllDialogAndEsc) {
   EXPECT_EQ(all.Texts("//Content/@name"),
             (Strings{"岚峤建筑专业对象", "岚峤轴网信息", "岚峤电气专业对象", "岚峤图块"}));
   EXPECT_EQ(all.Texts("//QRN_BLOCK_LIGHT/Center_point"), Strings{"4000.000,6000.000,3000.000"});
-  EXPECT_EQ(all.Texts("//Object_ID"), Ids(1, 30));
+  // The cable laid from the switch to the light.
+  EXPECT_EQ(all.Texts("//QRN_CABLELAY/CableNo"), Strings{"W1"});
+  EXPECT_EQ(all.Texts("//Object_ID"), Ids(1, 31));
 }
 
 TEST_F(ExportCommands, ProjectExportOfTheSampleElementByElement) {
