@@ -354,11 +354,12 @@ struct Equipment {
   const wchar_t* dxfName;
   const wchar_t* block;
   const wchar_t* const* layer;
+  const wchar_t* mark;  // the application whose "T" makes a reference this kind
 };
 const Equipment kEquipment[] = {
-    {L"QRN_BLOCK_LIGHT", L"$equip$00001147", &LAY_EQUIP_ILLUME},
-    {L"QRN_BLOCK_SOCKET", L"$equip$00001764", &LAY_EQUIP_SOCKET},
-    {L"QRN_BLOCK_SWITCH", L"$equip$00001221", &LAY_EQUIP_ILLUME},
+    {L"QRN_BLOCK_LIGHT", L"$equip$00001147", &LAY_EQUIP_ILLUME, L"light"},
+    {L"QRN_BLOCK_SOCKET", L"$equip$00001764", &LAY_EQUIP_SOCKET, L"socket"},
+    {L"QRN_BLOCK_SWITCH", L"$equip$00001221", &LAY_EQUIP_ILLUME, L"switch"},
 };
 
 std::unique_ptr<AcDbEntity> BuildEquipment(const Equipment& kind, const IXMLDOMNodePtr& e) {
@@ -385,6 +386,19 @@ std::unique_ptr<AcDbEntity> BuildEquipment(const Equipment& kind, const IXMLDOMN
   // An empty layer name would leave the reference on no layer at all.
   if (!GetXmlNodeText(e, L"LAYER", layer) || layer.IsEmpty()) layer = *kind.layer;
   reference->setLayer(InitLayer(layer, 1));
+  // Marked and typed as the electrical tools leave it, so that the reference
+  // stays a light, socket or switch: without them a later export writes
+  // nothing for it.
+  acdbRegApp(kind.mark);
+  resbuf* xdata = acutNewRb(1001);
+  xdata->resval.rstring = acutNewString(kind.mark);
+  xdata->rbnext = acutNewRb(1000);
+  xdata->rbnext->resval.rstring = acutNewString(L"T");
+  reference->setXData(xdata);
+  acutRelRb(xdata);
+  CString type;
+  if (GetXmlNodeText(e, L"Type", type) && !type.IsEmpty())
+    reference->appendAttribute(new AcDbAttribute(center, type, L"A"));
   return reference;
 }
 }  // namespace

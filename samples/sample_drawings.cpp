@@ -147,6 +147,24 @@ AcDbObjectId FloorDrawing::Electric(const wchar_t* mark, double x, double y, con
   return id;
 }
 
+void FloorDrawing::SetXDataStrings(const AcDbObjectId& id, const wchar_t* application,
+                                   const std::vector<const wchar_t*>& items) {
+  AcDbEntity* entity = nullptr;
+  if (acdbOpenObject(entity, id, AcDb::kForWrite) != Acad::eOk) return;
+  RegisterApp(db_, application);
+  resbuf* xdata = acutNewRb(1001);
+  xdata->resval.rstring = acutNewString(application);
+  resbuf* tail = xdata;
+  for (const wchar_t* item : items) {
+    tail->rbnext = acutNewRb(1000);
+    tail = tail->rbnext;
+    tail->resval.rstring = acutNewString(item);
+  }
+  entity->setXData(xdata);
+  acutRelRb(xdata);
+  entity->close();
+}
+
 AcDbObjectId FloorDrawing::Block(const wchar_t* blockName, double x, double y, double rotation) {
   AcDbObjectId record = BlockRecord(blockName);
   if (record.isNull()) return record;
@@ -155,75 +173,24 @@ AcDbObjectId FloorDrawing::Block(const wchar_t* blockName, double x, double y, d
   return Append(reference, L"0");
 }
 
+AcDbObjectId FloorDrawing::Add(TDbQrnEntity* entity, const wchar_t* layer) {
+  return Append(entity, layer ? layer : entity->GetDefaultLayerName());
+}
+
+AcDbObjectId FloorDrawing::AxisSegment(AcDbCurve* curve) { return Append(curve, LAY_AXIS); }
+
 bool FloorDrawing::Save(const std::wstring& path) { return db_->saveAs(path.c_str()) == Acad::eOk; }
 
-namespace {
-// Outer walls of a rectangle, a room inside, and an axis grid on it.
-void Storey(FloorDrawing& d, double x0, double y0, double x1, double y1, double height, const wchar_t* room) {
-  d.Wall(x0, y0, x1, y0, height);
-  d.Wall(x1, y0, x1, y1, height);
-  d.Wall(x1, y1, x0, y1, height);
-  d.Wall(x0, y1, x0, y0, height);
+std::vector<AcDbObjectId> Storey(FloorDrawing& d, double x0, double y0, double x1, double y1, double height,
+                                 const wchar_t* room) {
+  std::vector<AcDbObjectId> walls{d.Wall(x0, y0, x1, y0, height), d.Wall(x1, y0, x1, y1, height),
+                                  d.Wall(x1, y1, x0, y1, height), d.Wall(x0, y1, x0, y0, height)};
   d.Space(x0 + 120, y0 + 120, x1 - 120, y1 - 120, room);
+  return walls;
 }
 
 std::wstring Join(const std::string& folder, const char* name) {
   return win::WidePath((std::filesystem::path(folder) / name).string());
-}
-}  // namespace
-
-bool MakeSampleProject(const std::string& folder, std::string& error) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  bool ok = true;
-  auto save = [&](FloorDrawing& d, const char* name) {
-    if (!d.Save(Join(folder, name))) {
-      error += std::string("cannot write ") + name + "\n";
-      ok = false;
-    }
-  };
-  {  // basement: walls, a storeroom, the grid
-    FloorDrawing d;
-    Storey(d, 0, 0, 24000, 12000, 3000, L"地下车库");
-    d.Wall(12000, 0, 12000, 12000, 3000);
-    d.AxisGrid({0, 12000, 24000}, {0, 12000});
-    d.Electric(L"light", 6000, 6000, L"吸顶灯");
-    save(d, "B1.dwg");
-  }
-  {  // ground floor: a low partition that the export raises, a curtain
-     // wall, rooms, the electrical blocks and furniture
-    FloorDrawing d;
-    Storey(d, 0, 0, 24000, 12000, 3000, L"大堂");
-    d.Wall(8000, 0, 8000, 12000, 2900, 120);
-    d.CurtainWall(0, -600, 24000, -600, 3000, 2, 6);
-    d.Space(120, 120, 7940, 11880, L"门厅");
-    d.AxisGrid({0, 12000, 24000}, {0, 6000, 12000});
-    d.Electric(L"light", 4000, 6000, L"吸顶灯");
-    d.Electric(L"switch", 7700, 1000, L"单联开关");
-    d.Electric(L"socket", 12000, 300, L"五孔插座");
-    d.Block(L"SOFA_3D", 18000, 6000, M_PI / 2);
-    save(d, "F1.dwg");
-  }
-  {  // floors 2 to 5
-    FloorDrawing d;
-    Storey(d, 0, 0, 24000, 12000, 3300, L"办公室");
-    d.Wall(12000, 0, 12000, 12000, 3300, 120);
-    d.AxisGrid({0, 12000, 24000}, {0, 12000});
-    d.Electric(L"light", 6000, 6000, L"格栅灯");
-    d.Block(L"TABLE_3D", 18000, 6000);
-    save(d, "F2-5.dwg");
-  }
-  {  // roof drawing: the top floor is the frame 50000,0 - 80000,20000;
-     // the plan beside it is not part of the floor
-    FloorDrawing d;
-    Storey(d, 0, 0, 24000, 12000, 3000, L"屋面层平面");
-    Storey(d, 52000, 2000, 76000, 14000, 3000, L"机房");
-    d.AxisGrid({52000, 64000, 76000}, {2000, 14000});
-    d.Electric(L"socket", 60000, 3000, L"三孔插座");
-    d.Block(L"BED_3D", 70000, 8000);
-    save(d, "Top.dwg");
-  }
-  return ok;
 }
 
 namespace {

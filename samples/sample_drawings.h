@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/acdb.h"
+#include "kernel/entity.h"
 
 namespace sample {
 
@@ -31,17 +32,34 @@ class FloorDrawing {
   AcDbObjectId Electric(const wchar_t* mark, double x, double y, const wchar_t* type);
   // A reference of a block that the export configuration lists.
   AcDbObjectId Block(const wchar_t* blockName, double x, double y, double rotation = 0.0);
+  // A kernel entity on its own default layer, or on `layer`.
+  AcDbObjectId Add(TDbQrnEntity* entity, const wchar_t* layer = nullptr);
+  // A plain line or arc on the axis layer (a segment of an axis).
+  AcDbObjectId AxisSegment(AcDbCurve* curve);
+  // The block table record of that name, made (a circle of 300) when new.
+  AcDbObjectId BlockRecord(const wchar_t* name);
+  // Any host entity on `layer`.
+  AcDbObjectId AddEntity(AcDbEntity* entity, const wchar_t* layer) { return Append(entity, layer); }
+  // Extended data of the application (registered here): its string items.
+  void SetXDataStrings(const AcDbObjectId& id, const wchar_t* application, const std::vector<const wchar_t*>& items);
   // Writes the drawing file (a Windows or Linux path).
   bool Save(const std::wstring& path);
 
  private:
   AcDbObjectId Append(AcDbEntity* entity, const wchar_t* layer);
-  AcDbObjectId BlockRecord(const wchar_t* name);
   AcDbDatabase* db_;
 };
 
+// Outer walls of a rectangle and a room inside; the walls' ids, south,
+// east, north, west.
+std::vector<AcDbObjectId> Storey(FloorDrawing& d, double x0, double y0, double x1, double y1, double height,
+                                 const wchar_t* room);
+std::wstring Join(const std::string& folder, const char* name);
+
 // Writes B1.dwg, F1.dwg, F2-5.dwg and Top.dwg of the sample project
-// (samples/project/Tower.zpr) into `folder`; false with a reason.
+// (samples/project/Tower.zpr) into `folder`; false with a reason. Built
+// into make_sample only (sample_project.cpp), with the building-services
+// library.
 bool MakeSampleProject(const std::string& folder, std::string& error);
 
 // Writes the block drawings of the drawing library (NAME.dwb, each

@@ -80,7 +80,7 @@ Strings Ids(size_t from, size_t to) {
 
 TEST_F(ExportCommands, SelectionExportByPickAllDialogAndEsc) {
   const Strings walls = Handles("F1.dwg", L"QRN_WALL");
-  ASSERT_EQ(walls.size(), 5u);
+  ASSERT_EQ(walls.size(), 7u);  // the outer four, the low partition, the stair core's two
   const Strings labels = Handles("F1.dwg", L"QRN_AXIS_LABEL");
   const Strings lines = Handles("F1.dwg", L"LINE");
   ASSERT_EQ(labels.size(), 1u);
@@ -131,13 +131,15 @@ TEST_F(ExportCommands, SelectionExportByPickAllDialogAndEsc) {
   // A: every entity of the drawing, at the origin.
   ModelXml all(File("all.xml"));
   ASSERT_TRUE(all.ok());
-  EXPECT_EQ(all.Count("//QRN_WALL"), 5u);
+  EXPECT_EQ(all.Count("//QRN_WALL"), 7u);
   EXPECT_EQ(all.Texts("//QRN_AXIS_CURVE/Label"), (Strings{"1", "2", "3", "A", "B", "C"}));
   EXPECT_EQ(all.Texts("//QRN_WALL/Baseline/Start_point")[0], "0.000000,0.000000,0.000000");
   EXPECT_EQ(all.Texts("//Content/@name"),
             (Strings{"岚峤建筑专业对象", "岚峤轴网信息", "岚峤电气专业对象", "岚峤图块"}));
   EXPECT_EQ(all.Texts("//QRN_BLOCK_LIGHT/Center_point"), Strings{"4000.000,6000.000,3000.000"});
-  EXPECT_EQ(all.Texts("//Object_ID"), Ids(1, 18));
+  // The cable laid from the switch to the light.
+  EXPECT_EQ(all.Texts("//QRN_CABLELAY/CableNo"), Strings{"W1"});
+  EXPECT_EQ(all.Texts("//Object_ID"), Ids(1, 31));
 }
 
 TEST_F(ExportCommands, ProjectExportOfTheSampleElementByElement) {
@@ -181,7 +183,7 @@ TEST_F(ExportCommands, ProjectExportOfTheSampleElementByElement) {
               (Strings{"1", "2", "3", "A", "B"}));
     // The low ground-floor partition is raised to the floor height.
     EXPECT_EQ(x.Texts("//Entity_Collection[Collection_Index='2']//QRN_WALL/Height/Net_height"),
-              Strings(5, "3000.000000"));
+              Strings(7, "3000.000000"));
     // The top floor is the frame of its drawing, moved to its base point.
     EXPECT_EQ(x.Texts("//Entity_Collection[Collection_Index='4']//QRN_WALL/Baseline/Start_point")[0],
               "2000.000000,2000.000000,0.000000");
@@ -195,14 +197,15 @@ TEST_F(ExportCommands, ProjectExportOfTheSampleElementByElement) {
     // Ids renumbered over the whole document.
     const Strings ids = x.Texts("//Content/*/Object_ID");
     EXPECT_EQ(ids, Ids(1, ids.size()));
-    EXPECT_EQ(ids.size(), 55u);
+    EXPECT_EQ(ids.size(), 85u);
   }
 }
 
 TEST_F(ExportCommands, ExportedXmlIsWellFormedForAnIndependentReader) {
   Run("(IExportXml \"D:/Sample/Tower.zpr\" \"D:/Sample/Tower.qzl\")\n__DecryptQZL\nD:/Sample/Tower.qzl\n");
   ASSERT_TRUE(fs::exists(File("Tower.xml")));
-  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not installed";
+  // The reader is one of the build's packages (scripts/install-deps): its absence is a failure.
+  ASSERT_EQ(std::system("command -v xmllint >/dev/null 2>&1"), 0) << "xmllint is not installed";
   const std::string cmd = "xmllint --noout '" + File("Tower.xml").string() + "' 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
 }

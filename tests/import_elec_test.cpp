@@ -196,6 +196,19 @@ TEST_F(Elec, EquipmentBlocksAndTheirLayers) {
   EXPECT_TRUE(light->position() == AcGePoint3d(100, 200, 300));
   EXPECT_DOUBLE_EQ(light->rotation(), 0.5);
   EXPECT_DOUBLE_EQ(light->scaleFactors().sx, 1.0);
+  // Marked as the electrical tools mark it, so that a later export knows it
+  // for a light (the round trip of the sample carries its type back).
+  for (const Case& c : {cases[0], cases[1], cases[2]}) {
+    auto* ref = AcDbBlockReference::cast(Build(c.dxfName, Element(c.dxfName, c.inner)));
+    ASSERT_TRUE(ref);
+    const std::wstring mark = c.dxfName == std::wstring(L"QRN_BLOCK_LIGHT")    ? L"light"
+                              : c.dxfName == std::wstring(L"QRN_BLOCK_SWITCH") ? L"switch"
+                                                                                : L"socket";
+    resbuf* xdata = ref->xData(mark.c_str());
+    ASSERT_TRUE(xdata && xdata->rbnext) << win::Utf8FromWide(mark);
+    EXPECT_STREQ(xdata->rbnext->resval.rstring, L"T");
+    acutRelRb(xdata);
+  }
 }
 
 // A floor offset by 600: the tray keeps its 1200 and comes back from the

@@ -1,6 +1,9 @@
 // Walls and curtain walls survive export, import, save as DXF and export
 // again: their elements are the same, ids aside.
 #include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <utility>
 #include <algorithm>
 #include <cwchar>
 #include <iterator>
@@ -124,30 +127,56 @@ TEST_F(RoundTrip, WallsKeepTheirElements) {
   EXPECT_EQ(reread, exported);
 }
 
+// Runs the shared round-trip comparer on the two plain model files; its
+// verdict line and exit status. The comparer names every field it sets
+// aside and why (--set-aside lists them): ids, links, colours; a room's
+// outline and area (the export shrinks a room each time); a vertical
+// slab's layer (the import sets none); a plain opening's kind (the import
+// has none for it: a window); a light's height (the drawing's export has
+// one floor of 3000) and the height of the electrical blocks' matrices
+// (the import places them at the height the export wrote); the axis grid
+// once per floor (the project export gathers all axes into floor 1 and the
+// import copies them to each floor without axes).
+std::pair<int, std::string> RoundTripVerdict(const fs::path& exported, const fs::path& again,
+                                             const std::string& options = "--details") {
+  const std::string command = "python3 \"" + (fs::path(QZ_SOURCE_DIR) / "scripts/roundtrip-verdict").string() +
+                              "\" \"" + exported.string() + "\" \"" + again.string() + "\" " + options + " 2>&1";
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {-1, "cannot run " + command};
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
 // The bundled sample project exported by the module's own export, imported
-// into an empty drawing and saved, all through the host; enabled once the
-// export is part of the build. The layout moves each floor along +X, so the
-// baselines are compared by their direction and their y and z.
+// into an empty drawing, saved and exported again, all through the host
+// as samples/roundtrip.scr does it for scripts/run-sample. The layout
+// moves each floor along +X, so the baselines are compared by their
+// direction and their y and z.
 TEST_F(RoundTrip, SampleProjectThroughTheHost) {
-  fs::path project = fs::path(QZ_SOURCE_DIR) / "samples/project/Tower.zpr";
-  if (!fs::exists(project)) GTEST_SKIP() << "no sample project";
-  fs::create_directories(profile.path() / "drives/c/in");
-  auto run = qztest::RunCadhost(profile, "(IExportXml \"" + project.string() +
-                                             "\" \"C:\\\\in\\\\tower.qzl\")\nTImportXml\nC:\\in\\tower.qzl\n"
-                                             "SAVEAS\nC:\\in\\tower.dxf\n");
-  if (run.transcript.find("IExportXml: 此命令在本版本中尚不可用") != std::string::npos ||
-      !fs::exists(profile.path() / "drives/c/in/tower.qzl"))
-    GTEST_SKIP() << "the export is not part of this build";
+  const fs::path sample = qztest::CopySampleProject(profile);
+  std::ifstream scriptFile(fs::path(QZ_SOURCE_DIR) / "samples/roundtrip.scr", std::ios::binary);
+  const std::string script((std::istreambuf_iterator<char>(scriptFile)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(script.empty());
+  auto run = qztest::RunCadhost(profile, script);
+  // An export that writes nothing fails here: there is nothing to carry back.
+  ASSERT_TRUE(fs::exists(sample / "Tower-export.qzl")) << run.transcript << run.errors;
+  ASSERT_GT(fs::file_size(sample / "Tower-export.qzl"), 0u) << run.transcript;
   ASSERT_NE(run.transcript.find("实体创建完成"), std::string::npos) << run.transcript;
+  EXPECT_EQ(run.transcript.find("未生成实体"), std::string::npos) << run.transcript;
 
   CString xml;
-  QzlForm form = ReadModelFile(Win("tower.qzl"), xml);
+  const CString qzl = win::WidePath((sample / "Tower-export.qzl").string()).c_str();
+  QzlForm form = ReadModelFile(qzl, xml);
   ASSERT_TRUE(form == QzlForm::Cipher || form == QzlForm::PlainXml);
   IXMLDOMDocument2Ptr doc;
   doc.CreateInstance(CLSID_DOMDocument60);
-  ASSERT_EQ(form == QzlForm::Cipher ? doc->loadXML(_bstr_t(xml.str())) : doc->load(_variant_t(Win("tower.qzl").str())),
+  ASSERT_EQ(form == QzlForm::Cipher ? doc->loadXML(_bstr_t(xml.str())) : doc->load(_variant_t(qzl.str())),
             VARIANT_TRUE);
-  // Each collection is built once: the file's walls come back one for one.
+  // Each collection is built once: the file's walls come back one for one
+  // in the saved drawing.
   std::vector<std::wstring> exported;
   for (const wchar_t* path : {L"//QRN_WALL", L"//QRN_CURTAIN_WALL"}) {
     IXMLDOMNodeListPtr list = doc->selectNodes(path);
@@ -156,7 +185,7 @@ TEST_F(RoundTrip, SampleProjectThroughTheHost) {
   }
   ASSERT_FALSE(exported.empty());
   AcDbDatabase saved(false, true);
-  std::wstring dxf = win::WideFromUtf8((profile.path() / "drives/c/in/tower.dxf").string());
+  std::wstring dxf = win::WideFromUtf8((sample / "Tower-rebuilt.dxf").string());
   ASSERT_EQ(saved.readDwgFile(dxf.c_str()), Acad::eOk);
   std::vector<std::wstring> reread;
   for (const std::wstring& e : WallElements(&saved)) reread.push_back(AlongX(e));
@@ -168,4 +197,56 @@ TEST_F(RoundTrip, SampleProjectThroughTheHost) {
   std::set_difference(reread.begin(), reread.end(), exported.begin(), exported.end(), std::back_inserter(extra));
   for (const std::wstring& e : missing) ADD_FAILURE() << "not rebuilt: " << win::Utf8FromWide(e);
   for (const std::wstring& e : extra) ADD_FAILURE() << "not in the file: " << win::Utf8FromWide(e);
+
+  // Every kind the import rebuilds comes back, element for element.
+  ASSERT_TRUE(fs::exists(sample / "Tower-again.xml")) << run.transcript << run.errors;
+  auto [status, verdict] = RoundTripVerdict(sample / "Tower-export.xml", sample / "Tower-again.xml");
+  EXPECT_EQ(status, 0) << verdict;
+  EXPECT_NE(verdict.find("round trip: kept"), std::string::npos) << verdict;
+  for (const char* kind : {"QRN_WALL ", "QRN_OPENING ", "QRN_CORNER_WINDOW ", "QRN_COLUMN ", "QRN_LINESTAIR ",
+                           "QRN_ARCSTAIR ", "QRN_ASCENT ", "QRN_HANDRAIL ", "QRN_SLAB ", "QRN_VERTSLAB ",
+                           "QRN_SLOPEROOF ", "QRN_CURTAIN_WALL ", "QRN_SPACE ", "QRN_AXIS_CURVE ",
+                           "QRN_BLOCK_LIGHT ", "QRN_BLOCK_SWITCH ", "QRN_BLOCK_SOCKET ", "QRN_PIPE ",
+                           "QRN_EQUIPMENTKVB ", "QRN_WELL ", "QRN_CABLETRY ", "QRN_EFITTING "})
+    EXPECT_NE(verdict.find(kind), std::string::npos) << kind << "missing from the verdict: " << verdict;
+}
+
+// The comparer behind the verdict: a move along X is the layout's, any
+// other change, a lost element or an import that built nothing is named.
+TEST_F(RoundTrip, VerdictNamesWhatDiffers) {
+  auto write = [&](const char* name, const std::string& content) {
+    const fs::path path = profile.path() / name;
+    std::ofstream(path, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Quorlen_obj_data>"
+                                          << "<Entity_Table><Entity_Collection><Content>" << content
+                                          << "</Content></Entity_Collection></Entity_Table></Quorlen_obj_data>";
+    return path;
+  };
+  auto wall = [](double x, double height, int id) {
+    return "<QRN_WALL><Baseline><Start_point>" + std::to_string(x) + ",0,0</Start_point><End_point>" +
+           std::to_string(x + 6000) + ",0,0</End_point></Baseline><Height>" + std::to_string(height) +
+           "</Height><Object_ID>" + std::to_string(id) + "</Object_ID></QRN_WALL>";
+  };
+  const std::string pipe = "<QRN_PIPE><Position><Start_point1>0,0,2800</Start_point1></Position></QRN_PIPE>";
+  const fs::path exported = write("a.xml", wall(0, 3000, 1000) + pipe + "<QRN_BLOCK/>");
+  struct Case {
+    std::string again;
+    std::string log;
+    int status;
+    std::string says;
+  } cases[] = {
+      {wall(40500, 3000, 7000) + pipe, "", 0, "round trip: kept 2 kinds, 2 elements"},
+      {wall(40500, 3100, 7000) + pipe, "", 1, "DIFFERS: QRN_WALL 1 differ of 1"},
+      {wall(40500, 3000, 7000), "", 1, "DIFFERS: QRN_PIPE 1→0"},
+      {wall(40500, 3000, 7000) + pipe, "未重建的对象 1 个：未生成实体 1 个。\n", 1,
+       "DIFFERS: the import: 未重建的对象 1 个：未生成实体 1 个。"},
+  };
+  for (const Case& c : cases) {
+    const fs::path again = write("b.xml", c.again);
+    std::ofstream(profile.path() / "import.log", std::ios::binary) << c.log;
+    auto [status, out] =
+        RoundTripVerdict(exported, again, "--import-log \"" + (profile.path() / "import.log").string() + "\"");
+    EXPECT_EQ(status, c.status) << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    EXPECT_NE(out.find("not rebuilt by the import: QRN_BLOCK"), std::string::npos) << out;
+  }
 }

@@ -73,18 +73,18 @@ TEST_F(PkpmCommand, ExportsTheSampleProjectsStoreys) {
   // counters start the first export at wall 0 and wall type 1.
   EXPECT_EQ(Query(db, "select PBStoreyID, count(*), min(StartPointZ), max(EndPointZ), min(PBStdStoreyID) from PBWall "
                       "group by PBStoreyID"),
-            (Rows{"0|5|-3000.0|-3000.0|1", "1|5|0.0|0.0|2", "2|5|3000.0|3000.0|3", "3|5|6300.0|6300.0|4",
-                  "4|5|9600.0|9600.0|5", "5|5|12900.0|12900.0|6", "6|4|16200.0|16200.0|0"}));
-  EXPECT_EQ(Query(db, "select min(ID), max(ID) from PBWall"), Rows{"0|33"});
+            (Rows{"0|5|-3000.0|-3000.0|1", "1|7|0.0|0.0|2", "2|7|3000.0|3000.0|3", "3|7|6300.0|6300.0|4",
+                  "4|7|9600.0|9600.0|5", "5|7|12900.0|12900.0|6", "6|4|16200.0|16200.0|0"}));
+  EXPECT_EQ(Query(db, "select min(ID), max(ID) from PBWall"), Rows{"0|43"});
   EXPECT_EQ(Query(db, "select ID, Name, Thickness, PBMaterialsID from PBWallType"),
-            (Rows{"2|砖|120.0|6", "1|砖|240.0|6"}));
-  EXPECT_EQ(Query(db, "select count(*) from PBWall w join PBWallType t on w.PBWallTypeID = t.ID"), Rows{"34"});
+            (Rows{"2|砖|120.0|6", "3|砖|200.0|6", "1|砖|240.0|6"}));
+  EXPECT_EQ(Query(db, "select count(*) from PBWall w join PBWallType t on w.PBWallTypeID = t.ID"), Rows{"44"});
   EXPECT_EQ(Query(db, "select ID, Name, PBStoreyID, PBStdStoreyID, Height, Width from PBCurtainWall"),
             Rows{"0|玻璃幕墙|1|2|3000.0|100.0"});
   // A second export in the same session goes on counting.
   EXPECT_EQ(Query(File("again.db"), "select min(ID), max(ID) from PBStdStorey"), Rows{"7|12"});
-  EXPECT_EQ(Query(File("again.db"), "select min(ID), max(ID) from PBWall"), Rows{"34|67"});
-  EXPECT_EQ(Query(File("again.db"), "select count(*) from PBWallType"), Rows{"2"});
+  EXPECT_EQ(Query(File("again.db"), "select min(ID), max(ID) from PBWall"), Rows{"44|87"});
+  EXPECT_EQ(Query(File("again.db"), "select count(*) from PBWallType"), Rows{"3"});
   EXPECT_EQ(CountOf(t, "模板文件不存在"), 0u);
 }
 
@@ -152,7 +152,7 @@ TEST_F(PkpmCommand, AFloorPassedOverShiftsNoOtherFloor) {
             std::string::npos)
       << run.transcript;
   EXPECT_EQ(Query(File("three.db"), "select PBStoreyID, count(*), min(StartPointZ) from PBWall group by PBStoreyID"),
-            (Rows{"0|5|0.0", "2|5|6000.0"}));
+            (Rows{"0|7|0.0", "2|7|6000.0"}));
 }
 
 // One flat and one vertical slab: two type rows with their own ids, each

@@ -4,7 +4,9 @@
 
 #include "host/dxf.h"
 #include "host/dbsymtb.h"
+#include "kernel/dbconfig.h"
 #include "kernel/dwbblock.h"
+#include "kernel/xmltree.h"
 
 ACRX_DXF_DEFINE_MEMBERS(TDbPipe, TDbQrnEntity, L"QRN_PIPE")
 ACRX_DXF_DEFINE_MEMBERS(TDbEquipment, TDbQrnEntity, L"QRN_EQUIPMENTKVB")
@@ -72,6 +74,49 @@ Acad::ErrorStatus TDbPipe::transformBy(const AcGeMatrix3d& m) {
   TDbInterfacesObj::transformBy(m);
   TransformMapPoint(GetXDataMap(), L"LabelLocation", m);
   return Acad::eOk;
+}
+
+CString TDbPipe::GetXmlText(const AcGeMatrix3d& transform) const {
+  using F = TMapXmlField;
+  // The system word whose layer the import gives a pipe, by the layer.
+  struct System {
+    const wchar_t* const* layer;
+    const wchar_t* word;
+  };
+  static const System kSystems[] = {
+      {&LAY_PIPE_FEED, L"给水"}, {&LAY_PIPE_SPRINKLE, L"喷淋"}, {&LAY_PIPE_FIRE, L"消防"}, {&LAY_PIPE_DIRT, L"污水"},
+      {&LAY_PIPE_USELESS, L"废水"}, {&LAY_PIPE_USED, L"中水"}, {&LAY_PIPE_RAIN, L"雨水"},
+  };
+  const CString layerName = layer() ? layer() : L"";
+  const wchar_t* system = L"";
+  for (const System& s : kSystems)
+    if (layerName.CompareNoCase(*s.layer) == 0) system = s.word;
+  TXmlTree tree;
+  HTXMLITEM root = tree.Insert(L"QRN_PIPE");
+  tree.SetAttribute(root, L"name", L"管道");
+  WriteMapXml(tree, root, GetXDataMap(),
+              {{L"Position/Start_point1", L"Start", F::kPoint},
+               {L"Position/End_point1", L"End", F::kPoint},
+               {L"Pipe_caliber", L"Dn", F::kReal}},
+              transform);
+  tree.InsertText(L"Style", root, system);
+  WriteCommonXml(tree, root);
+  return tree.GetXml();
+}
+
+CString TDbEquipment::GetXmlText(const AcGeMatrix3d& transform) const {
+  using F = TMapXmlField;
+  TXmlTree tree;
+  HTXMLITEM root = tree.Insert(L"QRN_EQUIPMENTKVB");
+  tree.SetAttribute(root, L"name", L"喷头");
+  WriteMapXml(tree, root, GetXDataMap(),
+              {{L"Center_point", L"Location", F::kPoint},
+               {L"Length", L"PipeLength", F::kReal},
+               {L"Block/Block_2D", L"Block2d", F::kText},
+               {L"Block/Block_3D", L"Block3d", F::kText}},
+              transform);
+  WriteCommonXml(tree, root);
+  return tree.GetXml();
 }
 
 const wchar_t* TDbEquipment::GetDefaultLayerName() const { return L"EQ_SPRINKLE"; }

@@ -2,11 +2,44 @@
 
 #include "host/dxf.h"
 #include "kernel/dwbblock.h"
+#include "kernel/xmltree.h"
+#include "win/format.h"
 #include "utility/dbwater.h"
 
 ACRX_DXF_DEFINE_MEMBERS(TDbWell, TDbQrnEntity, L"QRN_WELL")
 
 const wchar_t* TDbWell::GetDefaultLayerName() const { return L"WELL"; }
+
+CString TDbWell::GetXmlText(const AcGeMatrix3d& transform) const {
+  using F = TMapXmlField;
+  const TDbXDataMap& map = GetXDataMap();
+  TXmlTree tree;
+  HTXMLITEM root = tree.Insert(L"QRN_WELL");
+  tree.SetAttribute(root, L"name", L"井");
+  TADSGePoint3d at = location_;
+  at.TransformBy(transform);
+  tree.InsertText(L"Location", root, win::Format(L"%.17g,%.17g,%.17g", at.x, at.y, at.z).c_str());
+  // The well keeps its elevations in metres, the file in millimetres.
+  double up = 0.0, down = 0.0;
+  if (map.GetAt(L"EleUp", up)) tree.InsertText(L"TopElevation", root, win::Format(L"%.17g", up * 1000.0).c_str());
+  if (map.GetAt(L"EleDown", down))
+    tree.InsertText(L"BottomElevation", root, win::Format(L"%.17g", down * 1000.0).c_str());
+  // The import reads the label's layer under LabelTextStyle and its text
+  // style under TextStyle.
+  WriteMapXml(tree, root, map,
+              {{L"Diameter", L"Dn", F::kReal},
+               {L"Blk2D", L"Block2d", F::kText},
+               {L"LabelTextStyle", L"LabelLayer", F::kText},
+               {L"LabelTextHeight", L"LabelTextHeight", F::kReal},
+               {L"Scale", L"Scale", F::kReal},
+               {L"TextStyle", L"LabelTextStyle", F::kText},
+               {L"LabelDrawable", L"DrawLabel", F::kInt},
+               {L"Label", L"WellName", F::kText},
+               {L"LabelLoc", L"LabelLocation", F::kPoint}},
+              transform);
+  WriteCommonXml(tree, root);
+  return tree.GetXml();
+}
 
 Acad::ErrorStatus TDbWell::dxfOutFields(AcDbDxfFiler* filer) const {
   TDbQrnEntity::dxfOutFields(filer);

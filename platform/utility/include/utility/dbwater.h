@@ -9,6 +9,9 @@ class TDbPipe : public TDbPipeBase {
  public:
   ACRX_DECLARE_MEMBERS(TDbPipe);
   const wchar_t* GetDefaultLayerName() const override;
+  // QRN_PIPE as the import reads it: the ends, the diameter and the system
+  // that the pipe's layer stands for.
+  CString GetXmlText(const AcGeMatrix3d& transform) const override;
 
   // `fix` and `link` are the library's end flags, kept beside the point.
   void SetStartPoint(const TADSGePoint3d& p, int fix, int link);
@@ -39,6 +42,8 @@ class TDbEquipment : public TDbInterfacesObj {
  public:
   ACRX_DECLARE_MEMBERS(TDbEquipment);
   const wchar_t* GetDefaultLayerName() const override;
+  // QRN_EQUIPMENTKVB as the import reads a sprinkler head.
+  CString GetXmlText(const AcGeMatrix3d& transform) const override;
 
   void SetLocation(const TADSGePoint3d& p);
   TADSGePoint3d GetLocation() const;

@@ -45,6 +45,8 @@ class TDbWell : public TDbPlainQrnEntity {
   Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
   Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
   Acad::ErrorStatus transformBy(const AcGeMatrix3d& m) override;
+  // QRN_WELL as the import reads it.
+  CString GetXmlText(const AcGeMatrix3d& transform) const override;
   Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
 
  private:
