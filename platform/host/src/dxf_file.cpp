@@ -593,7 +593,9 @@ class DxfReader {
     return r;
   }
 
-  AcDbObject* make(const Raw& r, AcRxClass* fallback = nullptr) {
+  // Records of the entity sections are entities, also those of files that
+  // mark no subclasses.
+  AcDbObject* make(const Raw& r, AcRxClass* fallback = nullptr, bool entity = false) {
     AcRxClass* cls = AcRxClass::findByDxfName(r.type.c_str());
     // 3-D polylines and meshes share the name; they are kept as they came.
     if (cls == AcDb2dPolyline::desc())
@@ -605,7 +607,6 @@ class DxfReader {
     if (!o && fallback) o = dynamic_cast<AcDbObject*>(fallback->create());
     if (!o) {
       // Entities and objects of unknown classes are kept as they came.
-      bool entity = false;
       for (const auto& g : r.fields)
         if (g.code == 100 && g.text == L"AcDbEntity") entity = true;
       if (entity) {
@@ -644,6 +645,9 @@ class DxfReader {
       bool nameSkipped = false;
       for (const auto& g : tr.fields) {
         if (g.code == 2 && !nameSkipped) { nameSkipped = true; continue; }
+        // The owner after the name (the writer puts it there) is no field:
+        // kept as one, it came back once more with every save.
+        if (g.code == 330 && rest.empty() && !tr.owner) continue;
         rest.push_back(g);
       }
       tr.fields = rest;
@@ -791,7 +795,7 @@ class DxfReader {
       bool paper = false;
       for (const auto& g : r.fields)
         if (g.code == 67 && g.integer == 1) paper = true;
-      AcDbObject* o = make(r);
+      AcDbObject* o = make(r, nullptr, true);
       auto* ent = AcDbEntity::cast(o);
       if (!ent) continue;
       if (auto* att = AcDbAttribute::cast(o); att && lastInsert) {
