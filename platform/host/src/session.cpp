@@ -140,12 +140,23 @@ bool Session::LoadModule(const std::string& path, std::string* error) {
 }
 
 void Session::UnloadModules() {
-  while (!apps_.empty()) {
-    App& app = *apps_.back();
+  for (auto a = apps_.rbegin(); a != apps_.rend(); ++a) {
+    App& app = **a;
     SendAppMessage(app, AcRx::kUnloadAppMsg);
     for (auto it = document_.functions.begin(); it != document_.functions.end();)
       it = it->second.app == &app ? document_.functions.erase(it) : std::next(it);
-    if (app.handle) dlclose(app.handle);
+  }
+  // The drawing may hold objects of the modules' classes: it goes before
+  // their code is unmapped, or deleting them would call into nothing.
+  bool unmaps = false;
+  for (const auto& app : apps_) unmaps = unmaps || app->handle;
+  if (unmaps && document_.database) {
+    if (acdbHostApplicationServices()->workingDatabase() == document_.database.get())
+      acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+    document_.database.reset();
+  }
+  while (!apps_.empty()) {
+    if (apps_.back()->handle) dlclose(apps_.back()->handle);
     apps_.pop_back();
   }
 }
