@@ -42,6 +42,7 @@ struct Case {
 };
 const Case kCases[] = {
     {"entities_936.dxf", "every entity kind: 2-D and 3-D polylines with bulges and widths, xdata"},
+    {"kept_936.dxf", "kinds kept as they came: hatch, dimension and its block, solid, meshes, ray"},
     {"blocks_936.dxf", "blocks with base points, attribute definitions, nested inserts with attributes"},
     {"texts_1252.dxf", "ANSI_1252 texts, with characters beyond the page"},
     {"texts_1251.dxf", "ANSI_1251 texts, with characters beyond the page"},
