@@ -1,7 +1,8 @@
 // Opening drawings of 5 000, 10 000 and 20 000 blocks, each inserted once:
 // the time per block stays flat when names are looked up through the
 // tables' index. Each run prints its ratio to one scan of the same text
-// (lines and group codes), measured in the same run.
+// (lines and group codes), measured in the same run. Adding anonymous
+// blocks is measured beside adding named ones.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -83,5 +84,34 @@ void BM_OpenBlocksWithInserts(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_OpenBlocksWithInserts)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Seconds to add n blocks, anonymous ("*U", numbered by the table) or named.
+double AddBlocksSeconds(int n, bool anonymous) {
+  AcDbDatabase db(true, true);
+  auto t0 = std::chrono::steady_clock::now();
+  AcDbBlockTable* bt = nullptr;
+  db.getBlockTable(bt, AcDb::kForWrite);
+  for (int i = 0; i < n; ++i) {
+    auto* b = new AcDbBlockTableRecord();
+    b->setName(anonymous ? L"*U" : (L"B" + std::to_wstring(i)).c_str());
+    bt->add(b);
+    b->close();
+  }
+  bt->close();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The import makes an anonymous block per rail: numbering one costs as much
+// as adding a named block (the reference).
+void BM_AddAnonymousBlocks(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const double reference = AddBlocksSeconds(n, false);
+  double total = 0;
+  for (auto _ : state) total += AddBlocksSeconds(n, true);
+  const double each = total / static_cast<double>(state.iterations());
+  state.counters["us_per_block"] = each * 1e6 / n;
+  state.counters["ratio_to_named"] = each / reference;
+}
+BENCHMARK(BM_AddAnonymousBlocks)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

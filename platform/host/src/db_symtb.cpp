@@ -134,8 +134,9 @@ Acad::ErrorStatus AcDbSymbolTable::add(AcDbObjectId& id, AcDbSymbolTableRecord* 
   if (name.empty()) return Acad::eInvalidInput;
   if (AcDbBlockTableRecord::cast(record) && win::CompareNoCase(name, L"*U") == 0) {
     // Anonymous blocks get the next free number.
-    int n = 0;
+    int n = anonymousFrom_;
     while (has((L"*U" + std::to_wstring(n)).c_str())) ++n;
+    anonymousFrom_ = n + 1;
     record->name_ = L"*U" + std::to_wstring(n);
     record->flags_ |= 1;
   } else if (has(name.c_str())) {

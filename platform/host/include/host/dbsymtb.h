@@ -91,6 +91,7 @@ class AcDbSymbolTable : public AcDbObject {
   mutable std::unordered_map<std::wstring, std::vector<uint64_t>> index_;
   mutable uint64_t indexEpoch_ = 0;
   mutable size_t indexCount_ = 0;
+  int anonymousFrom_ = 0;  // numbers of "*U" blocks below it are taken
   DxfGroups extra_;  // groups of the table object that the host does not model
 };
 
