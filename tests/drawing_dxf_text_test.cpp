@@ -46,8 +46,8 @@ std::vector<std::pair<std::string, std::string>> Record(const std::string& text,
   return {};
 }
 
-std::string Drawing(const std::string& header, const std::string& entities) {
-  return "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n" + header + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + entities +
+std::string Drawing(const std::string& header, const std::string& entities, const char* version = "AC1015") {
+  return "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\n" + std::string(version) + "\n" + header + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + entities +
          "0\nENDSEC\n0\nEOF\n";
 }
 
@@ -71,6 +71,7 @@ std::wstring FirstText(AcDbDatabase& db) {
 // that page), written back in it, characters beyond it as \U+XXXX.
 TEST(DxfText, TextsKeepTheDeclaredCodePage) {
   struct Case {
+    const char* version;
     const char* page;        // declared
     std::string bytes;       // the text as stored
     const wchar_t* text;     // as read
@@ -78,19 +79,21 @@ TEST(DxfText, TextsKeepTheDeclaredCodePage) {
     std::string savedBytes;  // the text as saved
   };
   const Case cases[] = {
-      {"ANSI_1252", "caf\xE9 \xDF", L"café ß", "ANSI_1252", "caf\xE9 \xDF"},
-      {"ANSI_1251", "\xCF\xF0\xE8 caf\xE9", L"При caf\x0439", "ANSI_1251", "\xCF\xF0\xE8 caf\xE9"},
-      {"ANSI_1252", "x\\U+4E2Dy", L"x中y", "ANSI_1252", "x\\U+4E2Dy"},
-      {"ANSI_1252", "x\\U+4e2dy", L"x中y", "ANSI_1252", "x\\U+4E2Dy"},
-      {"ANSI_936", "\xD6\xD0 \xA6\xB8", L"中 Ω", "ANSI_936", "\xD6\xD0 \xA6\xB8"},
-      {"ANSI_936", "\\U+00E9\\U+0401", L"éЁ", "ANSI_936", "\xA8\xA6\xA7\xA7"},
-      {"ANSI_99", "\xD6\xD0", L"中", "ANSI_936", "\xD6\xD0"},  // a page the host does not know: GBK
+      {"AC1015", "ANSI_1252", "caf\xE9 \xDF", L"café ß", "ANSI_1252", "caf\xE9 \xDF"},
+      {"AC1015", "ANSI_1251", "\xCF\xF0\xE8 caf\xE9", L"При caf\x0439", "ANSI_1251", "\xCF\xF0\xE8 caf\xE9"},
+      {"AC1015", "ANSI_1252", "x\\U+4E2Dy", L"x中y", "ANSI_1252", "x\\U+4E2Dy"},
+      {"AC1015", "ANSI_1252", "x\\U+4e2dy", L"x中y", "ANSI_1252", "x\\U+4E2Dy"},
+      {"AC1015", "ANSI_936", "\xD6\xD0 \xA6\xB8", L"中 Ω", "ANSI_936", "\xD6\xD0 \xA6\xB8"},
+      {"AC1015", "ANSI_936", "\\U+00E9\\U+0401", L"éЁ", "ANSI_936", "\xA8\xA6\xA7\xA7"},
+      {"AC1015", "ANSI_99", "\xD6\xD0", L"中", "ANSI_936", "\xD6\xD0"},  // a page the host does not know: GBK
+      // A later format is UTF-8 whatever it declares: saved as new drawings are.
+      {"AC1032", "ANSI_1252", "\xE4\xB8\xAD caf\xC3\xA9", L"中 café", "ANSI_936", "\xD6\xD0 caf\xA8\xA6"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page + std::string(" ") + win::Utf8FromWide(c.text));
     AcDbDatabase db(false, true);
     std::string file = Drawing(std::string("9\n$DWGCODEPAGE\n3\n") + c.page + "\n",
-                               "0\nTEXT\n5\n20\n8\n0\n10\n1\n20\n2\n30\n3\n40\n2.5\n1\n" + c.bytes + "\n");
+                               "0\nTEXT\n5\n20\n8\n0\n10\n1\n20\n2\n30\n3\n40\n2.5\n1\n" + c.bytes + "\n", c.version);
     ASSERT_EQ(db.readDxfText(file), Acad::eOk);
     EXPECT_EQ(FirstText(db), c.text);
     std::string saved = db.dxfText();

@@ -433,9 +433,10 @@ class DxfReader {
       size_t a = bytes.find("AC", v + 8);
       if (a != std::string::npos && a + 6 <= bytes.size()) utf8 = bytes.compare(a, 6, "AC1021") >= 0;
     }
-    // Texts are in the declared ANSI code page; GBK when it names none the
-    // host knows.
-    size_t cpAt = bytes.find("$DWGCODEPAGE");
+    // Texts of the 2000 format are in the declared ANSI code page (GBK when
+    // it names none the host knows), and are saved in it again. Those of
+    // later formats are UTF-8: saved as new drawings are.
+    size_t cpAt = utf8 ? std::string::npos : bytes.find("$DWGCODEPAGE");
     if (cpAt != std::string::npos) {
       size_t a = bytes.find("ANSI_", cpAt);
       unsigned page = 0;
