@@ -26,7 +26,11 @@ fs::path ExeDir() {
 // A profile folder that does not exist yet starts as a copy of the bundled one.
 bool PrepareProfile(const fs::path& folder, std::string& error) {
   std::error_code ec;
-  if (fs::exists(folder, ec)) return true;
+  if (fs::exists(folder, ec)) {
+    if (fs::is_directory(folder, ec)) return true;
+    error = "profile " + folder.string() + " is not a folder";
+    return false;
+  }
   fs::copy(QZ_SAMPLE_PROFILE, folder, fs::copy_options::recursive, ec);
   if (ec) {
     error = "cannot create profile " + folder.string() + ": " + ec.message();

@@ -1076,14 +1076,8 @@ Acad::ErrorStatus AcDbPolyline::dxfOutFields(AcDbDxfFiler* filer) const {
   if (elevation_ != 0) filer->writeDouble(38, elevation_);
   if (thickness_ != 0) filer->writeDouble(39, thickness_);
   for (const auto& v : verts_) {
-    AcDbDxfGroup g;
-    g.code = 10;
-    g.real[0] = v.pt.x;
-    g.real[1] = v.pt.y;
-    g.real[2] = 0;
     // Vertices are 2-D: x and y only.
-    filer->writeDouble(10, v.pt.x);
-    filer->writeDouble(20, v.pt.y);
+    filer->writePoint2d(10, v.pt);
     if (!constant) {
       filer->writeDouble(40, v.startWidth);
       filer->writeDouble(41, v.endWidth);

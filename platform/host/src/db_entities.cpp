@@ -745,3 +745,21 @@ Acad::ErrorStatus AcDbProxyEntity::dxfInFields(AcDbDxfFiler* filer) {
   while (filer->readItem(g) == Acad::eOk) groups_.push_back(g);
   return Acad::eOk;
 }
+
+Acad::ErrorStatus AcDbProxyEntity::copyFrom(const AcRxObject* other) {
+  Acad::ErrorStatus es = AcDbEntity::copyFrom(other);
+  if (es != Acad::eOk) return es;
+  auto* src = static_cast<const AcDbProxyEntity*>(other);
+  dxfName_ = src->dxfName_;
+  records_ = src->records_;
+  for (Record& r : records_) r.handle = 0;  // the copy's records get their own
+  seqend_ = 0;
+  return Acad::eOk;
+}
+
+bool AcDbProxyEntity::hasSequence() const {
+  if (!records_.empty() || dxfName_ == L"POLYLINE") return true;
+  for (const auto& g : groups_)
+    if (g.code == 66) return g.integer != 0;
+  return false;
+}

@@ -1,4 +1,5 @@
 // Symbol tables and their records.
+#include <cwctype>
 #include <memory>
 
 #include "db_internal.h"
@@ -22,6 +23,18 @@ ACRX_DXF_DEFINE_MEMBERS(AcDbDimStyleTableRecord, AcDbSymbolTableRecord, L"DIMSTY
 ACRX_DXF_DEFINE_MEMBERS(AcDbRegAppTableRecord, AcDbSymbolTableRecord, L"APPID")
 ACRX_DXF_DEFINE_MEMBERS(AcDbProxySymbolTableRecord, AcDbSymbolTableRecord, L"")
 
+namespace {
+// Changes whenever a record that is in a database gets another name; the
+// tables' name indexes are rebuilt then.
+uint64_t g_nameEpoch = 1;
+
+std::wstring Folded(std::wstring_view name) {
+  std::wstring out(name);
+  for (wchar_t& c : out) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+  return out;
+}
+}  // namespace
+
 // ---- records -----------------------------------------------------------------
 
 Acad::ErrorStatus AcDbSymbolTableRecord::setName(const wchar_t* name) {
@@ -34,6 +47,7 @@ Acad::ErrorStatus AcDbSymbolTableRecord::setName(const wchar_t* name) {
     AcDbObjectId other;
     if (t && t->getAt(name, other) == Acad::eOk && other != objectId()) return Acad::eDuplicateRecordName;
   }
+  if (database() && name_ != n) ++g_nameEpoch;
   name_ = n;
   return Acad::eOk;
 }
@@ -53,18 +67,37 @@ Acad::ErrorStatus AcDbSymbolTableRecord::dxfInFields(AcDbDxfFiler* filer) {
 }
 
 bool AcDbSymbolTableRecord::readCommon(const AcDbDxfGroup& g) {
-  if (g.code == 2) name_ = g.text;
-  else if (g.code == 70) flags_ = static_cast<int>(g.integer);
-  else return false;
+  if (g.code == 2) {
+    if (database() && name_ != g.text) ++g_nameEpoch;
+    name_ = g.text;
+  } else if (g.code == 70) {
+    flags_ = static_cast<int>(g.integer);
+  } else {
+    return false;
+  }
   return true;
 }
 
 // ---- tables ------------------------------------------------------------------
 
+const std::vector<uint64_t>* AcDbSymbolTable::named(const wchar_t* name) const {
+  if (indexEpoch_ != g_nameEpoch || indexCount_ != records_.size()) {
+    index_.clear();
+    for (uint64_t h : records_)
+      if (auto* r = AcDbSymbolTableRecord::cast(database()->objectAt(h))) index_[Folded(r->name_)].push_back(h);
+    indexEpoch_ = g_nameEpoch;
+    indexCount_ = records_.size();
+  }
+  auto it = index_.find(Folded(name));
+  return it == index_.end() ? nullptr : &it->second;
+}
+
 Acad::ErrorStatus AcDbSymbolTable::getAt(const wchar_t* name, AcDbObjectId& id, bool getErased) const {
   id = AcDbObjectId();
   if (!name || !database()) return Acad::eKeyNotFound;
-  for (uint64_t h : records_) {
+  const std::vector<uint64_t>* candidates = named(name);
+  if (!candidates) return Acad::eKeyNotFound;
+  for (uint64_t h : *candidates) {
     auto* r = AcDbSymbolTableRecord::cast(database()->objectAt(h));
     if (!r || (r->isErased() && !getErased)) continue;
     if (win::CompareNoCase(r->getName(), name) == 0) {
@@ -101,17 +134,23 @@ Acad::ErrorStatus AcDbSymbolTable::add(AcDbObjectId& id, AcDbSymbolTableRecord* 
   if (name.empty()) return Acad::eInvalidInput;
   if (AcDbBlockTableRecord::cast(record) && win::CompareNoCase(name, L"*U") == 0) {
     // Anonymous blocks get the next free number.
-    int n = 0;
+    int n = anonymousFrom_;
     while (has((L"*U" + std::to_wstring(n)).c_str())) ++n;
+    anonymousFrom_ = n + 1;
     record->name_ = L"*U" + std::to_wstring(n);
     record->flags_ |= 1;
   } else if (has(name.c_str())) {
     return Acad::eDuplicateRecordName;
   }
+  bool indexed = indexEpoch_ == g_nameEpoch && indexCount_ == records_.size();
   Acad::ErrorStatus es = database()->addAcDbObject(id, record);
   if (es != Acad::eOk) return es;
   record->setOwnerId(objectId());
   records_.push_back(id.value());
+  if (indexed && indexEpoch_ == g_nameEpoch) {  // kept up to date, not rebuilt per record
+    index_[Folded(record->name_)].push_back(id.value());
+    indexCount_ = records_.size();
+  }
   return Acad::eOk;
 }
 

@@ -1,7 +1,9 @@
-// Drawing files as ASCII DXF (2000 format, GBK text with \U+ escapes for
-// characters outside the code page; 2007 and later files are UTF-8).
+// Drawing files as ASCII DXF (2000 format, text in the drawing's ANSI code
+// page with \U+ escapes for characters outside it; 2007 and later files are
+// UTF-8).
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <sstream>
@@ -24,8 +26,8 @@ std::string FormatReal(double v) {
   return s;
 }
 
-// Text of a wide string in the file's code page.
-std::string EncodeText(const std::wstring& text, bool utf8) {
+// Text of a wide string in the file's code page (0: UTF-8).
+std::string EncodeText(const std::wstring& text, unsigned codePage) {
   // A line break inside a value would end it and shift every group after
   // it: control characters other than tab go as \U+XXXX as well.
   auto control = [](wchar_t c) { return static_cast<uint32_t>(c) < 0x20 && c != L'\t'; };
@@ -35,10 +37,10 @@ std::string EncodeText(const std::wstring& text, bool utf8) {
       if (control(c)) kept += win::Format(L"\\U+%04X", static_cast<unsigned>(c));
       else kept += c;
     }
-    return EncodeText(kept, utf8);
+    return EncodeText(kept, codePage);
   }
-  if (utf8) return win::Utf8FromWide(text);
-  std::string out = win::GbkFromWide(text);
+  if (!codePage) return win::Utf8FromWide(text);
+  std::string out = win::AnsiFromWide(text, codePage);
   bool lossy = false;
   if (out.find('?') != std::string::npos) {
     size_t q = 0;
@@ -48,12 +50,13 @@ std::string EncodeText(const std::wstring& text, bool utf8) {
     lossy = oq != q;
   }
   if (!lossy) return out;
-  // Characters outside GBK are written as \U+XXXX, as the host does.
+  // Characters outside the code page are written as \U+XXXX, as the host does.
   out.clear();
   for (wchar_t c : text) {
-    std::string one = win::GbkFromWide(std::wstring_view(&c, 1));
+    std::string one = win::AnsiFromWide(std::wstring_view(&c, 1), codePage);
     if (one == "?" && c != L'?') {
       uint32_t cp = static_cast<uint32_t>(c);
+      if (cp > 0x10FFFF) cp = 0xFFFD;
       if (cp > 0xFFFF) {  // outside the BMP: two escapes, as UTF-16
         cp -= 0x10000;
         out += win::Utf8FromWide(win::Format(L"\\U+%04X\\U+%04X", 0xD800 + (cp >> 10), 0xDC00 + (cp & 0x3FF)));
@@ -110,13 +113,16 @@ class DxfWriter : public AcDbDxfFiler {
   Acad::ErrorStatus writeItem(const AcDbDxfGroup& g) override {
     switch (g.kind()) {
       case DxfKind::kString:
-      case DxfKind::kBinary: line(g.code, EncodeText(g.text, false)); break;
-      case DxfKind::kHandle: line(g.code, win::Utf8FromWide(AcDbHandle(static_cast<uint64_t>(g.integer)).text())); break;
+      case DxfKind::kBinary: line(g.code, EncodeText(g.text, db_->codePage_)); break;
+      case DxfKind::kHandle:
+        if (g.code == 5 || g.code == 105) topHandle_ = std::max(topHandle_, static_cast<uint64_t>(g.integer));
+        line(g.code, win::Utf8FromWide(AcDbHandle(static_cast<uint64_t>(g.integer)).text()));
+        break;
       case DxfKind::kReal: line(g.code, FormatReal(g.real[0])); break;
       case DxfKind::kPoint:
         line(g.code, FormatReal(g.real[0]));
         line(g.code + 10, FormatReal(g.real[1]));
-        line(g.code + 20, FormatReal(g.real[2]));
+        if (!g.flat) line(g.code + 20, FormatReal(g.real[2]));
         break;
       default: line(g.code, std::to_string(g.integer)); break;
     }
@@ -125,7 +131,8 @@ class DxfWriter : public AcDbDxfFiler {
 
   std::string run() {
     const AcDbDatabase& d = *db_;
-    header();
+    // The header comes last: writing the sections gives handles to block
+    // ends, vertices and sequence ends, and $HANDSEED lies above them all.
     classes();
     section("TABLES");
     for (uint64_t t : d.otherTables_) table(t);
@@ -154,7 +161,10 @@ class DxfWriter : public AcDbDxfFiler {
     }
     endsec();
     raw(0, "EOF");
-    return out_.str();
+    std::string body = out_.str();
+    out_.str("");
+    header();
+    return out_.str() + body;
   }
 
  private:
@@ -169,13 +179,14 @@ class DxfWriter : public AcDbDxfFiler {
     raw(9, "$ACADVER");
     raw(1, "AC1015");
     raw(9, "$DWGCODEPAGE");
-    raw(3, "ANSI_936");
+    raw(3, ("ANSI_" + std::to_string(d.codePage_)).c_str());
     raw(9, "$INSBASE");
     writePoint3d(10, d.insbase_);
     raw(9, "$CLAYER");
     writeString(8, d.clayer_);
+    db_->handseed_ = std::max(d.handseed_, topHandle_ + 1);
     raw(9, "$HANDSEED");
-    writeObjectId(5, AcDbObjectId(db_, d.handseed_));
+    line(5, win::Utf8FromWide(AcDbHandle(d.handseed_).text()));
     for (const auto& g : d.extraHeader_) writeItem(g);
     endsec();
   }
@@ -262,6 +273,17 @@ class DxfWriter : public AcDbDxfFiler {
       vertices(poly);
       return;
     }
+    if (auto* proxy = AcDbProxyEntity::cast(o); proxy && proxy->hasSequence()) {
+      for (auto& r : proxy->records_) {
+        if (!r.handle) r.handle = db_->allocateHandle();
+        writeString(0, r.type);
+        writeObjectId(5, AcDbObjectId(db_, r.handle));
+        writeObjectId(330, proxy->objectId());
+        for (const auto& g : r.groups) writeItem(g);
+      }
+      seqend(proxy, proxy->seqend_);
+      return;
+    }
     if (auto* ref = AcDbBlockReference::cast(o)) {
       auto attrs = ref->attributeIds();
       if (attrs.empty()) return;
@@ -330,6 +352,7 @@ class DxfWriter : public AcDbDxfFiler {
 
   AcDbDatabase* db_;
   std::ostringstream out_;
+  uint64_t topHandle_ = 0;  // of the records written
 };
 
 std::string AcDbDatabase::dxfText() const { return DxfWriter(this).run(); }
@@ -375,10 +398,10 @@ class DxfReader {
     if (es != Acad::eOk) return es;
     // Objects made while reading (missing tables, blocks) take handles above
     // every handle of the file.
-    uint64_t top = 0;
-    for (const auto& g : groups_)
-      if (g.code == 5 || g.code == 105) top = std::max(top, static_cast<uint64_t>(g.integer));
-    db_->handseed_ = top + 1;
+    for (size_t k = 0; k < groups_.size(); ++k)
+      if ((groups_[k].code == 5 || groups_[k].code == 105) && !(k && groups_[k - 1].code == 9))
+        top_ = std::max(top_, static_cast<uint64_t>(groups_[k].integer));
+    db_->handseed_ = top_ + 1;
     while (i_ < groups_.size()) {
       const auto& g = groups_[i_];
       if (g.code == 0 && g.text == L"EOF") break;
@@ -410,14 +433,15 @@ class DxfReader {
       size_t a = bytes.find("AC", v + 8);
       if (a != std::string::npos && a + 6 <= bytes.size()) utf8 = bytes.compare(a, 6, "AC1021") >= 0;
     }
-    if (!utf8) {
-      size_t cp = bytes.find("$DWGCODEPAGE");
-      std::string page;
-      if (cp != std::string::npos) {
-        size_t a = bytes.find("ANSI_", cp);
-        if (a != std::string::npos && a < cp + 40) page = bytes.substr(a, 8);
-      }
-      gbk_ = page.compare(0, 8, "ANSI_936") == 0 || page.empty();
+    // Texts of the 2000 format are in the declared ANSI code page (GBK when
+    // it names none the host knows), and are saved in it again. Those of
+    // later formats are UTF-8: saved as new drawings are.
+    size_t cpAt = utf8 ? std::string::npos : bytes.find("$DWGCODEPAGE");
+    if (cpAt != std::string::npos) {
+      size_t a = bytes.find("ANSI_", cpAt);
+      unsigned page = 0;
+      if (a != std::string::npos && a < cpAt + 40) std::from_chars(bytes.data() + a + 5, bytes.data() + bytes.size(), page);
+      if (win::IsAnsiCodePage(page)) db_->codePage_ = page;
     }
     utf8_ = utf8;
     std::vector<std::string> lines;
@@ -478,8 +502,9 @@ class DxfReader {
     std::string t = Trim(v);
     if (t.empty()) return false;
     char* end = nullptr;
-    std::strtod(t.c_str(), &end);
-    return end && *end == 0;
+    double d = std::strtod(t.c_str(), &end);
+    // "nan" and "inf" are no coordinates: the file is damaged.
+    return end && *end == 0 && std::isfinite(d);
   }
   static int Code(const std::string& l) {
     size_t b = l.find_first_not_of(' ');
@@ -495,7 +520,7 @@ class DxfReader {
   }
   std::wstring decode(const std::string& s) const {
     if (utf8_) return win::WideFromUtf8(s);
-    return DecodeEscapes(gbk_ ? win::WideFromGbk(s) : std::wstring(s.begin(), s.end()));
+    return DecodeEscapes(win::WideFromAnsi(s, db_->codePage_));
   }
 
   bool atZero() const { return i_ >= groups_.size() || groups_[i_].code == 0; }
@@ -569,7 +594,9 @@ class DxfReader {
     return r;
   }
 
-  AcDbObject* make(const Raw& r, AcRxClass* fallback = nullptr) {
+  // Records of the entity sections are entities, also those of files that
+  // mark no subclasses.
+  AcDbObject* make(const Raw& r, AcRxClass* fallback = nullptr, bool entity = false) {
     AcRxClass* cls = AcRxClass::findByDxfName(r.type.c_str());
     // 3-D polylines and meshes share the name; they are kept as they came.
     if (cls == AcDb2dPolyline::desc())
@@ -581,7 +608,6 @@ class DxfReader {
     if (!o && fallback) o = dynamic_cast<AcDbObject*>(fallback->create());
     if (!o) {
       // Entities and objects of unknown classes are kept as they came.
-      bool entity = false;
       for (const auto& g : r.fields)
         if (g.code == 100 && g.text == L"AcDbEntity") entity = true;
       if (entity) {
@@ -620,6 +646,9 @@ class DxfReader {
       bool nameSkipped = false;
       for (const auto& g : tr.fields) {
         if (g.code == 2 && !nameSkipped) { nameSkipped = true; continue; }
+        // The owner after the name (the writer puts it there) is no field:
+        // kept as one, it came back once more with every save.
+        if (g.code == 330 && rest.empty() && !tr.owner) continue;
         rest.push_back(g);
       }
       tr.fields = rest;
@@ -739,14 +768,24 @@ class DxfReader {
     }
     AcDbBlockReference* lastInsert = nullptr;
     AcDb2dPolyline* lastPoly = nullptr;
+    AcDbProxyEntity* lastProxy = nullptr;  // whose vertices or attributes follow
     while (i_ < groups_.size() && !at(L"ENDSEC") && !(inBlock && (at(L"ENDBLK") || at(L"BLOCK")))) {
       if (!atZero()) { ++i_; continue; }
       if (at(L"SEQEND")) {
         Raw s = take();
         if (lastInsert) lastInsert->seqend_ = s.handle;
         if (lastPoly) lastPoly->seqend_ = s.handle;
+        if (lastProxy) lastProxy->seqend_ = s.handle;
         lastInsert = nullptr;
         lastPoly = nullptr;
+        lastProxy = nullptr;
+        continue;
+      }
+      if (lastProxy && (at(L"VERTEX") || at(L"ATTRIB"))) {
+        Raw v = take();
+        AcDbProxyEntity::Record rec{v.type, v.handle, v.fields};
+        rec.groups.insert(rec.groups.end(), v.xdata.begin(), v.xdata.end());
+        lastProxy->records_.push_back(std::move(rec));
         continue;
       }
       if (lastPoly && at(L"VERTEX")) {
@@ -757,7 +796,7 @@ class DxfReader {
       bool paper = false;
       for (const auto& g : r.fields)
         if (g.code == 67 && g.integer == 1) paper = true;
-      AcDbObject* o = make(r);
+      AcDbObject* o = make(r, nullptr, true);
       auto* ent = AcDbEntity::cast(o);
       if (!ent) continue;
       if (auto* att = AcDbAttribute::cast(o); att && lastInsert) {
@@ -767,6 +806,8 @@ class DxfReader {
       }
       lastInsert = AcDbBlockReference::cast(o);
       lastPoly = AcDb2dPolyline::cast(o);
+      lastProxy = AcDbProxyEntity::cast(o);
+      if (lastProxy && !lastProxy->hasSequence()) lastProxy = nullptr;
       uint64_t owner = r.owner;
       if (!inBlock) {
         if (!AcDbBlockTableRecord::cast(db_->objectAt(owner))) owner = paper ? db_->paperSpace_ : defaultOwner;
@@ -831,7 +872,7 @@ class DxfReader {
   void finish() {
     uint64_t maxHandle = 0;
     for (const auto& kv : db_->objects_) maxHandle = std::max(maxHandle, kv.first);
-    db_->handseed_ = std::max(seed_, maxHandle + 1);
+    db_->handseed_ = std::max({seed_, maxHandle + 1, top_ + 1});
     for (auto& p : pendingHandle_) {
       uint64_t h = db_->allocateHandle();
       DbAccess::attach(p, db_, h);
@@ -924,7 +965,8 @@ class DxfReader {
   AcDbDatabase* db_;
   DxfGroups groups_;
   size_t i_ = 0;
-  bool utf8_ = true, gbk_ = true;
+  bool utf8_ = true;
+  uint64_t top_ = 0;  // the highest handle in the file
   uint64_t seed_ = 0;
   std::vector<std::pair<AcDbSymbolTable*, AcDbObject*>> pendingRecords_;
   std::vector<std::pair<uint64_t, AcDbEntity*>> pendingEntities_;

@@ -95,6 +95,15 @@ Acad::ErrorStatus AcDbDxfFiler::writePoint3d(int code, const AcGePoint3d& p) {
   return writeItem(g);
 }
 
+Acad::ErrorStatus AcDbDxfFiler::writePoint2d(int code, const AcGePoint2d& p) {
+  AcDbDxfGroup g;
+  g.code = code;
+  g.real[0] = p.x;
+  g.real[1] = p.y;
+  g.flat = true;
+  return writeItem(g);
+}
+
 Acad::ErrorStatus AcDbDxfFiler::writeVector3d(int code, const AcGeVector3d& v) {
   return writePoint3d(code, AcGePoint3d(v.x, v.y, v.z));
 }

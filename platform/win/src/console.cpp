@@ -112,7 +112,12 @@ int MessageBoxW(HWND, const wchar_t* text, const wchar_t* caption, UINT type) {
   console.Write(L"\n");
   if (line->empty()) return DefaultButton(type);
   int answer = ParseAnswer(*line, kind);
-  return answer ? answer : DefaultButton(type);
+  if (answer) return answer;
+  // A line that is none of the buttons is no answer: the script is wrong,
+  // and the question gets what an unanswered one gets, not the default.
+  console.ReportScriptFault("a message box" + win::Utf8FromWide(ButtonsText(kind)) + "waits for an answer, got: " +
+                            win::Utf8FromWide(*line));
+  return (kind == MB_YESNO) ? IDNO : IDCANCEL;
 }
 
 int AfxMessageBox(const wchar_t* text, UINT type, UINT) { return MessageBoxW(nullptr, text, nullptr, type); }

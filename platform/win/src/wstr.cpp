@@ -2,6 +2,9 @@
 
 #include <iconv.h>
 
+#include <map>
+#include <memory>
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -149,6 +152,36 @@ std::wstring WideFromGbk(std::string_view bytes) {
   thread_local Converter conv("UTF-32LE", "CP936");
   static const std::string kReplacement("\xFD\xFF\0\0", 4);
   return WideFromUtf32le(conv.Run(bytes.data(), bytes.size(), 1, kReplacement));
+}
+
+bool IsAnsiCodePage(unsigned cp) {
+  return cp == 874 || cp == 932 || cp == 936 || cp == 949 || cp == 950 || (cp >= 1250 && cp <= 1258);
+}
+
+namespace {
+// Converters of the pages in use, one per page and direction.
+Converter& PageConverter(unsigned cp, bool toPage) {
+  thread_local std::map<std::pair<unsigned, bool>, std::unique_ptr<Converter>> cache;
+  auto& slot = cache[{cp, toPage}];
+  if (!slot) {
+    std::string name = "CP" + std::to_string(cp);
+    slot = toPage ? std::make_unique<Converter>(name.c_str(), "UTF-32LE")
+                  : std::make_unique<Converter>("UTF-32LE", name.c_str());
+  }
+  return *slot;
+}
+}  // namespace
+
+std::string AnsiFromWide(std::wstring_view text, unsigned cp) {
+  if (cp == 936 || !IsAnsiCodePage(cp)) return GbkFromWide(text);
+  std::string in = Utf32leFromWide(text);
+  return PageConverter(cp, true).Run(in.data(), in.size(), 4, "?");
+}
+
+std::wstring WideFromAnsi(std::string_view bytes, unsigned cp) {
+  if (cp == 936 || !IsAnsiCodePage(cp)) return WideFromGbk(bytes);
+  static const std::string kReplacement("\xFD\xFF\0\0", 4);
+  return WideFromUtf32le(PageConverter(cp, false).Run(bytes.data(), bytes.size(), 1, kReplacement));
 }
 
 std::u16string U16FromWide(std::wstring_view text) {

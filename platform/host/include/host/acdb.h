@@ -529,6 +529,8 @@ class AcDbDatabase : public AcRxObject {
   bool isSideDatabase() const { return noDocument_; }
   // Extra header variables read from a file (written back unchanged).
   DxfGroups& extraHeader() { return extraHeader_; }
+  // The ANSI code page of the drawing's texts in the file ($DWGCODEPAGE).
+  unsigned codePage() const { return codePage_; }
 
   // Copies objects (with their owned objects) of `source` into this
   // database. Returns the handle map (source -> new). With a prefix, the
@@ -554,6 +556,7 @@ class AcDbDatabase : public AcRxObject {
            regAppTable_ = 0, nod_ = 0, groupDict_ = 0, modelSpace_ = 0, paperSpace_ = 0;
   std::vector<uint64_t> otherTables_;  // tables of kinds the host does not model (kept)
   DxfGroups extraHeader_;
+  unsigned codePage_ = 936;
   friend class DxfReader;
   friend class DxfWriter;
 };

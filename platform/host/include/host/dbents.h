@@ -604,10 +604,25 @@ class AcDbProxyEntity : public AcDbEntity {
   Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
   Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
   const DxfGroups& groups() const { return groups_; }
+  Acad::ErrorStatus copyFrom(const AcRxObject* other) override;
+  // Records that follow the entity in the file up to its SEQEND (the
+  // vertices of a 3-D polyline or a mesh), kept as they came.
+  struct Record {
+    std::wstring type;
+    uint64_t handle = 0;
+    DxfGroups groups;  // fields, then extended data
+  };
+  const std::vector<Record>& records() const { return records_; }
+  // Whether the file ends the entity with a SEQEND (vertices or attributes follow it).
+  bool hasSequence() const;
 
  private:
+  friend class DxfWriter;
+  friend class DxfReader;
   std::wstring dxfName_;
   DxfGroups groups_;
+  std::vector<Record> records_;
+  uint64_t seqend_ = 0;
 };
 
 Acad::ErrorStatus acdbOpenAcDbEntity(AcDbEntity*& entity, AcDbObjectId id, AcDb::OpenMode mode, bool openErased = false);

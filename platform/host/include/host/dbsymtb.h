@@ -1,6 +1,8 @@
 #pragma once
 // Symbol tables and their records: blocks, layers, linetypes, text styles,
 // dimension styles and registered applications.
+#include <unordered_map>
+
 #include "host/acdb.h"
 
 class AcDbSymbolTableRecord : public AcDbObject {
@@ -81,8 +83,15 @@ class AcDbSymbolTable : public AcDbObject {
   void adoptRecord(uint64_t handle) { records_.push_back(handle); }
 
  private:
+  // Records by folded name, in table order (erased ones too).
+  const std::vector<uint64_t>* named(const wchar_t* name) const;
   std::wstring tableName_;
   std::vector<uint64_t> records_;
+  // Rebuilt when a record was renamed or a record came in another way than add().
+  mutable std::unordered_map<std::wstring, std::vector<uint64_t>> index_;
+  mutable uint64_t indexEpoch_ = 0;
+  mutable size_t indexCount_ = 0;
+  int anonymousFrom_ = 0;  // numbers of "*U" blocks below it are taken
   DxfGroups extra_;  // groups of the table object that the host does not model
 };
 

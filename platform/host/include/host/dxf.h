@@ -26,6 +26,7 @@ struct AcDbDxfGroup {
   std::wstring text;       // strings; binary chunks as hex
   double real[3] = {0, 0, 0};
   int64_t integer = 0;     // integers, bools; handles as their value
+  bool flat = false;       // a point written with x and y only (2-D vertices)
   DxfKind kind() const { return DxfKindOf(code); }
   AcGePoint3d point() const { return {real[0], real[1], real[2]}; }
   bool operator==(const AcDbDxfGroup& o) const;
@@ -47,6 +48,7 @@ class AcDbDxfFiler {
   Acad::ErrorStatus writeInt64(int code, int64_t value);
   Acad::ErrorStatus writeBool(int code, bool value);
   Acad::ErrorStatus writePoint3d(int code, const AcGePoint3d& p);
+  Acad::ErrorStatus writePoint2d(int code, const AcGePoint2d& p);
   Acad::ErrorStatus writeVector3d(int code, const AcGeVector3d& v);
   // Written as the object's handle; a null id as handle 0.
   Acad::ErrorStatus writeObjectId(int code, const AcDbObjectId& id);

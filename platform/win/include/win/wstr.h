@@ -13,6 +13,12 @@ std::wstring WideFromUtf8(std::string_view bytes);
 // become '?', as WideCharToMultiByte does.
 std::string GbkFromWide(std::wstring_view text);
 std::wstring WideFromGbk(std::string_view bytes);
+// Texts of files that declare another Windows ANSI code page (874, 932, 936,
+// 949, 950, 1250-1258). Bytes the page does not define become U+FFFD;
+// characters it cannot hold become '?'.
+bool IsAnsiCodePage(unsigned codePage);
+std::string AnsiFromWide(std::wstring_view text, unsigned codePage);
+std::wstring WideFromAnsi(std::string_view bytes, unsigned codePage);
 // UTF-16LE code units (two bytes each, no BOM); code points above the BMP
 // become surrogate pairs and come back whole.
 std::string Utf16leFromWide(std::wstring_view text);

@@ -1,0 +1,304 @@
+// The DXF text the host writes, byte by byte where other readers depend on
+// it (points, sequences, code pages, the handle seed), and the symbol
+// tables' name lookup.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "host/dbents.h"
+#include "host/dbpoly2d.h"
+#include "host/dbsymtb.h"
+#include "win/wstr.h"
+
+namespace {
+
+// The file's (code, value) pairs.
+std::vector<std::pair<std::string, std::string>> Groups(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t e = text.find('\n', pos);
+    if (e == std::string::npos) e = text.size();
+    std::string l = text.substr(pos, e - pos);
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+    pos = e + 1;
+  }
+  std::vector<std::pair<std::string, std::string>> out;
+  for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+    size_t b = lines[i].find_first_not_of(' ');
+    out.emplace_back(b == std::string::npos ? "" : lines[i].substr(b), lines[i + 1]);
+  }
+  return out;
+}
+
+// The groups of the first record named `type` (0 group up to the next one).
+std::vector<std::pair<std::string, std::string>> Record(const std::string& text, const std::string& type,
+                                                        size_t* nextRecordIndex = nullptr) {
+  auto g = Groups(text);
+  for (size_t i = 0; i < g.size(); ++i) {
+    if (g[i].first != "0" || g[i].second != type) continue;
+    size_t e = i + 1;
+    while (e < g.size() && g[e].first != "0") ++e;
+    if (nextRecordIndex) *nextRecordIndex = e;
+    return {g.begin() + static_cast<long>(i), g.begin() + static_cast<long>(e)};
+  }
+  return {};
+}
+
+std::string Drawing(const std::string& header, const std::string& entities, const char* version = "AC1015") {
+  return "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\n" + std::string(version) + "\n" + header + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + entities +
+         "0\nENDSEC\n0\nEOF\n";
+}
+
+std::wstring FirstText(AcDbDatabase& db) {
+  AcDbBlockTableRecord* ms = nullptr;
+  acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForRead);
+  auto ids = ms->entityIds();
+  ms->close();
+  for (const auto& id : ids) {
+    AcDbText* t = nullptr;
+    if (acdbOpenObject(t, id, AcDb::kForRead) == Acad::eOk) {
+      std::wstring s = t->textStringConst();
+      t->close();
+      return s;
+    }
+  }
+  return L"<none>";
+}
+
+// Texts read in the declared code page (bytes above 0x7F are characters of
+// that page), written back in it, characters beyond it as \U+XXXX.
+TEST(DxfText, TextsKeepTheDeclaredCodePage) {
+  struct Case {
+    const char* version;
+    const char* page;        // declared
+    std::string bytes;       // the text as stored
+    const wchar_t* text;     // as read
+    const char* written;     // $DWGCODEPAGE written back
+    std::string savedBytes;  // the text as saved
+  };
+  const Case cases[] = {
+      {"AC1015", "ANSI_1252", "caf\xE9 \xDF", L"café ß", "ANSI_1252", "caf\xE9 \xDF"},
+      {"AC1015", "ANSI_1251", "\xCF\xF0\xE8 caf\xE9", L"При caf\x0439", "ANSI_1251", "\xCF\xF0\xE8 caf\xE9"},
+      {"AC1015", "ANSI_1252", "x\\U+4E2Dy", L"x中y", "ANSI_1252", "x\\U+4E2Dy"},
+      {"AC1015", "ANSI_1252", "x\\U+4e2dy", L"x中y", "ANSI_1252", "x\\U+4E2Dy"},
+      {"AC1015", "ANSI_936", "\xD6\xD0 \xA6\xB8", L"中 Ω", "ANSI_936", "\xD6\xD0 \xA6\xB8"},
+      {"AC1015", "ANSI_936", "\\U+00E9\\U+0401", L"éЁ", "ANSI_936", "\xA8\xA6\xA7\xA7"},
+      {"AC1015", "ANSI_99", "\xD6\xD0", L"中", "ANSI_936", "\xD6\xD0"},  // a page the host does not know: GBK
+      // A later format is UTF-8 whatever it declares: saved as new drawings are.
+      {"AC1032", "ANSI_1252", "\xE4\xB8\xAD caf\xC3\xA9", L"中 café", "ANSI_936", "\xD6\xD0 caf\xA8\xA6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page + std::string(" ") + win::Utf8FromWide(c.text));
+    AcDbDatabase db(false, true);
+    std::string file = Drawing(std::string("9\n$DWGCODEPAGE\n3\n") + c.page + "\n",
+                               "0\nTEXT\n5\n20\n8\n0\n10\n1\n20\n2\n30\n3\n40\n2.5\n1\n" + c.bytes + "\n", c.version);
+    ASSERT_EQ(db.readDxfText(file), Acad::eOk);
+    EXPECT_EQ(FirstText(db), c.text);
+    std::string saved = db.dxfText();
+    auto header = Record(saved, "SECTION");
+    EXPECT_NE(saved.find(std::string("$DWGCODEPAGE\r\n  3\r\n") + c.written + "\r\n"), std::string::npos);
+    auto text = Record(saved, "TEXT");
+    bool found = false;
+    for (const auto& g : text) found = found || (g.first == "1" && g.second == c.savedBytes);
+    EXPECT_TRUE(found) << saved.substr(saved.find("TEXT"), 300);
+  }
+}
+
+// A 2-D vertex is one point group (10, 20), not a 3-D point followed by a
+// stray 20.
+TEST(DxfText, LightweightVerticesAreWholePoints) {
+  AcDbDatabase db(true, true);
+  auto* pl = new AcDbPolyline();
+  pl->addVertexAt(0, AcGePoint2d(0, 0));
+  pl->addVertexAt(1, AcGePoint2d(1000, 500), 0.5, 1, 2);
+  pl->addVertexAt(2, AcGePoint2d(2000, 1500));
+  AcDbBlockTableRecord* ms = nullptr;
+  acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite);
+  ms->appendAcDbEntity(pl);
+  pl->close();
+  ms->close();
+  auto rec = Record(db.dxfText(), "LWPOLYLINE");
+  std::vector<std::string> points;
+  for (size_t i = 0; i < rec.size(); ++i) {
+    EXPECT_NE(rec[i].first, "30") << "a 2-D vertex has no z";
+    if (rec[i].first == "10") {
+      ASSERT_LT(i + 1, rec.size());
+      EXPECT_EQ(rec[i + 1].first, "20");
+      points.push_back(rec[i].second + "," + rec[i + 1].second);
+    }
+  }
+  EXPECT_EQ(points, (std::vector<std::string>{"0.0,0.0", "1000.0,500.0", "2000.0,1500.0"}));
+}
+
+// Entities that own records in the file end with SEQEND, whether the host
+// models them or keeps them as they came (3-D polylines, meshes).
+TEST(DxfText, OwnedRecordsEndWithSequenceEnd) {
+  const std::string vertex = "0\nVERTEX\n5\n31\n8\n0\n100\nAcDbVertex\n100\nAcDb3dPolylineVertex\n10\n1\n20\n2\n30\n3\n70\n32\n";
+  struct Case {
+    const char* what;
+    std::string entities;
+    const char* owner;
+    size_t records;  // VERTEX or ATTRIB records before the SEQEND
+  };
+  const Case cases[] = {
+      {"3-D polyline", "0\nPOLYLINE\n5\n30\n100\nAcDbEntity\n8\n0\n100\nAcDb3dPolyline\n66\n1\n10\n0\n20\n0\n30\n0\n70\n8\n" + vertex +
+                           "0\nVERTEX\n5\n32\n8\n0\n10\n4\n20\n5\n30\n6\n70\n32\n0\nSEQEND\n5\n33\n8\n0\n",
+       "POLYLINE", 2},
+      // A file that marks no subclasses: still an entity of the model space.
+      {"mesh", "0\nPOLYLINE\n5\n30\n8\n0\n66\n1\n10\n0\n20\n0\n30\n0\n70\n16\n71\n1\n72\n1\n" + vertex + "0\nSEQEND\n5\n33\n8\n0\n",
+       "POLYLINE", 1},
+      {"3-D polyline cut before its SEQEND", "0\nPOLYLINE\n5\n30\n8\n0\n66\n1\n10\n0\n20\n0\n30\n0\n70\n8\n" + vertex,
+       "POLYLINE", 1},
+      {"2-D polyline", "0\nPOLYLINE\n5\n30\n8\n0\n66\n1\n10\n0\n20\n0\n30\n0\n70\n0\n0\nVERTEX\n5\n31\n8\n0\n10\n1\n20\n2\n"
+                       "30\n0\n0\nSEQEND\n5\n33\n8\n0\n",
+       "POLYLINE", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AcDbDatabase db(false, true);
+    ASSERT_EQ(db.readDxfText(Drawing("", c.entities)), Acad::eOk);
+    // Twice: what the host wrote it reads back the same.
+    std::string saved = db.dxfText();
+    AcDbDatabase again(false, true);
+    ASSERT_EQ(again.readDxfText(saved), Acad::eOk);
+    EXPECT_EQ(again.dxfText(), saved);
+    auto g = Groups(saved);
+    size_t at = 0;
+    while (at < g.size() && !(g[at].first == "0" && g[at].second == c.owner)) ++at;
+    ASSERT_LT(at, g.size());
+    std::vector<std::string> next;
+    for (size_t i = at + 1; i < g.size() && next.size() < c.records + 1; ++i)
+      if (g[i].first == "0") next.push_back(g[i].second);
+    std::vector<std::string> expected(c.records, "VERTEX");
+    expected.push_back("SEQEND");
+    EXPECT_EQ(next, expected);
+  }
+}
+
+// $HANDSEED lies above every handle the file holds, also those the writer
+// gives to block ends, vertices and sequence ends on the way.
+TEST(DxfText, HandleSeedIsAboveEveryHandle) {
+  AcDbDatabase db(true, true);
+  AcDbBlockTable* bt = nullptr;
+  db.getBlockTable(bt, AcDb::kForWrite);
+  auto* b = new AcDbBlockTableRecord();
+  b->setName(L"B");
+  AcDbObjectId bid;
+  bt->add(bid, b);
+  b->appendAcDbEntity(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 0)));
+  b->close();
+  bt->close();
+  AcDbBlockTableRecord* ms = nullptr;
+  acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite);
+  auto* ref = new AcDbBlockReference(AcGePoint3d(1, 2, 3), bid);
+  ref->appendAttribute(new AcDbAttribute(AcGePoint3d(1, 2, 3), L"v", L"T"));
+  ms->appendAcDbEntity(ref);
+  ref->close();
+  AcGePoint3dArray pts;
+  pts.append(AcGePoint3d(0, 0, 0));
+  pts.append(AcGePoint3d(1, 0, 0));
+  auto* p2 = new AcDb2dPolyline(AcDb::k2dSimplePoly, pts);
+  ms->appendAcDbEntity(p2);
+  p2->close();
+  ms->close();
+  // From a file as well: its SEQEND handle is above its $HANDSEED.
+  AcDbDatabase read(false, true);
+  ASSERT_EQ(read.readDxfText(Drawing("9\n$HANDSEED\n5\n21\n",
+                                     "0\nPOLYLINE\n5\n20\n8\n0\n66\n1\n10\n0\n20\n0\n30\n0\n70\n8\n0\nVERTEX\n5\n22\n8\n0\n"
+                                     "10\n1\n20\n2\n30\n3\n70\n32\n0\nSEQEND\n5\nFF\n8\n0\n")),
+            Acad::eOk);
+  for (AcDbDatabase* d : {&db, &read}) {
+    auto g = Groups(d->dxfText());
+    uint64_t seed = 0, top = 0;
+    for (size_t i = 0; i < g.size(); ++i) {
+      if (g[i].first == "9" && g[i].second == "$HANDSEED") seed = std::stoull(g[++i].second, nullptr, 16);
+      else if (g[i].first == "5" || g[i].first == "105") top = std::max<uint64_t>(top, std::stoull(g[i].second, nullptr, 16));
+    }
+    EXPECT_GT(seed, top);
+  }
+}
+
+// Coordinates that are no numbers make the file damaged.
+TEST(DxfText, NonFiniteNumbersAreNotRead) {
+  for (const char* v : {"nan", "inf", "-inf", "1e999", "NAN"}) {
+    AcDbDatabase db(false, true);
+    EXPECT_NE(db.readDxfText(Drawing("", std::string("0\nLINE\n8\n0\n10\n") + v + "\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n")),
+              Acad::eOk)
+        << v;
+  }
+}
+
+// Names are found through the table's index: whatever renamed, erased or
+// added records since, the lookup answers as a walk over the records would.
+TEST(SymbolTableNames, LookupFollowsEveryChange) {
+  AcDbDatabase db(true, true);
+  AcDbLayerTable* lt = nullptr;
+  ASSERT_EQ(db.getLayerTable(lt, AcDb::kForWrite), Acad::eOk);
+  std::map<std::wstring, AcDbObjectId> ids;
+  for (const wchar_t* n : {L"Wall", L"窗", L"Axis"}) {
+    auto* r = new AcDbLayerTableRecord();
+    r->setName(n);
+    ASSERT_EQ(lt->add(ids[n], r), Acad::eOk);
+    r->close();
+  }
+  auto find = [&](const wchar_t* name, bool erased = false) {
+    AcDbObjectId id;
+    return lt->getAt(name, id, erased) == Acad::eOk ? id : AcDbObjectId();
+  };
+  EXPECT_EQ(find(L"WALL"), ids[L"Wall"]);  // without regard to case
+  EXPECT_EQ(find(L"窗"), ids[L"窗"]);
+  EXPECT_TRUE(find(L"Wal").isNull());
+  auto* dup = new AcDbLayerTableRecord();
+  dup->setName(L"axis");
+  EXPECT_EQ(lt->add(dup), Acad::eDuplicateRecordName);
+  delete dup;
+
+  // Renamed: the old name is free, the new one found.
+  AcDbLayerTableRecord* r = nullptr;
+  ASSERT_EQ(acdbOpenObject(r, ids[L"Wall"], AcDb::kForWrite), Acad::eOk);
+  EXPECT_EQ(r->setName(L"AXIS"), Acad::eDuplicateRecordName);
+  EXPECT_EQ(r->setName(L"Wall2"), Acad::eOk);
+  r->close();
+  EXPECT_TRUE(find(L"Wall").isNull());
+  EXPECT_EQ(find(L"wall2"), ids[L"Wall"]);
+
+  // Erased: found only when asked for; a new record of the name is the one found.
+  ASSERT_EQ(acdbOpenObject(r, ids[L"Axis"], AcDb::kForWrite), Acad::eOk);
+  r->erase();
+  r->close();
+  EXPECT_TRUE(find(L"Axis").isNull());
+  EXPECT_EQ(find(L"Axis", true), ids[L"Axis"]);
+  auto* again = new AcDbLayerTableRecord();
+  again->setName(L"Axis");
+  AcDbObjectId againId;
+  ASSERT_EQ(lt->add(againId, again), Acad::eOk);
+  again->close();
+  EXPECT_EQ(find(L"axis"), againId);
+  EXPECT_EQ(find(L"axis", true), againId);
+  lt->close();
+
+  // Records read from a file, and blocks named "*U" numbered past those in use.
+  AcDbDatabase back(false, true);
+  ASSERT_EQ(back.readDxfText(db.dxfText()), Acad::eOk);
+  AcDbLayerTable* bl = nullptr;
+  ASSERT_EQ(back.getLayerTable(bl), Acad::eOk);
+  EXPECT_TRUE(bl->has(L"WALL2"));
+  EXPECT_TRUE(bl->has(L"窗"));
+  EXPECT_FALSE(bl->has(L"Wall"));
+  bl->close();
+  AcDbBlockTable* bt = nullptr;
+  ASSERT_EQ(back.getBlockTable(bt, AcDb::kForWrite), Acad::eOk);
+  for (const wchar_t* expected : {L"*U0", L"*U1"}) {
+    auto* b = new AcDbBlockTableRecord();
+    b->setName(L"*U");
+    ASSERT_EQ(bt->add(b), Acad::eOk);
+    EXPECT_STREQ(b->getName(), expected);
+    b->close();
+  }
+  EXPECT_TRUE(bt->has(L"*u1"));
+  bt->close();
+}
+
+}  // namespace
