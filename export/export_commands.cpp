@@ -184,12 +184,15 @@ void ExportSelectionXml(CQZ2QzlDlg& dialog, TPickEntSet& picks) {
   LastSelectionPath() = path;
   if (RefusedAsOutput(path)) return;
 
-  if (!WriteModelFileText(path, document)) {
-    acutPrintf(L"\n无法创建文件 %s, XML文件创建失败!", path.GetString());
-    return;
+  switch (WriteModelFile(path, document)) {
+    case ModelFileResult::NotWritten:
+      acutPrintf(L"\n无法创建文件 %s, XML文件创建失败!", path.GetString());
+      return;
+    case ModelFileResult::NotProcessed:
+      return;  // it said why; the file is not what was asked for
+    case ModelFileResult::Written:
+      break;
   }
-  document = CString();
-  if (!PostProcessQzl(path)) return;  // it said why; the file is not what was asked for
   const CString folder = path.Left(LastPathSeparator(path) + 1);
   ShellExecuteW(nullptr, L"open", folder.IsEmpty() ? L"." : folder.GetString(), nullptr, nullptr, SW_SHOWNORMAL);
   if (dialog.m_bShowResultDlg) ShowOpenXmlDialog(path);
@@ -303,18 +306,17 @@ ProjectExportResult ExportProjectXml(CQZ2QzlDlg& dialog) {
 
   CString path;
   GetExportFileName(dialog, path);
-  if (!WriteModelFileText(path, document)) {
+  // A model file named .xml holds the plain document; readers tell the
+  // forms apart by content.
+  const ModelFileResult written = WriteModelFile(path, document, !EndsWithNoCase(path, L".xml"));
+  if (written == ModelFileResult::NotWritten) {
     acedRestoreStatusBar();
     acutPrintf(L"\nXML文件创建失败!'");
     return ProjectExportResult::Failed;
   }
-  document = CString();  // the file holds it now; post-processing needs the memory
-  // A model file named .xml holds the plain document; readers tell the
-  // forms apart by content.
-  const bool processed = PostProcessQzl(path, !EndsWithNoCase(path, L".xml"));
   if (dialog.m_bShown) dialog.OnOK();
   acedRestoreStatusBar();
-  if (!processed) return ProjectExportResult::Failed;  // it said why
+  if (written == ModelFileResult::NotProcessed) return ProjectExportResult::Failed;  // it said why
 
   if (!unread.empty()) {
     CString list;

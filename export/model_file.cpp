@@ -98,6 +98,17 @@ bool WriteModelFileText(const CString& path, const CString& text) {
   return file.Good();
 }
 
+std::string ModelFileBytes(const CString& text) {
+  const CString kept = KeepOutsideAnsi(text);
+  std::wstring crlf;
+  crlf.reserve(static_cast<size_t>(kept.GetLength()) + static_cast<size_t>(kept.GetLength()) / 16);
+  for (wchar_t ch : kept.str()) {
+    if (ch == L'\n') crlf += L'\r';
+    crlf += ch;
+  }
+  return win::GbkFromWide(crlf);
+}
+
 namespace {
 CString Num3(double v) { return win::Format(L"%.3f", v).c_str(); }
 CString Triple3(const double v[3]) { return Num3(v[0]) + L"," + Num3(v[1]) + L"," + Num3(v[2]); }

@@ -134,6 +134,16 @@ using ObjectIdMap = std::unordered_map<std::wstring, std::wstring>;
 // file as plain XML; false then. Without `encipher` the renumbered
 // document stays plain XML.
 bool PostProcessQzl(const CString& path, bool encipher = true);
+// The bytes WriteModelFileText puts in a file for `text`.
+std::string ModelFileBytes(const CString& text);
+enum class ModelFileResult {
+  Written,       // the finished file replaced `path`
+  NotProcessed,  // post-processing failed and said why; `path` holds the plain document
+  NotWritten     // `path` could not be written; an earlier file is as it was
+};
+// Writes a model document and post-processes it as PostProcessQzl does, in
+// memory: `path` is replaced once. `document` is emptied.
+ModelFileResult WriteModelFile(const CString& path, CString& document, bool encipher = true);
 // Replaces the texts of the nodes that `expression` selects below each
 // child of `content` by their new ids; a text not in the map is entered
 // with an empty value and emptied. Throws _com_error.

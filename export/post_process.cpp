@@ -9,6 +9,7 @@
 #include "kernel/settings.h"
 #include "win/format.h"
 #include "win/path.h"
+#include "win/safewrite.h"
 #include "win/wstr.h"
 
 bool PlainXmlRequested() {
@@ -85,43 +86,46 @@ void RenumberObjectIds(const IXMLDOMElementPtr& root) {
 }
 }  // namespace
 
-bool PostProcessQzl(const CString& path, bool encipher) {
-  if (PlainXmlRequested()) return true;  // stays as written
+namespace {
+// Renumbers the document loaded from `source` and writes it to `path`, plain
+// or enciphered. `plain` (the bytes of the document as written, when it was
+// not written to `path`) is what `path` gets when post-processing fails, so
+// that the file is there as the failure message says.
+ModelFileResult PostProcess(const CString& path, const _variant_t& source, bool encipher, const std::string* plain) {
+  auto fail = [&](const wchar_t* reason) {
+    ReportFailure(path, reason);
+    if (plain && !win::ReplaceFileBytes(path.str(), *plain)) return ModelFileResult::NotWritten;
+    return ModelFileResult::NotProcessed;
+  };
   CoInitialize(nullptr);
   IXMLDOMDocument2Ptr doc;
-  if (FAILED(doc.CreateInstance(CLSID_DOMDocument60))) {
-    ReportFailure(path, L"无法创建XML文档对象，文件保持为未加密的XML");
-    return false;
-  }
+  if (FAILED(doc.CreateInstance(CLSID_DOMDocument60))) return fail(L"无法创建XML文档对象，文件保持为未加密的XML");
   CString xml;
   try {
     doc->Putasync(VARIANT_FALSE);
     doc->PutvalidateOnParse(VARIANT_TRUE);
-    if (doc->load(_variant_t(path.GetString())) != VARIANT_TRUE) {
+    if (doc->load(source) != VARIANT_TRUE) {
       CString reason = L"文件不是格式正确的XML (";
       reason += doc->GetparseError()->Getreason();
       reason += L")，文件保持为未加密的XML";
-      ReportFailure(path, reason);
-      return false;
+      return fail(reason);
     }
     IXMLDOMElementPtr root = doc->GetdocumentElement();
     if (root) RenumberObjectIds(root);
-    doc->save(_variant_t(path.GetString()));
-    if (!encipher) return true;
+    if (!encipher) {
+      doc->save(_variant_t(path.GetString()));
+      return ModelFileResult::Written;
+    }
     xml = CString(doc->Getxml().Detach());
   } catch (const _com_error& e) {
-    ReportFailure(path, e.ErrorMessage());
-    return false;
+    return fail(e.ErrorMessage());
   }
   QZRSAEncrypt cipher(QzlCipherKey());
   CString out;
   doc = nullptr;
   bool enciphered = cipher.EncryptWithPubKey_MULTI(xml, out);
   xml.Empty();
-  if (!enciphered) {
-    ReportFailure(path, L"settings.ini [Cipher] Key 不是有效的密钥，文件保持为未加密的XML");
-    return false;
-  }
+  if (!enciphered) return fail(L"settings.ini [Cipher] Key 不是有效的密钥，文件保持为未加密的XML");
   // Cipher units are single UTF-16 units: two bytes each, low byte first.
   std::string bytes(static_cast<size_t>(out.GetLength()) * 2, '\0');
   for (size_t i = 0; i < static_cast<size_t>(out.GetLength()); ++i) {
@@ -129,11 +133,27 @@ bool PostProcessQzl(const CString& path, bool encipher) {
     bytes[2 * i + 1] = static_cast<char>((out.str()[i] >> 8) & 0xFF);
   }
   out.Empty();
-  if (!win::WriteFileBytes(path.str(), bytes)) {
-    ReportFailure(path, L"无法改写文件");
-    return false;
+  if (!win::ReplaceFileBytes(path.str(), bytes)) {
+    ReportFailure(path, plain ? L"无法写入文件" : L"无法改写文件");
+    return plain ? ModelFileResult::NotWritten : ModelFileResult::NotProcessed;
   }
-  return true;
+  return ModelFileResult::Written;
+}
+}  // namespace
+
+bool PostProcessQzl(const CString& path, bool encipher) {
+  if (PlainXmlRequested()) return true;  // stays as written
+  return PostProcess(path, _variant_t(path.GetString()), encipher, nullptr) == ModelFileResult::Written;
+}
+
+ModelFileResult WriteModelFile(const CString& path, CString& document, bool encipher) {
+  std::string plain = ModelFileBytes(document);
+  document = CString();  // the bytes hold it now; post-processing needs the memory
+  if (PlainXmlRequested())
+    return win::ReplaceFileBytes(path.str(), plain) ? ModelFileResult::Written : ModelFileResult::NotWritten;
+  // Processed from memory: the file is replaced once, by the finished
+  // document, so an earlier file stays whole until then.
+  return PostProcess(path, _variant_t::Bytes(plain), encipher, &plain);
 }
 
 namespace {

@@ -148,12 +148,15 @@ bool ExportFloorToViewer(CQZ2QzlDlg& dialog, TPickEntSet& picks, const CString& 
   document += XmlDocumentEnd();
 
   const CString file = GetSupportFolder() + kFloorFile;
-  if (!WriteModelFileText(file, document)) {
-    acutPrintf(L"\n无法生成qzl文件!");
-    return false;
+  switch (WriteModelFile(file, document)) {
+    case ModelFileResult::NotWritten:
+      acutPrintf(L"\n无法生成qzl文件!");
+      return false;
+    case ModelFileResult::NotProcessed:
+      return false;  // it said why; the viewer would read plain XML
+    case ModelFileResult::Written:
+      break;
   }
-  document = CString();
-  if (!PostProcessQzl(file)) return false;  // it said why; the viewer would read plain XML
   path = file;
   return true;
 }

@@ -274,9 +274,9 @@ INSTANTIATE_TEST_SUITE_P(Writers, KilledOrFailedWrite, ::testing::ValuesIn(kWrit
                                   "_" + std::to_string(info.index);
                          });
 
-// The model file is written plain, then enciphered: killed while the cipher
-// is written, the file is the whole plain model, never a partial cipher.
-TEST_F(HostWrites, AModelFileKilledWhileEncipheredIsTheWholePlainModel) {
+// A model file is post-processed and enciphered before it replaces the
+// earlier file: killed or failing at any point, the earlier file is whole.
+TEST_F(HostWrites, AModelFileKilledOrFailingWhileEncipheredLeavesTheEarlierFile) {
   const std::string script = "(IExportXml \"D:/Sample/Tower.zpr\" \"D:/Sample/Tower.qzl\")\n";
   ASSERT_EQ(Run(script).exitCode, 0);
   const std::string cipher = Read(File("Tower.qzl"));
@@ -284,15 +284,19 @@ TEST_F(HostWrites, AModelFileKilledWhileEncipheredIsTheWholePlainModel) {
   ASSERT_NE(cipher.front(), '<');
   Put(File("Tower.qzl"), "<earlier model/>");
   const std::vector<std::string> before = Names(sample_);
-  {
-    // Only the cipher is as long as the finished file.
-    Fault kill("kill:" + std::to_string(cipher.size() - 1) + ":Tower.qzl");
-    EXPECT_EQ(Run(script).exitCode, 128 + SIGKILL);
+  // Early, in the middle, and at the last byte of the cipher.
+  for (size_t at : {size_t{1}, cipher.size() / 2, cipher.size() - 1}) {
+    for (const char* kind : {"kill", "fail"}) {
+      Fault fault(std::string(kind) + ":" + std::to_string(at) + ":Tower.qzl");
+      HostRun run = Run(script);
+      if (std::string(kind) == "kill") EXPECT_EQ(run.exitCode, 128 + SIGKILL) << at;
+      else EXPECT_EQ(CountOf(run.transcript, "成功"), 0u) << run.transcript;
+      EXPECT_EQ(Read(File("Tower.qzl")), "<earlier model/>") << kind << " at " << at;
+      EXPECT_EQ(Names(sample_), before) << kind << " at " << at;
+    }
   }
-  const std::string plain = Read(File("Tower.qzl"));
-  EXPECT_EQ(plain.rfind("<?xml", 0), 0u) << plain.substr(0, 100);
-  EXPECT_NE(plain.find("</Quorlen_obj_data>"), std::string::npos);
-  EXPECT_EQ(Names(sample_), before);
+  ASSERT_EQ(Run(script).exitCode, 0);
+  EXPECT_EQ(Read(File("Tower.qzl")), cipher);
 }
 
 // A model file is never written over one of the export's inputs.

@@ -659,6 +659,7 @@ bool IXMLDOMDocument::Parse(const std::string& bytes, bool fromText, const std::
 }
 
 VARIANT_BOOL IXMLDOMDocument::load(const _variant_t& source) {
+  if (const std::string* bytes = source.GetBytes()) return Parse(*bytes, false, L"") ? VARIANT_TRUE : VARIANT_FALSE;
   std::wstring path = source.ToString().str();
   std::string bytes;
   if (path.empty() || !win::ReadFileBytes(path, bytes)) {

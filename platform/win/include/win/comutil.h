@@ -101,9 +101,12 @@ class _bstr_t {
   std::wstring s_;
 };
 
-enum VARENUM : VARTYPE { VT_EMPTY = 0, VT_NULL = 1, VT_I4 = 3, VT_R8 = 5, VT_BSTR = 8, VT_BOOL = 11 };
+enum VARENUM : VARTYPE {
+  VT_EMPTY = 0, VT_NULL = 1, VT_I4 = 3, VT_R8 = 5, VT_BSTR = 8, VT_BOOL = 11, VT_UI1 = 17, VT_ARRAY = 0x2000
+};
 
-// Automation variant: empty, null, 32-bit integer, double, string or bool.
+// Automation variant: empty, null, 32-bit integer, double, string, bool or
+// an array of bytes (what a document loads from memory).
 class _variant_t {
  public:
   _variant_t() = default;
@@ -118,6 +121,14 @@ class _variant_t {
     v.vt = VT_NULL;
     return v;
   }
+  static _variant_t Bytes(std::string bytes) {
+    _variant_t v;
+    v.vt = VT_ARRAY | VT_UI1;
+    v.bytes_ = std::move(bytes);
+    return v;
+  }
+  // The bytes of a byte array; null for any other kind.
+  const std::string* GetBytes() const { return vt == (VT_ARRAY | VT_UI1) ? &bytes_ : nullptr; }
   // Text form, as a string conversion gives it ("" for empty and null).
   _bstr_t ToString() const;
   operator _bstr_t() const { return ToString(); }
@@ -127,6 +138,7 @@ class _variant_t {
   std::wstring s_;
   LONG l_ = 0;
   double d_ = 0.0;
+  std::string bytes_;
 };
 
 // What a wrapper method throws when the object reports a failure.
