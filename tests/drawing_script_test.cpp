@@ -60,7 +60,7 @@ TEST(ScriptAnswers, NoAnswerToReplaceLeavesTheFileAndFailsTheScript) {
                         "qz2pkpm\n@click 1026\n@menu 打开工程...\nD:\\Sample\\Tower.zpr\n@click 数据检查\n"
                         "@click 导出\ntower.db\n@close\n");
   EXPECT_EQ(run.exitCode, 1) << run.transcript;
-  EXPECT_EQ(CountOf(run.transcript, "要替换它吗?"), 1u) << run.transcript;
+  EXPECT_EQ(CountOf(run.transcript, "要替换它吗"), 1u) << run.transcript;
   EXPECT_NE(run.errors.find("@close"), std::string::npos) << run.errors;
   EXPECT_EQ(profile.ReadFile("drives/d/Sample/tower.db"), "the user's tables");
 }

@@ -245,6 +245,11 @@ TEST_P(KilledOrFailedWrite, LeavesTheFileAsItWasAndNothingBesideIt) {
   std::vector<std::string> args;
   if (c.openLarge) args = {"/i", File("big.dwg").string()};
   const std::string original = Read(File(c.target));
+  const auto inode = [&] {
+    struct stat st {};
+    return ::stat(File(c.target).c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+  };
+  const ino_t originalInode = inode();
   const std::vector<std::string> before = Names(sample_);
   {
     Fault kill(std::string("kill:") + c.fault + ":" + c.target);
@@ -261,10 +266,13 @@ TEST_P(KilledOrFailedWrite, LeavesTheFileAsItWasAndNothingBesideIt) {
   }
   EXPECT_EQ(Read(File(c.target)), original);
   EXPECT_EQ(Names(sample_), before);
-  // Without a fault the same run replaces the file.
+  EXPECT_EQ(inode(), originalInode);
+  // Without a fault the same run replaces the file (a drawing saved as it
+  // was read may have the same bytes, but it is a new file).
   HostRun run = Run(c.script, args);
   EXPECT_EQ(run.exitCode, 0) << run.transcript << run.errors;
-  EXPECT_NE(Read(File(c.target)), original);
+  EXPECT_NE(inode(), originalInode);
+  if (!c.openLarge) EXPECT_NE(Read(File(c.target)), original);
   EXPECT_EQ(Names(sample_), before);
 }
 

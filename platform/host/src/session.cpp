@@ -3,8 +3,8 @@
 #include <dlfcn.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <cwctype>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -188,6 +188,11 @@ bool Session::LoadScriptFile(const std::string& path, std::string* error) {
     ss << std::cin.rdbuf();
     bytes = ss.str();
   } else {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+      if (error) *error = "script " + path + " is a folder";
+      return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
       if (error) *error = "cannot open script " + path;
@@ -214,6 +219,8 @@ void Session::FailScript(const std::string& reason) {
 }
 
 std::optional<std::wstring> Session::ReadLine() {
+  // Once the script is found wrong, nothing more of it is taken as input.
+  if (!scriptError_.empty()) return std::nullopt;
   while (cursor_ < script_.size()) {
     const std::wstring& line = script_[cursor_++];
     lineNumber_ = cursor_;
