@@ -122,10 +122,20 @@ ModelFileResult PostProcess(const CString& path, const _variant_t& source, bool 
   }
   QZRSAEncrypt cipher(QzlCipherKey());
   CString out;
-  doc = nullptr;
   bool enciphered = cipher.EncryptWithPubKey_MULTI(xml, out);
   xml.Empty();
-  if (!enciphered) return fail(L"settings.ini [Cipher] Key 不是有效的密钥，文件保持为未加密的XML");
+  if (!enciphered) {
+    // The renumbered document is kept, as the message says, unenciphered.
+    ReportFailure(path, L"settings.ini [Cipher] Key 不是有效的密钥，文件保持为未加密的XML");
+    try {
+      doc->save(_variant_t(path.GetString()));
+    } catch (const _com_error& e) {
+      ReportFailure(path, e.ErrorMessage());
+      return plain ? ModelFileResult::NotWritten : ModelFileResult::NotProcessed;
+    }
+    return ModelFileResult::NotProcessed;
+  }
+  doc = nullptr;
   // Cipher units are single UTF-16 units: two bytes each, low byte first.
   std::string bytes(static_cast<size_t>(out.GetLength()) * 2, '\0');
   for (size_t i = 0; i < static_cast<size_t>(out.GetLength()); ++i) {

@@ -224,6 +224,34 @@ TEST_F(ModelFile, ProjectNameIsEscapedAndReadsBack) {
   EXPECT_EQ(name->getAttribute(L"comment").ToString().str(), project);
 }
 
+// Written in one step from memory, the file is what writing it plain and
+// post-processing it gave, in both forms and on failure.
+TEST_F(ModelFile, WrittenFromMemoryAsWrittenThenProcessed) {
+  const CString doc = Document(Collection(1, Content(Element(L"10") + Element(L"20"))), L"楼 café");
+  struct Case {
+    const wchar_t* name;
+    bool encipher;
+    CString text;
+    ModelFileResult result;
+  };
+  const Case cases[] = {
+      {L"a.qzl", true, doc, ModelFileResult::Written},
+      {L"a.xml", false, doc, ModelFileResult::Written},
+      {L"bad.qzl", true, L"<Quorlen_obj_data><a></Quorlen_obj_data>", ModelFileResult::NotProcessed},
+  };
+  for (const Case& c : cases) {
+    const std::string name = win::Utf8FromWide(c.name);
+    ASSERT_TRUE(WriteModelFileText(Win(name), c.text));
+    PostProcessQzl(Win(name), c.encipher);
+    const std::string twoSteps = Bytes(name);
+    fs::remove(profile.path() / "drives/c" / name);
+    CString text = c.text;
+    EXPECT_EQ(WriteModelFile(Win(name), text, c.encipher), c.result) << name;
+    EXPECT_TRUE(text.IsEmpty());
+    EXPECT_EQ(Bytes(name), twoSteps) << name;
+  }
+}
+
 TEST_F(ModelFile, FailuresAreReportedAndLeaveThePlainFile) {
   CString path = Win("bad.qzl");
   ASSERT_TRUE(WriteModelFileText(path, L"<Quorlen_obj_data><a></Quorlen_obj_data>"));
