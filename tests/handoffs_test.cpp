@@ -142,22 +142,31 @@ TEST_F(Handoffs, ViewerStartsFromTheDialogAndTheCommandLineAndTakesFloorUpdates)
 TEST_F(Handoffs, FloorRangesHeightsAndTheMovedEntities) {
   PlainModelFiles();
   const fs::path floors = profile_.path() / "drives" / "d" / "Floors" / "floors.dwg";
-  auto frames = MakeFloors(floors, {{L"2-5", 3.3}, {L"3层", 1000.0}, {L"5-2", 3000.0}, {L"-1", 3000.0}});
+  auto frames = MakeFloors(floors, {{L"2-5", 3.3},
+                                    {L"3层", 1000.0},
+                                    {L"5-2", 3000.0},
+                                    {L"-1", 3000.0},
+                                    {L"1-2147483647层", 3000.0},
+                                    {L"1-10001层", 3000.0}});
   struct Case {
     std::string frame;
     Strings numbers, elevations, heights;
+    std::string refusal;  // when nothing is written
   } cases[] = {
-      {"2-5", {"2", "3", "4", "5"}, {"0.000", "3300.000", "6600.000", "9900.000"}, Strings(4, "3300.000")},
-      {"3层", {"3"}, {"0.000"}, {"1000.000"}},
-      {"5-2", {}, {}, {}},
-      {"-1", {}, {}, {}},
+      {"2-5", {"2", "3", "4", "5"}, {"0.000", "3300.000", "6600.000", "9900.000"}, Strings(4, "3300.000"), ""},
+      {"3层", {"3"}, {"0.000"}, {"1000.000"}, ""},
+      {"5-2", {}, {}, {}, "无法获取标准层信息!"},
+      {"-1", {}, {}, {}, "无法获取标准层信息!"},
+      // Ranges of more floors than a project file may name.
+      {"1-2147483647层", {}, {}, {}, "楼层范围 1-2147483647层 超过 10000 层，未导出。"},
+      {"1-10001层", {}, {}, {}, "楼层范围 1-10001层 超过 10000 层，未导出。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frame);
     fs::remove(Support() / "floor.qzl");
     HostRun run = Run("TFloor\n#" + frames[c.frame] + "\n", {"/i", floors.string()});
-    if (c.numbers.empty()) {
-      EXPECT_NE(run.transcript.find("无法获取标准层信息!"), std::string::npos) << run.transcript;
+    if (!c.refusal.empty()) {
+      EXPECT_NE(run.transcript.find(c.refusal), std::string::npos) << run.transcript;
       EXPECT_FALSE(fs::exists(Support() / "floor.qzl"));
       continue;
     }

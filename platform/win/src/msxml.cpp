@@ -48,6 +48,9 @@ struct Tree {
   xmlXPathContextPtr xpath = nullptr;
   std::unordered_map<std::string, xmlXPathCompExprPtr> compiled;
   std::unordered_map<std::wstring, ShortPath> shortPaths;
+  // Element children by interned name, for parents with many children
+  // (a room's thousands of Point_k): a lookup then does not walk them all.
+  std::unordered_map<xmlNodePtr, std::unordered_map<const xmlChar*, std::vector<xmlNodePtr>>> childIndex;
 
   Tree() : doc(xmlNewDoc(BAD_CAST "1.0")) {}
   explicit Tree(xmlDocPtr d) : doc(d) {}
@@ -290,6 +293,9 @@ void InternShortPath(Tree& tree, detail::ShortPath& path) {
   }
 }
 
+// Parents with more element children than this are indexed on their first walk.
+constexpr size_t kIndexedChildren = 64;
+
 void WalkShortPath(Tree& tree, xmlNodePtr context, const detail::ShortPath& path, std::vector<void*>& out) {
   if (path.absent) return;
   const std::vector<const xmlChar*>& names = path.interned;
@@ -302,9 +308,24 @@ void WalkShortPath(Tree& tree, xmlNodePtr context, const detail::ShortPath& path
     std::vector<xmlNodePtr> current{context}, next;
     for (const xmlChar* name : names) {
       next.clear();
-      for (xmlNodePtr n : current)
-        for (xmlNodePtr c = n->children; c; c = c->next)
+      for (xmlNodePtr n : current) {
+        if (interned) {
+          auto indexed = tree.childIndex.find(n);
+          if (indexed != tree.childIndex.end()) {
+            auto hit = indexed->second.find(name);
+            if (hit != indexed->second.end()) next.insert(next.end(), hit->second.begin(), hit->second.end());
+            continue;
+          }
+        }
+        size_t children = 0;
+        for (xmlNodePtr c = n->children; c; c = c->next, ++children)
           if (matches(c, name)) next.push_back(c);
+        if (interned && children > kIndexedChildren) {
+          auto& index = tree.childIndex[n];
+          for (xmlNodePtr c = n->children; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE && !c->ns) index[c->name].push_back(c);
+        }
+      }
       current.swap(next);
     }
     out.assign(current.begin(), current.end());
@@ -459,6 +480,7 @@ void IXMLDOMNode::Puttext(const _bstr_t& text) {
         xmlNodeSetContent(n->children, BAD_CAST value.c_str());  // literal for a text node
         return;
       }
+      tree_->childIndex.erase(n);
       while (xmlNodePtr c = n->children) {
         xmlUnlinkNode(c);
         tree_->orphans.push_back(c);
