@@ -3,8 +3,12 @@
 // the saved drawing; counts of the file walk only the elements present.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -117,4 +121,42 @@ TEST(ImportBounds, GridCountsWalkTheGridsPresent) {
     }
     EXPECT_EQ(lines, c.lines) << run.transcript;
   }
+}
+
+TEST(ImportBounds, OnlyRegularFilesUpToTheLimitAreRead) {
+  namespace fs = std::filesystem;
+  qztest::TempProfile profile;
+  const fs::path in = profile.path() / "drives/c/in";
+  fs::create_directories(in);
+  fs::create_symlink("/dev/zero", in / "zero.xml");
+  ASSERT_EQ(::mkfifo((in / "fifo.xml").c_str(), 0600), 0);
+  fs::create_directories(in / "folder.xml");
+  // A model file of a bit more than 1 MB: one wall and padding.
+  std::wstring padding(1 << 20, L' ');
+  profile.WriteFile("drives/c/in/big.xml",
+                    win::GbkFromWide(DocumentXml(FloorXml(1, {{1}}), CollectionXml(1, WallXml(0, 0, 0, 1) + padding))));
+  std::string settings = profile.ReadFile("settings.ini");
+  settings.replace(settings.find("[Kernel]\n"), 9, "[Kernel]\nMaxFileMB=1\n");
+  profile.WriteFile("settings.ini", settings);
+  struct Case {
+    const char* file;
+    const char* said;
+  } cases[] = {
+      {"zero.xml", "文件 C:\\in\\zero.xml 不是普通文件，未读取。"},
+      {"fifo.xml", "文件 C:\\in\\fifo.xml 不是普通文件，未读取。"},
+      {"folder.xml", "文件 C:\\in\\folder.xml 不是普通文件，未读取。"},
+      {"big.xml", "文件 C:\\in\\big.xml 超过 1 MB 的读取上限(settings.ini [Kernel] MaxFileMB)，未读取。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto run = qztest::RunCadhost(profile, std::string("TImportXml\nC:\\in\\") + c.file + "\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.transcript.find(c.said), std::string::npos) << run.transcript;
+    EXPECT_EQ(run.transcript.find("实体创建完成"), std::string::npos) << run.transcript;
+  }
+  // Under a limit it fits, the big file is read.
+  settings.replace(settings.find("MaxFileMB=1"), 11, "MaxFileMB=2");
+  profile.WriteFile("settings.ini", settings);
+  auto run = qztest::RunCadhost(profile, "TImportXml\nC:\\in\\big.xml\n");
+  EXPECT_NE(run.transcript.find("实体创建完成"), std::string::npos) << run.transcript;
 }

@@ -683,11 +683,12 @@ bool IXMLDOMDocument::Parse(const std::string& bytes, bool fromText, const std::
 VARIANT_BOOL IXMLDOMDocument::load(const _variant_t& source) {
   std::wstring path = source.ToString().str();
   std::string bytes;
-  if (path.empty() || !win::ReadFileBytes(path, bytes)) {
+  std::wstring why;
+  if (path.empty() || !win::ReadFileBytes(path, bytes, &why)) {
     tree_ = std::make_shared<Tree>();
     node_ = tree_->doc;
     errorCode_ = static_cast<LONG>(0x800C0005u);
-    errorReason_ = L"系统找不到指定的文件。";
+    errorReason_ = why.empty() ? L"系统找不到指定的文件。" : why;
     errorUrl_ = path;
     errorLine_ = errorLinepos_ = 0;
     return VARIANT_FALSE;
