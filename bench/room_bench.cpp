@@ -59,10 +59,11 @@ const fs::path& RoomFile(int points) {
 
 using Clock = std::chrono::steady_clock;
 
-// Seconds libxml2 takes to parse the file (the reference).
+// Seconds libxml2 takes to parse the file (the reference), with the
+// options the document uses.
 double LibxmlParseSeconds(const fs::path& file) {
   const auto start = Clock::now();
-  xmlDocPtr doc = xmlReadFile(file.string().c_str(), nullptr, XML_PARSE_NOBLANKS | XML_PARSE_NONET);
+  xmlDocPtr doc = xmlReadFile(file.string().c_str(), nullptr, XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_NODICT);
   benchmark::DoNotOptimize(doc);
   xmlFreeDoc(doc);
   return std::chrono::duration<double>(Clock::now() - start).count();

@@ -48,9 +48,10 @@ struct Tree {
   xmlXPathContextPtr xpath = nullptr;
   std::unordered_map<std::string, xmlXPathCompExprPtr> compiled;
   std::unordered_map<std::wstring, ShortPath> shortPaths;
-  // Element children by interned name, for parents with many children
-  // (a room's thousands of Point_k): a lookup then does not walk them all.
-  std::unordered_map<xmlNodePtr, std::unordered_map<const xmlChar*, std::vector<xmlNodePtr>>> childIndex;
+  // Element children by name, for parents with many children (a room's
+  // thousands of Point_k): a lookup then does not walk them all. The
+  // names are the nodes' own, which live as long as the tree.
+  std::unordered_map<xmlNodePtr, std::unordered_map<std::string_view, std::vector<xmlNodePtr>>> childIndex;
 
   Tree() : doc(xmlNewDoc(BAD_CAST "1.0")) {}
   explicit Tree(xmlDocPtr d) : doc(d) {}
@@ -293,6 +294,8 @@ void InternShortPath(Tree& tree, detail::ShortPath& path) {
   }
 }
 
+// Paths kept parsed per tree: the builders' few hundred, not every Point_k.
+constexpr size_t kCachedPaths = 4096;
 // Parents with more element children than this are indexed on their first walk.
 constexpr size_t kIndexedChildren = 64;
 
@@ -309,21 +312,19 @@ void WalkShortPath(Tree& tree, xmlNodePtr context, const detail::ShortPath& path
     for (const xmlChar* name : names) {
       next.clear();
       for (xmlNodePtr n : current) {
-        if (interned) {
-          auto indexed = tree.childIndex.find(n);
-          if (indexed != tree.childIndex.end()) {
-            auto hit = indexed->second.find(name);
-            if (hit != indexed->second.end()) next.insert(next.end(), hit->second.begin(), hit->second.end());
-            continue;
-          }
+        auto indexed = tree.childIndex.find(n);
+        if (indexed != tree.childIndex.end()) {
+          auto hit = indexed->second.find(std::string_view(reinterpret_cast<const char*>(name)));
+          if (hit != indexed->second.end()) next.insert(next.end(), hit->second.begin(), hit->second.end());
+          continue;
         }
         size_t children = 0;
         for (xmlNodePtr c = n->children; c; c = c->next, ++children)
           if (matches(c, name)) next.push_back(c);
-        if (interned && children > kIndexedChildren) {
+        if (children > kIndexedChildren) {
           auto& index = tree.childIndex[n];
           for (xmlNodePtr c = n->children; c; c = c->next)
-            if (c->type == XML_ELEMENT_NODE && !c->ns) index[c->name].push_back(c);
+            if (c->type == XML_ELEMENT_NODE && !c->ns) index[reinterpret_cast<const char*>(c->name)].push_back(c);
         }
       }
       current.swap(next);
@@ -361,15 +362,22 @@ void WalkShortPath(Tree& tree, xmlNodePtr context, const detail::ShortPath& path
 
 std::vector<void*> Select(Tree& tree, xmlNodePtr context, const _bstr_t& expression) {
   auto known = tree.shortPaths.find(expression.str());
-  if (known == tree.shortPaths.end()) {
-    detail::ShortPath path;
-    path.usable = ParseShortPath(Utf8(expression), path);
-    if (path.usable) InternShortPath(tree, path);
-    known = tree.shortPaths.emplace(expression.str(), std::move(path)).first;
+  detail::ShortPath once;  // past the cache's size: parsed for this call only
+  const detail::ShortPath* path = nullptr;
+  if (known != tree.shortPaths.end()) {
+    path = &known->second;
+  } else {
+    once.usable = ParseShortPath(Utf8(expression), once);
+    if (once.usable) InternShortPath(tree, once);
+    if (tree.shortPaths.size() < kCachedPaths) {
+      path = &tree.shortPaths.emplace(expression.str(), std::move(once)).first->second;
+    } else {
+      path = &once;
+    }
   }
-  if (known->second.usable) {
+  if (path->usable) {
     std::vector<void*> nodes;
-    WalkShortPath(tree, context, known->second, nodes);
+    WalkShortPath(tree, context, *path, nodes);
     return nodes;
   }
   InitLibrary();
@@ -643,7 +651,9 @@ bool IXMLDOMDocument::Parse(const std::string& bytes, bool fromText, const std::
   ctxt->_private = &state;
   ctxt->sax->internalSubset = RejectDtd;
   // No network, no entity substitution, no DTD loading.
-  int options = XML_PARSE_NONET | (fromText ? XML_PARSE_IGNORE_ENC : 0);
+  // Names copied per node, not shared through the parser's dictionary:
+  // its lookups slow down past some ten thousand distinct names.
+  int options = XML_PARSE_NONET | XML_PARSE_NODICT | (fromText ? XML_PARSE_IGNORE_ENC : 0);
   std::string urlBytes = win::Utf8FromWide(url);
   xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
                                     urlBytes.empty() ? nullptr : urlBytes.c_str(), fromText ? "UTF-8" : nullptr,
