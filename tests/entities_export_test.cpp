@@ -2,6 +2,8 @@
 // read through the host.
 #include <gtest/gtest.h>
 
+#include "export/export_config.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -302,4 +304,17 @@ TEST(BlockWriters, RotationOfASingleReference) {
   IXMLDOMElementPtr l = x.Content(kCategoryElectrical)->selectSingleNode(L"QRN_BLOCK_LIGHT");
   ASSERT_TRUE(l);
   EXPECT_EQ(TextAt(l, L"RotateAngle"), L"0.524");
+}
+
+TEST(ModelFileText, NumbersNotFiniteAreFoundAsPrintfSpellsThem) {
+  struct Case {
+    const wchar_t* text;
+    bool found;
+  } cases[] = {
+      {L"<a>nan</a>", true},        {L"<a>-nan,0,0</a>", true},  {L"<a>1,inf,2</a>", true},
+      {L"<a>1,2,-inf</a>", true},   {L"<a> nan </a>", true},     {L"<a>1 2 inf 3</a>", true},
+      {L"<a>Info</a>", false},      {L"<a>banana</a>", false},   {L"<a>infinite</a>", false},
+      {L"<a name=\"nano\"/>", false}, {L"<a>1.5,2,3</a>", false}, {L"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HoldsNonFiniteNumber(c.text), c.found) << win::Utf8FromWide(c.text);
 }
