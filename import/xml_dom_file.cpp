@@ -15,10 +15,14 @@ constexpr DWORD kDocumentContext = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER 
                                    CLSCTX_REMOTE_SERVER;  // 23
 
 // Finite numbers can still add up beyond the doubles (1e308 + 1e308).
-bool AllFinite(const XmlEntityList& entities) {
-  for (const std::unique_ptr<AcDbEntity>& e : entities) {
+bool AllFinite(const std::vector<AcDbObjectId>& ids) {
+  for (const AcDbObjectId& id : ids) {
+    AcDbEntity* e = nullptr;
+    if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
     AcDbExtents extents;
-    if (!e || e->getGeomExtents(extents) != Acad::eOk) continue;
+    const bool known = e->getGeomExtents(extents) == Acad::eOk;
+    e->close();
+    if (!known) continue;
     const AcGePoint3d& a = extents.minPoint();
     const AcGePoint3d& b = extents.maxPoint();
     for (double v : {a.x, a.y, a.z, b.x, b.y, b.z})
@@ -224,7 +228,7 @@ void CXMLDOMFile::ReadCollectionEntities(const IXMLDOMNodePtr& content, double z
     XmlSkipReason reason = XmlSkipReason::NothingBuilt;
     bool noted = builder.TakeSkip(reason);
     bool drawn = builder.TakeDrawn();
-    if (TakeXmlNonFinite() || !AllFinite(entities)) {  // nothing not finite may reach the drawing
+    if (TakeXmlNonFinite()) {  // nothing not finite may reach the drawing
       ++skipped_[static_cast<int>(XmlSkipReason::NotFinite)];
       continue;
     }
@@ -234,10 +238,24 @@ void CXMLDOMFile::ReadCollectionEntities(const IXMLDOMNodePtr& content, double z
     }
     int objectId = -1;
     if (!GetXmlNodeInt(child, L"./Object_ID", objectId)) objectId = -1;
+    // Extents are known once the entities are in the drawing.
+    std::vector<AcDbObjectId> added;
     for (std::unique_ptr<AcDbEntity>& entity : entities) {
       AcDbObjectId id = QrnExport::AddToCurrentSpace(entity.release(), true, false);
-      if (!id.isNull() && objectId != -1) RecordEntity(objectId, id, related);
+      if (!id.isNull()) added.push_back(id);
     }
+    if (!AllFinite(added)) {
+      for (const AcDbObjectId& id : added) {
+        AcDbEntity* e = nullptr;
+        if (acdbOpenObject(e, id, AcDb::kForWrite) != Acad::eOk) continue;
+        e->erase();
+        e->close();
+      }
+      ++skipped_[static_cast<int>(XmlSkipReason::NotFinite)];
+      continue;
+    }
+    if (objectId != -1)
+      for (const AcDbObjectId& id : added) RecordEntity(objectId, id, related);
   }
 }
 

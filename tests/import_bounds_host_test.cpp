@@ -86,6 +86,19 @@ TEST(ImportBounds, ElementsWithNumbersNotFiniteAreNotRebuilt) {
   EXPECT_EQ(walls, 2);  // the good walls of floors 1 and 3
 }
 
+TEST(ImportBounds, FloorsNearTheLimitsOfTheNumbersAreNotLaidOut) {
+  // Finite walls, but floors side by side would pass the largest double.
+  const std::wstring collections = CollectionXml(1, WallXml(-1.7e308, 0, 0, 1) + WallXml(1.7e308, 0, 0, 2)) +
+                                   CollectionXml(2, WallXml(0, 0, 0, 3));
+  qztest::TempProfile profile;
+  profile.WriteFile("drives/c/in/m.xml",
+                    win::GbkFromWide(DocumentXml(FloorXml(1, {{1}}) + FloorXml(2, {{2}}), collections)));
+  auto run = qztest::RunCadhost(profile, "TImportXml\nC:\\in\\m.xml\nSAVEAS\nC:\\in\\out.dxf\n");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(run.transcript.find("楼层范围过大，未排布楼层。"), std::string::npos) << run.transcript;
+  EXPECT_EQ(NonFiniteLines(profile.ReadFile("drives/c/in/out.dxf")), 0);
+}
+
 TEST(ImportBounds, GridCountsWalkTheGridsPresent) {
   auto grid = [](int k, int x) {
     return win::Format(L"<Grid_%d><Curve_type>直线</Curve_type><Position><Start_Point>%d,0,0</Start_Point>"
