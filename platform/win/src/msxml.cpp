@@ -282,7 +282,8 @@ bool ParseShortPath(const std::string& expr, detail::ShortPath& path) {
 
 // Walks a short path: elements without a namespace, in document order, as
 // the XPath engine gives them. Names are compared as the tree's interned
-// strings.
+// strings when it keeps a dictionary, else as texts (a parsed tree keeps
+// none: its names are copied per node).
 void InternShortPath(Tree& tree, detail::ShortPath& path) {
   for (const std::string& n : path.names) {
     const xmlChar* name = BAD_CAST n.c_str();
