@@ -130,6 +130,9 @@ TEST(WinFile, ReadsOnlyRegularFilesUpToTheLimit) {
     if (!c.read) EXPECT_EQ(bytes, "kept");
     if (*c.why) EXPECT_NE(why.find(c.why), std::wstring::npos) << win::Utf8FromWide(why);
     if (!*c.why) EXPECT_EQ(why, L"");
+    // Files opened for reading line by line follow the same rules.
+    CStdioFile f;
+    EXPECT_EQ(f.Open(path.c_str(), CFile::modeRead | CFile::typeText) != FALSE, c.read);
   }
 }
 

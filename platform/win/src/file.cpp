@@ -21,8 +21,10 @@ BOOL CFile::Open(const wchar_t* fileName, UINT flags, CFileException* error) {
   std::string path = win::MapPath(fileName ? fileName : L"");
   // A folder is no file, as on Windows.
   const bool folder = win::IsDirectory(fileName ? fileName : L"");
-  fp_ = folder ? nullptr : std::fopen(path.c_str(), mode);
-  if (folder) errno = EACCES;
+  // Reads take regular files of bounded size only (a FIFO would block the open).
+  const bool refused = !folder && mode[0] == 'r' && mode[1] == 'b' && !mode[2] && !win::IsReadableFile(fileName);
+  fp_ = folder || refused ? nullptr : std::fopen(path.c_str(), mode);
+  if (folder || refused) errno = EACCES;
   if (!fp_) {
     if (error) {
       error->m_cause = errno;

@@ -202,6 +202,21 @@ bool ReadFileBytes(std::wstring_view path, std::string& bytes) {
   return false;
 }
 
+bool IsReadableFile(std::wstring_view path) {
+  const std::string p = MapPath(path);
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) return true;
+  const size_t limit = ReadLimitBytes();
+  std::wstring why;
+  if (!S_ISREG(st.st_mode)) why = L"文件 " + std::wstring(path) + L" 不是普通文件，未读取。";
+  else if (static_cast<unsigned long long>(st.st_size) > limit)
+    why = L"文件 " + std::wstring(path) + L" 超过 " + std::to_wstring(limit >> 20) +
+          L" MB 的读取上限(settings.ini [Kernel] MaxFileMB)，未读取。";
+  if (why.empty()) return true;
+  Console().Write(L"\n" + why);
+  return false;
+}
+
 bool ReadFileBytes(std::wstring_view path, std::string& bytes, std::wstring* why) {
   if (why) why->clear();
   const size_t limit = ReadLimitBytes();

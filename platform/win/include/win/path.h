@@ -24,6 +24,9 @@ std::wstring WidePath(const std::string& linuxPath);
 // for a file that is missing or unreadable).
 bool ReadFileBytes(std::wstring_view path, std::string& bytes);
 bool ReadFileBytes(std::wstring_view path, std::string& bytes, std::wstring* why);
+// Whether a file that exists may be read by those rules (a refusal is
+// said on the console); true for a missing file, whose open fails anyway.
+bool IsReadableFile(std::wstring_view path);
 bool WriteFileBytes(std::wstring_view path, std::string_view bytes);
 }  // namespace win
 
