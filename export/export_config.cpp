@@ -5,6 +5,7 @@
 
 #include "common/support.h"
 #include "export/model_file.h"
+#include "host/adsdef.h"
 #include "win/afx.h"
 #include "win/format.h"
 #include "win/path.h"
@@ -96,7 +97,34 @@ void TContentCategories::Set(const CString& name, const CString& text) {
   slot.second = text;
 }
 
+namespace {
+bool Delimits(wchar_t c) { return c == L'>' || c == L'<' || c == L',' || c == L' ' || c == L'\t' || c == L'\n'; }
+}  // namespace
+
+bool HoldsNonFiniteNumber(const CString& text) {
+  // As printf spells the values: "nan", "-nan", "inf", "-inf", alone
+  // between the delimiters of an element's text or a list of numbers.
+  const wchar_t* s = text.GetString();
+  const size_t n = static_cast<size_t>(text.GetLength());
+  for (size_t i = 0; i + 3 <= n; ++i) {
+    if (wcsncmp(s + i, L"nan", 3) != 0 && wcsncmp(s + i, L"inf", 3) != 0) continue;
+    size_t b = i;
+    if (b > 0 && s[b - 1] == L'-') --b;
+    if ((b == 0 || Delimits(s[b - 1])) && (i + 3 == n || Delimits(s[i + 3]))) return true;
+  }
+  return false;
+}
+
 void TContentCategories::Append(const CString& name, const CString& text) {
+  if (HoldsNonFiniteNumber(text)) {  // no number that is not finite goes into a model file
+    // Named by its element (a category holds many kinds).
+    const int open = text.Find(L'<');
+    int end = open + 1;
+    while (open >= 0 && end < text.GetLength() && !Delimits(text[end]) && text[end] != L'/') ++end;
+    const CString element = open >= 0 ? text.Mid(open + 1, end - open - 1) : name;
+    acutPrintf(L"\n%s 对象的数值无效，未导出。", element.GetString());
+    return;
+  }
   auto& slot = texts_[Upper(name)];
   if (slot.first.IsEmpty()) slot.first = name;
   slot.second += text;

@@ -47,7 +47,8 @@ class TContentCategories {
   // The text under `name`, empty when there is none.
   CString Get(const CString& name) const;
   void Set(const CString& name, const CString& text);
-  // Appends to the text under `name` (made empty when absent).
+  // Appends to the text under `name` (made empty when absent); a text
+  // holding a number that is not finite is not appended, and said.
   void Append(const CString& name, const CString& text);
   const std::vector<CString>& Order() const { return order_; }
   std::vector<CString>& Order() { return order_; }
@@ -57,6 +58,10 @@ class TContentCategories {
   std::map<CString, std::pair<CString, CString>> texts_;  // upper-case name -> (name, text)
   std::vector<CString> order_;
 };
+
+// Whether an element text holds a number as printf writes infinity or
+// not-a-number.
+bool HoldsNonFiniteNumber(const CString& text);
 
 // The six categories, in writing order, each holding its header.
 void InitContentCategories(TContentCategories& categories);

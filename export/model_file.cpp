@@ -2,9 +2,11 @@
 #include "export/model_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "host/adsdef.h"
 #include "kernel/settings.h"
 #include "kernel/xmltree.h"
 #include "win/file.h"
@@ -28,6 +30,11 @@ CString XmlFloorTable(std::vector<ModelFloor> floors) {
                    [](const ModelFloor& a, const ModelFloor& b) { return a.number < b.number; });
   CString text = L"<Floor_Table  name=\"楼层范围\">";
   for (const ModelFloor& f : floors) {
+    // Heights each finite can still sum past the doubles.
+    if (!std::isfinite(f.elevation) || !std::isfinite(f.height)) {
+      acutPrintf(L"\n楼层 %d 的标高或层高无效，未写入楼层表。", f.number);
+      continue;
+    }
     text.AppendFormat(L"\t<Floor>\n\t\t<Entities_Index  name=\"实体集合索引号\"> %d </Entities_Index>\n", f.collection);
     text.AppendFormat(L"\t\t<Floor_Num  name=\"楼层\"> %d </Floor_Num>\n", f.number);
     text.AppendFormat(L"\t\t<Floor_Elevation  name=\"楼层绝对标高\"> %.3f </Floor_Elevation>\n", f.elevation);

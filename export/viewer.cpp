@@ -27,6 +27,7 @@ namespace {
 const wchar_t kFloorFile[] = L"floor.qzl";
 // Longest path the viewer's buffer takes, without its null.
 constexpr size_t kLongestPath = 1027;
+constexpr int kMostFloorsInRange = 10000;
 
 TRegProperty ViewerLocationKey() {
   TRegProperty key(L"SOFTWARE\\Quorlen", L"ZRovan");
@@ -127,6 +128,12 @@ bool ExportFloorToViewer(CQZ2QzlDlg& dialog, TPickEntSet& picks, const CString& 
   ParseFloorRange(floorText, first, last);
   if (last < first) {
     acutPrintf(L"\n无法获取标准层信息!");
+    return false;
+  }
+  // As the project file caps a range: a frame named "1-2147483647层" would
+  // otherwise make two thousand million floor entries.
+  if (static_cast<long long>(last) - first >= kMostFloorsInRange) {
+    acutPrintf(L"\n楼层范围 %s 超过 %d 层，未导出。", floorText.GetString(), kMostFloorsInRange);
     return false;
   }
   std::vector<ModelFloor> floors;

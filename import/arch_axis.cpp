@@ -1,5 +1,10 @@
 // Axis grid elements: single axis curves with an optional label, and
 // multi-segment axes labelled at their free ends.
+#include <algorithm>
+#include <cwchar>
+#include <string>
+#include <vector>
+
 #include "common/ucs.h"
 #include "import/arch_builder.h"
 #include "import/xml_access.h"
@@ -72,12 +77,31 @@ void BuildAxisCurve(const IXMLDOMNodePtr& element, XmlEntityList& result) {
   if (hide == 8) set->HideSide(1, 1);
 }
 
+// The numbers k of the Grid_k elements under "./Grids", 1 <= k <= count,
+// ascending: the count of a file may be anything ("1e308").
+static std::vector<int> PresentGrids(const IXMLDOMNodePtr& element, int count) {
+  std::vector<int> present;
+  IXMLDOMNodePtr grids = element ? element->selectSingleNode(L"./Grids") : nullptr;
+  if (!grids) return present;
+  for (IXMLDOMNodePtr child = grids->GetfirstChild(); child; child = child->GetnextSibling()) {
+    if (child->GetnodeType() != MSXML2::NODE_ELEMENT) continue;
+    const std::wstring name = child->GetnodeName().str();
+    if (name.compare(0, 5, L"Grid_") != 0 || name.size() == 5 || name.size() > 15) continue;
+    if (name.find_first_not_of(L"0123456789", 5) != std::wstring::npos) continue;
+    const long long k = std::wcstoll(name.c_str() + 5, nullptr, 10);
+    if (k >= 1 && k <= count) present.push_back(static_cast<int>(k));
+  }
+  std::sort(present.begin(), present.end());
+  present.erase(std::unique(present.begin(), present.end()), present.end());
+  return present;
+}
+
 void BuildAxisMultiSegmentCurve(const IXMLDOMNodePtr& element, XmlEntityList& result) {
   int count = 0;
   GetXmlNodeInt(element, L"./GridNum", count);
   std::vector<const AcDbCurve*> curves;
   std::vector<std::pair<AcGePoint3d, int>> ends;
-  for (int i = 1; i <= count; ++i) {
+  for (int i : PresentGrids(element, count)) {
     std::unique_ptr<AcDbCurve> curve = ReadAxisCurve(element, CString(win::Format(L"./Grids/Grid_%d", i)));
     if (!curve) continue;
     curve->setLayer(InitLayer(LAY_AXIS, 1));

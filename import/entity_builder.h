@@ -33,6 +33,7 @@ enum class XmlSkipReason {
   UnknownName,    // no family for its name
   WallTooHigh,    // a wall starting above 1000.0
   NothingBuilt,   // its builder made nothing
+  NotFinite,      // a number of it is infinite or not a number
   Count
 };
 

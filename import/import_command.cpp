@@ -1,6 +1,7 @@
 // TImportXml: a model exchange file rebuilt floor by floor in the current
 // drawing, the floors laid side by side in named frames.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "frame/commands.h"
@@ -138,6 +139,14 @@ void LayoutImportedFloors(std::vector<FloorRecord>& records) {
   double width = high.x - low.x;
   double height = high.y - low.y + kFrameMargin;
   AcGePoint3d center((low.x + high.x) / 2, (low.y + high.y) / 2, 0.0);
+  // Extents near the limits of the doubles: side by side, the floors would
+  // move to infinity. They stay where they are, without frames.
+  if (!std::isfinite(width + kFloorGap) || !std::isfinite(height) || !std::isfinite(center.x) ||
+      !std::isfinite(center.y) ||
+      !std::isfinite((width + kFloorGap) * static_cast<double>(records.size()) + std::max(std::fabs(low.x), std::fabs(high.x)))) {
+    acutPrintf(L"\n楼层范围过大，未排布楼层。");
+    return;
+  }
 
   double offset = 0.0;
   for (size_t i = 0; i < records.size(); ++i) {

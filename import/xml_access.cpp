@@ -3,6 +3,7 @@
 #include <cmath>
 #include <climits>
 #include <cwchar>
+#include <utility>
 
 #include "win/wstr.h"
 
@@ -32,7 +33,20 @@ int SplitNumbers(const std::wstring& text, double out[], int capacity) {
 }
 }  // namespace
 
-double XmlTextToDouble(const wchar_t* text) { return text ? std::wcstod(text, nullptr) : 0.0; }
+namespace {
+// Whether a number read since the reader last asked was not finite.
+thread_local bool g_nonFinite = false;
+}  // namespace
+
+double XmlTextToDouble(const wchar_t* text) {
+  const double value = text ? std::wcstod(text, nullptr) : 0.0;
+  if (std::isfinite(value)) return value;
+  g_nonFinite = true;
+  return 0.0;
+}
+
+bool TakeXmlNonFinite() { return std::exchange(g_nonFinite, false); }
+bool XmlNonFiniteSeen() { return g_nonFinite; }
 
 int XmlDoubleToInt(double value) {
   if (std::isnan(value)) return 0;

@@ -37,6 +37,11 @@ bool GetXmlNodeVector(const IXMLDOMNodePtr& node, const wchar_t* path, AcGeVecto
 bool GetXmlNodeIdList(const IXMLDOMNodePtr& node, const wchar_t* path, std::vector<int>& ids);
 
 // wcstod's leading valid part (0.0 when none), and that truncated to 32
-// bits as the integer reader does.
+// bits as the integer reader does. A part that is not finite ("inf",
+// "nan", "1e999") reads as 0.0 and is noted for TakeXmlNonFinite.
 double XmlTextToDouble(const wchar_t* text);
+// Whether a number not finite was read since the last call; clears it.
+// The reader asks once per element: such an element is not rebuilt.
+bool TakeXmlNonFinite();
+bool XmlNonFiniteSeen();  // the same, left set
 int XmlDoubleToInt(double value);

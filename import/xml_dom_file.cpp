@@ -1,5 +1,7 @@
 #include "import/xml_dom_file.h"
 
+#include <cmath>
+
 #include "export/model_file.h"
 #include "host/adsdef.h"
 #include "host/dbents.h"
@@ -11,6 +13,23 @@
 namespace {
 constexpr DWORD kDocumentContext = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER |
                                    CLSCTX_REMOTE_SERVER;  // 23
+
+// Finite numbers can still add up beyond the doubles (1e308 + 1e308).
+bool AllFinite(const std::vector<AcDbObjectId>& ids) {
+  for (const AcDbObjectId& id : ids) {
+    AcDbEntity* e = nullptr;
+    if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
+    AcDbExtents extents;
+    const bool known = e->getGeomExtents(extents) == Acad::eOk;
+    e->close();
+    if (!known) continue;
+    const AcGePoint3d& a = extents.minPoint();
+    const AcGePoint3d& b = extents.maxPoint();
+    for (double v : {a.x, a.y, a.z, b.x, b.y, b.z})
+      if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
 
 bool NameIs(const IXMLDOMNodePtr& node, const wchar_t* name) {
   return _wcsicmp(node->GetnodeName(), name) == 0;
@@ -29,7 +48,7 @@ IXMLDOMDocument2Ptr CreateDocument() {
   return IXMLDOMDocument2Ptr(doc, false);
 }
 
-const wchar_t* const kSkipWords[] = {L"名称无法识别", L"墙起点标高高于1000", L"未生成实体"};
+const wchar_t* const kSkipWords[] = {L"名称无法识别", L"墙起点标高高于1000", L"未生成实体", L"数值无效"};
 }  // namespace
 
 void AppendAll(TPickEntSet& to, const TPickEntSet& from) {
@@ -229,21 +248,44 @@ void CXMLDOMFile::ReadCollectionEntities(const IXMLDOMNodePtr& content, double z
   std::vector<int> related;
   for (IXMLDOMNodePtr child = content->GetfirstChild(); child; child = child->GetnextSibling()) {
     if (child->GetnodeType() != MSXML2::NODE_ELEMENT) continue;
+    if (!std::isfinite(z)) {  // the collection's offset would carry into every entity
+      ++skipped_[static_cast<int>(XmlSkipReason::NotFinite)];
+      continue;
+    }
     CString name(child->GetnodeName().str());
+    TakeXmlNonFinite();
     XmlEntityList entities = BuildEntitiesFromXml(builder, name, child, related, z);
     XmlSkipReason reason = XmlSkipReason::NothingBuilt;
     bool noted = builder.TakeSkip(reason);
     bool drawn = builder.TakeDrawn();
+    if (TakeXmlNonFinite()) {  // nothing not finite may reach the drawing
+      ++skipped_[static_cast<int>(XmlSkipReason::NotFinite)];
+      continue;
+    }
     if (entities.empty()) {
       if (!drawn) ++skipped_[static_cast<int>(noted ? reason : XmlSkipReason::NothingBuilt)];
       continue;
     }
     int objectId = -1;
     if (!GetXmlNodeInt(child, L"./Object_ID", objectId)) objectId = -1;
+    // Extents are known once the entities are in the drawing.
+    std::vector<AcDbObjectId> added;
     for (std::unique_ptr<AcDbEntity>& entity : entities) {
       AcDbObjectId id = QrnExport::AddToCurrentSpace(entity.release(), true, false);
-      if (!id.isNull() && objectId != -1) RecordEntity(objectId, id, related);
+      if (!id.isNull()) added.push_back(id);
     }
+    if (!AllFinite(added)) {
+      for (const AcDbObjectId& id : added) {
+        AcDbEntity* e = nullptr;
+        if (acdbOpenObject(e, id, AcDb::kForWrite) != Acad::eOk) continue;
+        e->erase();
+        e->close();
+      }
+      ++skipped_[static_cast<int>(XmlSkipReason::NotFinite)];
+      continue;
+    }
+    if (objectId != -1)
+      for (const AcDbObjectId& id : added) RecordEntity(objectId, id, related);
   }
 }
 

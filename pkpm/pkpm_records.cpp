@@ -48,9 +48,13 @@ TInsertRow& TInsertRow::Int(const wchar_t* column, int64_t value) {
   return *this;
 }
 TInsertRow& TInsertRow::Real(const wchar_t* column, double value) {
-  // printf's spelling of the values that have no digits.
-  if (!std::isfinite(value)) columns.emplace_back(column, Fmt(L"%f", value));
-  else columns.emplace_back(column, ToChars(value, std::chars_format::fixed, 6));
+  // printf's spelling of the values that have no digits; such a row is not written.
+  if (!std::isfinite(value)) {
+    finite = false;
+    columns.emplace_back(column, Fmt(L"%f", value));
+  } else {
+    columns.emplace_back(column, ToChars(value, std::chars_format::fixed, 6));
+  }
   return *this;
 }
 TInsertRow& TInsertRow::Text(const wchar_t* column, const CString& value) {
@@ -292,8 +296,30 @@ TInsertRow STAxisRecord::GetInsertRow() const {
 // ---- sets ----
 
 std::pair<STStoreyRecord*, bool> TPkpmStoreySet::Insert(const STStoreyRecord& record) {
-  return InsertAt(_wtoi(record.Num), record);
+  const int number = _wtoi(record.Num);
+  auto stored = InsertAt(number, record);
+  if (stored.second) {
+    auto [it, added] = m_byId.emplace(record.ID, stored.first);
+    if (!added && _wtoi(it->second->Num) > number) it->second = stored.first;  // the set's order decides
+  }
+  return stored;
 }
+
+STStoreyRecord* TPkpmStoreySet::FindByNumber(int number) {
+  auto it = m_items.find(number);
+  return it == m_items.end() ? nullptr : &it->second;
+}
+
+const STStoreyRecord* TPkpmStoreySet::FindByNumber(int number) const {
+  return const_cast<TPkpmStoreySet*>(this)->FindByNumber(number);
+}
+
+const STStoreyRecord* TPkpmStoreySet::FindById(int64_t id) const {
+  auto it = m_byId.find(id);
+  return it != m_byId.end() && it->second->ID == id ? it->second : nullptr;
+}
+
+const STStoreyRecord* TPkpmStoreySet::First() const { return m_items.empty() ? nullptr : &m_items.begin()->second; }
 
 // ---- the writer ----
 

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "export/entity_writers.h"
 #include "host/acdb.h"
+#include "host/adsdef.h"
 #include "kernel/qzge.h"
 #include "win/cstring.h"
 
@@ -23,6 +25,7 @@ struct TInsertRow {
   explicit TInsertRow(const wchar_t* tableName) : table(tableName) {}
   const wchar_t* table;
   std::vector<std::pair<const wchar_t*, CString>> columns;
+  bool finite = true;  // false once a real value is infinite or not a number
 
   TInsertRow& Int(const wchar_t* column, int64_t value);
   TInsertRow& Real(const wchar_t* column, double value);
@@ -298,10 +301,25 @@ class TPkpmRecordSet : public TPkpmOrderedRecords<CString, R, TPkpmKeyLess> {
   const R* Find(const CString& key) const { return const_cast<TPkpmRecordSet*>(this)->Find(key); }
 };
 
-// The storeys, ordered by floor number (_wtoi of Num).
+// The storeys, ordered by floor number (_wtoi of Num), found by number
+// or by ID without a walk over them all: the fillers look one up per
+// element.
 class TPkpmStoreySet : public TPkpmOrderedRecords<int, PKRECORD::STStoreyRecord, std::less<int>> {
  public:
+  TPkpmStoreySet() = default;
+  TPkpmStoreySet(const TPkpmStoreySet&) = delete;
+  TPkpmStoreySet& operator=(const TPkpmStoreySet&) = delete;
+
   std::pair<PKRECORD::STStoreyRecord*, bool> Insert(const PKRECORD::STStoreyRecord& record);
+  // Null when none; by ID, the first in the set's order with that ID (IDs
+  // are not changed once stored).
+  PKRECORD::STStoreyRecord* FindByNumber(int number);
+  const PKRECORD::STStoreyRecord* FindByNumber(int number) const;
+  const PKRECORD::STStoreyRecord* FindById(int64_t id) const;
+  const PKRECORD::STStoreyRecord* First() const;
+
+ private:
+  std::unordered_map<int64_t, PKRECORD::STStoreyRecord*> m_byId;
 };
 
 // The collected export of one dialog.
@@ -358,17 +376,26 @@ extern TPkpmCounters g_pkpmCounters;
 
 // Runs the insert of every record of one set, in the set's order; the
 // number of inserts the database refused.
+// A record with a number that is not finite is not written (and counted
+// among the refused), the table named.
 template <class Set>
 int WriteRecordSet(const Set& set, CUIISQLiteServer& server) {
-  int refused = 0;
+  int refused = 0, notFinite = 0;
+  const wchar_t* table = nullptr;
   // Every record of a set has the same statement.
   CString statement;
   set.ForEach([&](const PKRECORD::STBaseRecord& record) {
     PKRECORD::TInsertRow row = record.GetInsertRow();
+    table = row.table;
+    if (!row.finite) {
+      ++notFinite;
+      return;
+    }
     if (statement.IsEmpty()) statement = row.Statement();
     if (!server.ExecuteSQL(statement, row.TakeValues())) ++refused;
   });
-  return refused;
+  if (notFinite) acutPrintf(L"\n表 %s 有 %d 条记录的数值无效，未写入。", table, notFinite);
+  return refused + notFinite;
 }
 
 // Writes every record set into a copy of the database `basePath` (the

@@ -1,5 +1,11 @@
 #include "pkpm/pkpm_storeys.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <vector>
+
 #include "common/support.h"
 #include "utility/project.h"
 #include "win/format.h"
@@ -11,26 +17,21 @@ namespace {
 const wchar_t* const kMaterials[] = {L"无",   L"隔墙",     L"铝合金", L"钢筋混凝土", L"钢塑窗", L"金属",   L"砖",
                                      L"石材", L"玻璃门",   L"玻璃幕墙", L"木复合",   L"断桥铝", L"填充墙", L"塑形钢"};
 
-const STStoreyRecord* FirstStorey(const TPkpmExportData& data) {
-  const STStoreyRecord* first = nullptr;
-  data.m_storeys.ForEach([&](const STStoreyRecord& s) {
-    if (!first) first = &s;
-  });
-  return first;
-}
+const STStoreyRecord* FirstStorey(const TPkpmExportData& data) { return data.m_storeys.First(); }
 
 const STStoreyRecord* StoreyById(const TPkpmExportData& data, int64_t storeyId) {
-  const STStoreyRecord* found = nullptr;
-  data.m_storeys.ForEach([&](const STStoreyRecord& s) {
-    if (!found && s.ID == storeyId) found = &s;
-  });
+  const STStoreyRecord* found = data.m_storeys.FindById(storeyId);
   return found ? found : FirstStorey(data);
 }
 
-bool SameFrame(const XFloorData& a, const XFloorData& b) {
-  return TADSGePoint3d(a.ptBase) == TADSGePoint3d(b.ptBase) &&
-         TADSGePoint3d(a.ptCorner2) == TADSGePoint3d(b.ptCorner2) &&
-         TADSGePoint3d(a.ptCorner1) == TADSGePoint3d(b.ptCorner1);
+// Floors of one frame: the same base point and corners, compared exactly.
+using FrameKey = std::array<double, 9>;
+FrameKey KeyOf(const XFloorData& f) {
+  const TADSGePoint3d b(f.ptBase), c2(f.ptCorner2), c1(f.ptCorner1);
+  return {b.x, b.y, b.z, c2.x, c2.y, c2.z, c1.x, c1.y, c1.z};
+}
+bool Comparable(const FrameKey& key) {
+  return std::none_of(key.begin(), key.end(), [](double v) { return std::isnan(v); });
 }
 }  // namespace
 
@@ -70,34 +71,47 @@ bool AddStoreyRecords(TPkpmExportData& data) {
 }
 
 void CalcStoreyElevations(TPkpmExportData& data) {
-  // Floor number -> height of the stored storeys, ascending.
-  std::map<int, double> heights;
-  data.m_storeys.ForEach([&](const STStoreyRecord& s) { heights[_wtoi(s.Num)] = s.Height; });
+  // Storeys go by floor number, ascending: a floor above ground stands on
+  // the heights of floors 1 .. n-1, a basement n below the heights of
+  // n .. -1. Sums run outward from the ground, once over the set.
+  std::vector<STStoreyRecord*> below, above;
   data.m_storeys.ForEach([&](STStoreyRecord& s) {
     const int n = _wtoi(s.Num);
-    double sum = 0.0;
-    for (const auto& [number, height] : heights) {
-      if (n > 0 && number >= 1 && number < n) sum += height;
-      if (n < 0 && number >= n && number <= -1) sum -= height;
-    }
-    s.Elevation = sum;
+    if (n < 0) below.push_back(&s);
+    else above.push_back(&s);
+    s.Elevation = 0.0;
   });
+  double sum = 0.0;
+  for (auto it = below.rbegin(); it != below.rend(); ++it) {  // -1, -2, ...
+    sum -= (*it)->Height;
+    (*it)->Elevation = sum;
+  }
+  sum = 0.0;
+  for (STStoreyRecord* s : above) {  // 0, 1, 2, ...
+    const int n = _wtoi(s->Num);
+    s->Elevation = n > 0 ? sum : 0.0;
+    if (n >= 1) sum += s->Height;
+  }
 }
 
 void AddStdStoreyRecords(TPkpmExportData& data) {
   TDPtrList<XFloorData> floors(true);
   GetFloorData(floors);
   const int count = floors.GetCount();
+  // The floors of each frame, in order: a frame starts a group once, since
+  // its group reaches its last floor.
+  // A frame with a point not a number is the same as none (as == has it).
+  std::map<FrameKey, std::vector<int>> byFrame;
+  for (int j = 0; j < count; ++j)
+    if (Comparable(KeyOf(*floors[j]))) byFrame[KeyOf(*floors[j])].push_back(j);
   int i = 0;
   while (i < count) {
-    const XFloorData& start = *floors[i];
-    std::vector<const XFloorData*> group{&start};
-    int last = i;
-    for (int j = i + 1; j < count; ++j)
-      if (SameFrame(start, *floors[j])) {
-        group.push_back(floors[j]);
-        last = j;
-      }
+    const FrameKey key = KeyOf(*floors[i]);
+    const std::vector<int> alone{i};
+    const std::vector<int>& same = Comparable(key) ? byFrame[key] : alone;
+    std::vector<const XFloorData*> group;
+    for (auto it = std::lower_bound(same.begin(), same.end(), i); it != same.end(); ++it) group.push_back(floors[*it]);
+    const int last = same.back();
     if (group.size() >= 2) {
       const CString name = win::Format(L"%d-%d", i + 1, i + static_cast<int>(group.size()));
       for (const XFloorData* f : group) {
@@ -159,22 +173,13 @@ void SetOutlineElevation(const TPkpmExportData& data, QZGePoly2D& outline, int64
 }
 
 int64_t FindStoreyIdByFloorNumber(const TPkpmExportData& data, int number) {
-  const STStoreyRecord* found = nullptr;
-  data.m_storeys.ForEach([&](const STStoreyRecord& s) {
-    if (!found && _wtoi(s.Num) == number) found = &s;
-  });
+  const STStoreyRecord* found = data.m_storeys.FindByNumber(number);
   if (!found) found = FirstStorey(data);
   return found ? found->ID : 0;
 }
 
 void SetStoreyStdStoreyId(TPkpmExportData& data, int number, int64_t stdStoreyId) {
-  bool done = false;
-  data.m_storeys.ForEach([&](STStoreyRecord& s) {
-    if (!done && _wtoi(s.Num) == number) {
-      s.PBStdStoreyID = stdStoreyId;
-      done = true;
-    }
-  });
+  if (STStoreyRecord* s = data.m_storeys.FindByNumber(number)) s->PBStdStoreyID = stdStoreyId;
 }
 
 int64_t GetFirstStoreyListId(const TPkpmExportData& data) {

@@ -221,3 +221,12 @@ TEST_F(XrefCommands, FailedSaveIsSaid) {
 }
 
 }  // namespace
+
+TEST_F(XrefCommands, AReferenceThatIsNoRegularFileIsNotRead) {
+  MakeHost(1, false);
+  fs::remove(folder / "grid.dwg");
+  fs::create_symlink("/dev/zero", folder / "grid.dwg");
+  auto run = Run("TFINDREF\n");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(run.transcript.find("grid.dwg 不是普通文件，未读取。"), std::string::npos) << run.transcript;
+}

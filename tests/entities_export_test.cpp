@@ -2,7 +2,10 @@
 // read through the host.
 #include <gtest/gtest.h>
 
+#include "export/export_config.h"
+
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "entities_support.h"
@@ -302,4 +305,44 @@ TEST(BlockWriters, RotationOfASingleReference) {
   IXMLDOMElementPtr l = x.Content(kCategoryElectrical)->selectSingleNode(L"QRN_BLOCK_LIGHT");
   ASSERT_TRUE(l);
   EXPECT_EQ(TextAt(l, L"RotateAngle"), L"0.524");
+}
+
+TEST(ModelFileText, NumbersNotFiniteAreFoundAsPrintfSpellsThem) {
+  struct Case {
+    const wchar_t* text;
+    bool found;
+  } cases[] = {
+      {L"<a>nan</a>", true},        {L"<a>-nan,0,0</a>", true},  {L"<a>1,inf,2</a>", true},
+      {L"<a>1,2,-inf</a>", true},   {L"<a> nan </a>", true},     {L"<a>1 2 inf 3</a>", true},
+      {L"<a>Info</a>", false},      {L"<a>banana</a>", false},   {L"<a>infinite</a>", false},
+      {L"<a name=\"nano\"/>", false}, {L"<a>1.5,2,3</a>", false}, {L"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HoldsNonFiniteNumber(c.text), c.found) << win::Utf8FromWide(c.text);
+}
+
+TEST(ModelFileText, FloorsWhoseLevelsAreNotFiniteAreLeftOutOfTheFloorTable) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double elevation, height;
+    bool written;
+  } cases[] = {
+      {0, 3000, true}, {inf, 3000, false}, {3000, std::nan(""), false}, {-inf, -inf, false}, {1e308, 1e308, true},
+  };
+  std::vector<ModelFloor> floors;
+  int number = 0;
+  for (const Case& c : cases) {
+    ModelFloor f;
+    f.number = ++number;
+    f.collection = 1;
+    f.elevation = c.elevation;
+    f.height = c.height;
+    floors.push_back(f);
+  }
+  const std::string table = win::Utf8FromWide(std::wstring(XmlFloorTable(floors)));
+  EXPECT_FALSE(HoldsNonFiniteNumber(XmlFloorTable(floors)));
+  number = 0;
+  for (const Case& c : cases) {
+    const std::string num = "> " + std::to_string(++number) + " </Floor_Num>";
+    EXPECT_EQ(table.find(num) != std::string::npos, c.written) << num;
+  }
 }

@@ -4,7 +4,9 @@
 // commands.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <map>
 #include <string>
@@ -142,22 +144,31 @@ TEST_F(Handoffs, ViewerStartsFromTheDialogAndTheCommandLineAndTakesFloorUpdates)
 TEST_F(Handoffs, FloorRangesHeightsAndTheMovedEntities) {
   PlainModelFiles();
   const fs::path floors = profile_.path() / "drives" / "d" / "Floors" / "floors.dwg";
-  auto frames = MakeFloors(floors, {{L"2-5", 3.3}, {L"3层", 1000.0}, {L"5-2", 3000.0}, {L"-1", 3000.0}});
+  auto frames = MakeFloors(floors, {{L"2-5", 3.3},
+                                    {L"3层", 1000.0},
+                                    {L"5-2", 3000.0},
+                                    {L"-1", 3000.0},
+                                    {L"1-2147483647层", 3000.0},
+                                    {L"1-10001层", 3000.0}});
   struct Case {
     std::string frame;
     Strings numbers, elevations, heights;
+    std::string refusal;  // when nothing is written
   } cases[] = {
-      {"2-5", {"2", "3", "4", "5"}, {"0.000", "3300.000", "6600.000", "9900.000"}, Strings(4, "3300.000")},
-      {"3层", {"3"}, {"0.000"}, {"1000.000"}},
-      {"5-2", {}, {}, {}},
-      {"-1", {}, {}, {}},
+      {"2-5", {"2", "3", "4", "5"}, {"0.000", "3300.000", "6600.000", "9900.000"}, Strings(4, "3300.000"), ""},
+      {"3层", {"3"}, {"0.000"}, {"1000.000"}, ""},
+      {"5-2", {}, {}, {}, "无法获取标准层信息!"},
+      {"-1", {}, {}, {}, "无法获取标准层信息!"},
+      // Ranges of more floors than a project file may name.
+      {"1-2147483647层", {}, {}, {}, "楼层范围 1-2147483647层 超过 10000 层，未导出。"},
+      {"1-10001层", {}, {}, {}, "楼层范围 1-10001层 超过 10000 层，未导出。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frame);
     fs::remove(Support() / "floor.qzl");
     HostRun run = Run("TFloor\n#" + frames[c.frame] + "\n", {"/i", floors.string()});
-    if (c.numbers.empty()) {
-      EXPECT_NE(run.transcript.find("无法获取标准层信息!"), std::string::npos) << run.transcript;
+    if (!c.refusal.empty()) {
+      EXPECT_NE(run.transcript.find(c.refusal), std::string::npos) << run.transcript;
       EXPECT_FALSE(fs::exists(Support() / "floor.qzl"));
       continue;
     }
@@ -331,6 +342,35 @@ TEST_F(Handoffs, ProxyGraphicsOnSavesAndOffDoesNot) {
   EXPECT_EQ(Slurp(plan), before);
   Run("Tnvon\nTnvoff\n", {"/i", plan.string()});
   EXPECT_EQ(modeOf(), 2);  // saved by Tnvon; Tnvoff's 3 was not saved
+}
+
+}  // namespace
+
+namespace {
+// Entities whose numbers are not finite stay out of the model file, each said.
+TEST_F(Handoffs, EntitiesWithNumbersNotFiniteAreNotExported) {
+  PlainModelFiles();
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  struct Case {
+    double x0, y0, x1, y1, height;
+  } walls[] = {
+      {0, 0, 6000, 0, 3000},  // the one written
+      {nan, 0, 6000, 0, 3000},
+      {0, 0, 6000, -inf, 3000},
+      {0, 0, 6000, 6000, inf},
+  };
+  sample::FloorDrawing drawing;
+  for (const Case& w : walls) drawing.Wall(w.x0, w.y0, w.x1, w.y1, w.height);
+  const fs::path file = profile_.path() / "drives/d/Floors/walls.dwg";
+  fs::create_directories(file.parent_path());
+  ASSERT_TRUE(drawing.Save(win::WidePath(file.string())));
+  HostRun run = Run("TGetXml\nA\n\nD:/Floors/walls.qzl\n@click 退出\n", {"/i", file.string()});
+  EXPECT_EQ(CountOf(run.transcript, "\nQRN_WALL 对象的数值无效，未导出。"), 3u) << run.transcript;
+  const fs::path out = profile_.path() / "drives/d/Floors/walls.qzl";
+  EXPECT_EQ(XPathTexts(out, "//QRN_WALL/Baseline/Start_point"), Strings{"0.000000,0.000000,0.000000"});
+  const std::string text = Slurp(out);
+  EXPECT_EQ(text.find(">nan"), std::string::npos);
+  EXPECT_EQ(text.find("inf<"), std::string::npos);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ const wchar_t* kWall =
     L"<QRN_WALL name='墙'><Baseline><Start_point a='1'>1.5, -2e3, 0 </Start_point>"
     L"<End_point>1,2</End_point><Bad>1,2,3,</Bad><Words>x,y,z</Words></Baseline>"
     L"<Height><Net_height>  3000.75mm</Net_height></Height><Empty/><Junk>abc</Junk>"
-    L"<Big>1e300</Big><Neg>-1e300</Neg><Inf>inf</Inf><NaN>nan</NaN><Frac>-3000.9</Frac>"
+    L"<Big>1e300</Big><Neg>-1e300</Neg><Inf>inf</Inf><NaN>nan</NaN><Huge>-1e999</Huge><InfPoint>1,-inf,3</InfPoint><Frac>-3000.9</Frac>"
     L"<Mixed>a<b>1</b>c</Mixed>"
     L"<Link_WALL><Link_ID>1000</Link_ID><Link_ID>2000x</Link_ID><Link_ID>y</Link_ID>"
     L"<Link_ID>99999999999</Link_ID></Link_WALL><NoLinks/></QRN_WALL>";
@@ -78,11 +78,25 @@ TEST(XmlAccess, Numbers) {
     EXPECT_DOUBLE_EQ(d, c.asDouble);
     EXPECT_EQ(i, c.asInt);
   }
-  int i = 7;
-  EXPECT_TRUE(GetXmlNodeInt(wall, L"./Inf", i));
-  EXPECT_EQ(i, INT_MAX);
-  EXPECT_TRUE(GetXmlNodeInt(wall, L"./NaN", i));
-  EXPECT_EQ(i, 0);
+  EXPECT_FALSE(TakeXmlNonFinite());
+  // Numbers not finite read as 0 and are noted, each until asked.
+  for (const wchar_t* path : {L"./Inf", L"./NaN", L"./Huge"}) {
+    SCOPED_TRACE(path);
+    int i = 7;
+    double d = 7.0;
+    AcGePoint3d p(7, 7, 7);
+    EXPECT_TRUE(GetXmlNodeInt(wall, path, i));
+    EXPECT_EQ(i, 0);
+    EXPECT_TRUE(TakeXmlNonFinite());
+    EXPECT_FALSE(TakeXmlNonFinite());
+    EXPECT_TRUE(GetXmlNodeDouble(wall, path, d));
+    EXPECT_EQ(d, 0.0);
+    EXPECT_TRUE(TakeXmlNonFinite());
+  }
+  AcGePoint3d p;
+  EXPECT_TRUE(GetXmlNodeXYZ(wall, L"./InfPoint", p));
+  EXPECT_TRUE(p.isEqualTo(AcGePoint3d(1, 0, 3)));
+  EXPECT_TRUE(TakeXmlNonFinite());
   EXPECT_EQ(XmlDoubleToInt(-std::numeric_limits<double>::infinity()), INT_MIN);
   EXPECT_EQ(XmlDoubleToInt(2147483646.9), 2147483646);
 }

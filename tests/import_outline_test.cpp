@@ -4,6 +4,7 @@
 
 #include "host/dbsymtb.h"
 #include "import/arch_builder.h"
+#include "import/xml_access.h"
 #include "import_fixture.h"
 #include "kernel/dbarch.h"
 #include "kernel/dbconfig.h"
@@ -226,10 +227,12 @@ TEST_F(Kinds, FlatRoofsArcsAndTooFewNodes) {
   }
   EXPECT_EQ(arcEdges, 6);
 
-  // An arc of no number is passed over like an unknown curve: two lines are left.
+  // An arc of no number: noted, so that the reader passes the roof over.
   std::wstring nan = arc;
   nan.replace(nan.find(L"<Radius>10"), 10, L"<Radius>nan");
-  EXPECT_TRUE(Build(L"QRN_SLOPEROOF", nan).empty());
+  TakeXmlNonFinite();
+  Build(L"QRN_SLOPEROOF", nan);
+  EXPECT_TRUE(TakeXmlNonFinite());
 }
 
 TEST_F(Kinds, SlabOutlineNormalAndLayerByName) {

@@ -3,6 +3,9 @@
 // look-ups, from project files.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -233,6 +236,50 @@ TEST_F(PkpmRecords, WriterReplacesTheTargetOnlyWithAWholeDatabase) {
                                 win::WideFromUtf8(base.string()).c_str()));
   EXPECT_EQ(Query(target, "select count(*) from PBMaterials"), Rows{"14"});
   EXPECT_EQ(Query(base, "select count(*) from PBMaterials"), Rows{"0"});
+}
+
+TEST_F(PkpmRecords, RecordsWithNumbersNotFiniteAreNotWritten) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  struct Case {
+    TADSGePoint3d end;
+    double height;
+    bool written;
+  } cases[] = {
+      {{6000, 0, 0}, 3000, true},
+      {{inf, 0, 0}, 3000, false},
+      {{6000, -inf, 0}, 3000, false},
+      {{6000, 0, nan}, 3000, false},
+      {{6000, 0, 0}, nan, false},
+      {{1e308, 0, 0}, 3000, true},
+  };
+  const fs::path db = MakeTemplate(Db("finite.db"));
+  TPkpmExportData data;
+  int64_t id = 0, kept = 0;
+  for (const Case& c : cases) {
+    STWallRecord w;
+    w.SourceId = Id(0x100 + static_cast<uint64_t>(id));
+    w.ID = id++;
+    w.EndPoint = c.end;
+    w.Height = c.height;
+    data.m_walls.Insert(w);
+    kept += c.written;
+  }
+  STStoreyRecord s;
+  s.ID = 0;
+  s.Num = L"1";
+  s.Height = inf;
+  data.m_storeys.Insert(s);
+  ASSERT_TRUE(WritePkpmDatabase(data, win::WideFromUtf8(db.string()).c_str()));
+  const std::string out = win::Utf8FromWide(console.out);
+  EXPECT_NE(out.find("\n表 PBWall 有 4 条记录的数值无效，未写入。"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n表 PBStorey 有 1 条记录的数值无效，未写入。"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n有 5 条记录未能写入数据库。"), std::string::npos) << out;
+  EXPECT_EQ(Query(db, "select count(*) from PBWall"), Rows{std::to_string(kept)});
+  EXPECT_EQ(Query(db, "select count(*) from PBStorey"), Rows{"0"});
+  // sqlite reads what was written as numbers, none of them "nan" or "inf".
+  EXPECT_EQ(Query(db, "select count(*) from PBWall where lower(EndPointX || EndPointY || EndPointZ || Height) like "
+                      "'%nan%' or lower(EndPointX || EndPointY || EndPointZ || Height) like '%inf%'"),
+            Rows{"0"});
 }
 
 TEST_F(PkpmRecords, WriterKeepsTheRowsTheDatabaseTakesAndSaysWhatItRefused) {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "support/host_run.h"
 #include "win/afx.h"
 #include "win/file.h"
@@ -80,6 +82,58 @@ TEST(WinFile, TextModeWritesGbkWithCrLfAndReadsBack) {
   ASSERT_TRUE(f.ReadString(line));
   EXPECT_EQ(line, L"二");
   EXPECT_FALSE(f.ReadString(line));
+}
+
+TEST(WinFile, ReadsOnlyRegularFilesUpToTheLimit) {
+  qztest::TempProfile profile;
+  win::SetProfileFolder(profile.path().string());
+  namespace fs = std::filesystem;
+  const fs::path d = profile.path() / "drives/c/r";
+  fs::create_directories(d / "folder");
+  profile.WriteFile("drives/c/r/exact", std::string(1 << 20, 'x'));
+  profile.WriteFile("drives/c/r/over", std::string((1 << 20) + 1, 'x'));
+  profile.WriteFile("drives/c/r/empty", "");
+  fs::create_symlink("/dev/zero", d / "zero");
+  fs::create_symlink("exact", d / "link");
+  ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    const char* settings;  // the [Kernel] lines of settings.ini; null: none
+    bool read;
+    size_t size;
+    const wchar_t* why;  // what the refusal says, in part
+  } cases[] = {
+      {"exact", "MaxFileMB=1", true, 1 << 20, L""},
+      {"link", "MaxFileMB=1", true, 1 << 20, L""},  // a link to a regular file
+      {"over", "MaxFileMB=1", false, 0, L"超过 1 MB 的读取上限(settings.ini [Kernel] MaxFileMB)"},
+      {"over", "MaxFileMB=2", true, (1 << 20) + 1, L""},
+      {"over", nullptr, true, (1 << 20) + 1, L""},  // 512 MB by default
+      {"over", "MaxFileMB=0", true, (1 << 20) + 1, L""},
+      {"over", "MaxFileMB=many", true, (1 << 20) + 1, L""},
+      {"empty", "MaxFileMB=1", true, 0, L""},
+      {"zero", nullptr, false, 0, L"不是普通文件"},
+      {"fifo", nullptr, false, 0, L"不是普通文件"},  // no writer: must not wait
+      {"folder", nullptr, false, 0, L"不是普通文件"},
+      {"missing", nullptr, false, 0, L""},
+  };
+  const std::string kept = profile.ReadFile("settings.ini");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + (c.settings ? c.settings : "-"));
+    std::string settings = kept;
+    if (c.settings) settings.replace(settings.find("[Kernel]\n"), 9, std::string("[Kernel]\n") + c.settings + "\n");
+    profile.WriteFile("settings.ini", settings);
+    std::string bytes = "kept";
+    std::wstring why = L"x";
+    const std::wstring path = L"C:\\r\\" + win::WideFromUtf8(c.name);
+    EXPECT_EQ(win::ReadFileBytes(path, bytes, &why), c.read);
+    if (c.read) EXPECT_EQ(bytes.size(), c.size);
+    if (!c.read) EXPECT_EQ(bytes, "kept");
+    if (*c.why) EXPECT_NE(why.find(c.why), std::wstring::npos) << win::Utf8FromWide(why);
+    if (!*c.why) EXPECT_EQ(why, L"");
+    // Files opened for reading line by line follow the same rules.
+    CStdioFile f;
+    EXPECT_EQ(f.Open(path.c_str(), CFile::modeRead | CFile::typeText) != FALSE, c.read);
+  }
 }
 
 TEST(WinPath, MapsWindowsPathsIntoTheProfile) {

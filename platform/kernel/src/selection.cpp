@@ -57,6 +57,9 @@ std::vector<AcDbObjectId> LayoutEntities(AcDbDatabase* db) {
   return out;
 }
 
+// Past this many handles made during a gathering, its end walks the layouts.
+constexpr uint64_t kLongestHandleWalk = 1u << 20;
+
 // Begin marks of the gatherings in progress: the database and the first
 // handle that was free when each began.
 struct Gathering {
@@ -158,9 +161,26 @@ void TPickEntSet::IncludeEnd() {
   all.erase(it);
   if (!AcDbDatabase::isLive(g.db)) return;
   // Handles are handed out in increasing order: what a layout holds from
-  // the first free handle on was appended since IncludeBegin.
-  for (const AcDbObjectId& id : LayoutEntities(g.db))
-    if (id.value() >= g.firstHandle) Append(id);
+  // the first free handle on was appended since IncludeBegin. Looking at
+  // the handles handed out since costs what was made, not what the
+  // drawing holds (the PKPM export gathers each of thousands of floors).
+  const uint64_t end = g.db->handseed();
+  if (end < g.firstHandle || end - g.firstHandle > kLongestHandleWalk) {
+    for (const AcDbObjectId& id : LayoutEntities(g.db))
+      if (id.value() >= g.firstHandle) Append(id);
+    return;
+  }
+  const AcDbObjectId spaces[] = {g.db->modelSpaceId(), g.db->paperSpaceId()};
+  std::vector<AcDbObjectId> found[2];
+  for (uint64_t h = g.firstHandle; h < end; ++h) {
+    AcDbObject* o = g.db->objectAt(h);
+    if (!o || o->isErased() || !AcDbEntity::cast(o)) continue;
+    const AcDbObjectId owner = o->ownerId();
+    for (int i = 0; i < 2; ++i)
+      if (owner == spaces[i]) found[i].push_back(o->objectId());
+  }
+  for (const auto& ids : found)  // model space first, as the layouts are walked
+    for (const AcDbObjectId& id : ids) Append(id);
 }
 
 bool TPickEntSet::GetExtend(AcGePoint3d& minPoint, AcGePoint3d& maxPoint) const {

@@ -23,8 +23,10 @@ BOOL CFile::Open(const wchar_t* fileName, UINT flags, CFileException* error) {
   std::string path = win::MapPath(fileName ? fileName : L"");
   // A folder is no file, as on Windows.
   const bool folder = win::IsDirectory(fileName ? fileName : L"");
+  // Reads take regular files of bounded size only (a FIFO would block the open).
+  const bool refused = !folder && mode[0] == 'r' && mode[1] == 'b' && !mode[2] && !win::IsReadableFile(fileName);
   const bool replace = create && !noTruncate && (flags & (modeWrite | modeReadWrite));
-  if (folder) {
+  if (folder || refused) {
     fp_ = nullptr;
     errno = EACCES;
   } else if (replace) {

@@ -48,6 +48,10 @@ struct Tree {
   xmlXPathContextPtr xpath = nullptr;
   std::unordered_map<std::string, xmlXPathCompExprPtr> compiled;
   std::unordered_map<std::wstring, ShortPath> shortPaths;
+  // Element children by name, for parents with many children (a room's
+  // thousands of Point_k): a lookup then does not walk them all. The
+  // names are the nodes' own, which live as long as the tree.
+  std::unordered_map<xmlNodePtr, std::unordered_map<std::string_view, std::vector<xmlNodePtr>>> childIndex;
 
   Tree() : doc(xmlNewDoc(BAD_CAST "1.0")) {}
   explicit Tree(xmlDocPtr d) : doc(d) {}
@@ -278,7 +282,8 @@ bool ParseShortPath(const std::string& expr, detail::ShortPath& path) {
 
 // Walks a short path: elements without a namespace, in document order, as
 // the XPath engine gives them. Names are compared as the tree's interned
-// strings.
+// strings when it keeps a dictionary, else as texts (a parsed tree keeps
+// none: its names are copied per node).
 void InternShortPath(Tree& tree, detail::ShortPath& path) {
   for (const std::string& n : path.names) {
     const xmlChar* name = BAD_CAST n.c_str();
@@ -289,6 +294,11 @@ void InternShortPath(Tree& tree, detail::ShortPath& path) {
     path.interned.push_back(name);
   }
 }
+
+// Paths kept parsed per tree: the builders' few hundred, not every Point_k.
+constexpr size_t kCachedPaths = 4096;
+// Parents with more element children than this are indexed on their first walk.
+constexpr size_t kIndexedChildren = 64;
 
 void WalkShortPath(Tree& tree, xmlNodePtr context, const detail::ShortPath& path, std::vector<void*>& out) {
   if (path.absent) return;
@@ -302,9 +312,22 @@ void WalkShortPath(Tree& tree, xmlNodePtr context, const detail::ShortPath& path
     std::vector<xmlNodePtr> current{context}, next;
     for (const xmlChar* name : names) {
       next.clear();
-      for (xmlNodePtr n : current)
-        for (xmlNodePtr c = n->children; c; c = c->next)
+      for (xmlNodePtr n : current) {
+        auto indexed = tree.childIndex.find(n);
+        if (indexed != tree.childIndex.end()) {
+          auto hit = indexed->second.find(std::string_view(reinterpret_cast<const char*>(name)));
+          if (hit != indexed->second.end()) next.insert(next.end(), hit->second.begin(), hit->second.end());
+          continue;
+        }
+        size_t children = 0;
+        for (xmlNodePtr c = n->children; c; c = c->next, ++children)
           if (matches(c, name)) next.push_back(c);
+        if (children > kIndexedChildren) {
+          auto& index = tree.childIndex[n];
+          for (xmlNodePtr c = n->children; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE && !c->ns) index[reinterpret_cast<const char*>(c->name)].push_back(c);
+        }
+      }
       current.swap(next);
     }
     out.assign(current.begin(), current.end());
@@ -340,15 +363,22 @@ void WalkShortPath(Tree& tree, xmlNodePtr context, const detail::ShortPath& path
 
 std::vector<void*> Select(Tree& tree, xmlNodePtr context, const _bstr_t& expression) {
   auto known = tree.shortPaths.find(expression.str());
-  if (known == tree.shortPaths.end()) {
-    detail::ShortPath path;
-    path.usable = ParseShortPath(Utf8(expression), path);
-    if (path.usable) InternShortPath(tree, path);
-    known = tree.shortPaths.emplace(expression.str(), std::move(path)).first;
+  detail::ShortPath once;  // past the cache's size: parsed for this call only
+  const detail::ShortPath* path = nullptr;
+  if (known != tree.shortPaths.end()) {
+    path = &known->second;
+  } else {
+    once.usable = ParseShortPath(Utf8(expression), once);
+    if (once.usable) InternShortPath(tree, once);
+    if (tree.shortPaths.size() < kCachedPaths) {
+      path = &tree.shortPaths.emplace(expression.str(), std::move(once)).first->second;
+    } else {
+      path = &once;
+    }
   }
-  if (known->second.usable) {
+  if (path->usable) {
     std::vector<void*> nodes;
-    WalkShortPath(tree, context, known->second, nodes);
+    WalkShortPath(tree, context, *path, nodes);
     return nodes;
   }
   InitLibrary();
@@ -459,6 +489,7 @@ void IXMLDOMNode::Puttext(const _bstr_t& text) {
         xmlNodeSetContent(n->children, BAD_CAST value.c_str());  // literal for a text node
         return;
       }
+      tree_->childIndex.erase(n);
       while (xmlNodePtr c = n->children) {
         xmlUnlinkNode(c);
         tree_->orphans.push_back(c);
@@ -621,7 +652,9 @@ bool IXMLDOMDocument::Parse(const std::string& bytes, bool fromText, const std::
   ctxt->_private = &state;
   ctxt->sax->internalSubset = RejectDtd;
   // No network, no entity substitution, no DTD loading.
-  int options = XML_PARSE_NONET | (fromText ? XML_PARSE_IGNORE_ENC : 0);
+  // Names copied per node, not shared through the parser's dictionary:
+  // its lookups slow down past some ten thousand distinct names.
+  int options = XML_PARSE_NONET | XML_PARSE_NODICT | (fromText ? XML_PARSE_IGNORE_ENC : 0);
   std::string urlBytes = win::Utf8FromWide(url);
   xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
                                     urlBytes.empty() ? nullptr : urlBytes.c_str(), fromText ? "UTF-8" : nullptr,
@@ -662,11 +695,12 @@ VARIANT_BOOL IXMLDOMDocument::load(const _variant_t& source) {
   if (const std::string* bytes = source.GetBytes()) return Parse(*bytes, false, L"") ? VARIANT_TRUE : VARIANT_FALSE;
   std::wstring path = source.ToString().str();
   std::string bytes;
-  if (path.empty() || !win::ReadFileBytes(path, bytes)) {
+  std::wstring why;
+  if (path.empty() || !win::ReadFileBytes(path, bytes, &why)) {
     tree_ = std::make_shared<Tree>();
     node_ = tree_->doc;
     errorCode_ = static_cast<LONG>(0x800C0005u);
-    errorReason_ = L"系统找不到指定的文件。";
+    errorReason_ = why.empty() ? L"系统找不到指定的文件。" : why;
     errorUrl_ = path;
     errorLine_ = errorLinepos_ = 0;
     return VARIANT_FALSE;

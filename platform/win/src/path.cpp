@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cwchar>
+#include <mutex>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +17,8 @@
 #include <vector>
 
 #include "win/safewrite.h"
+#include "win/console.h"
+#include "win/profile.h"
 #include "win/wstr.h"
 
 namespace win {
@@ -25,6 +30,82 @@ std::string& ProfileStore() {
     return std::string(env ? env : ".");
   }();
   return folder;
+}
+
+enum class ReadFault { None, Missing, NotRegular, TooLarge };
+
+// A regular file's bytes, at most `limit` of them. Opened without blocking
+// so that a FIFO does not wait for a writer; what the open file is decides.
+ReadFault ReadRegularFile(const std::string& p, size_t limit, std::string& bytes) {
+  const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return ReadFault::Missing;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return ReadFault::NotRegular;
+  }
+  if (static_cast<unsigned long long>(st.st_size) > limit) {
+    ::close(fd);
+    return ReadFault::TooLarge;
+  }
+  std::string out;
+  out.reserve(static_cast<size_t>(st.st_size));
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return ReadFault::Missing;
+    }
+    if (n == 0) break;
+    if (out.size() + static_cast<size_t>(n) > limit) {  // it grew while read
+      ::close(fd);
+      return ReadFault::TooLarge;
+    }
+    out.append(chunk, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  bytes = std::move(out);
+  return ReadFault::None;
+}
+
+constexpr size_t kDefaultReadLimitMB = 512;
+constexpr size_t kSettingsLimit = 1 << 20;
+
+// settings.ini [Kernel] MaxFileMB of the profile (512 when absent or not
+// a positive number); read here, not through the profile functions, which
+// read through ReadFileBytes themselves. Looked at again when the file
+// changes.
+size_t ReadLimitBytes() {
+  static std::mutex lock;
+  static std::string knownPath;
+  static struct timespec knownTime = {};
+  static off_t knownSize = -1;
+  static size_t known = kDefaultReadLimitMB << 20;
+  const std::string settings = ProfileStore() + "/settings.ini";
+  std::lock_guard<std::mutex> hold(lock);
+  struct stat st;
+  if (::stat(settings.c_str(), &st) != 0) {
+    knownPath.clear();
+    return kDefaultReadLimitMB << 20;
+  }
+  if (settings == knownPath && st.st_mtim.tv_sec == knownTime.tv_sec && st.st_mtim.tv_nsec == knownTime.tv_nsec &&
+      st.st_size == knownSize)
+    return known;
+  knownPath = settings;
+  knownTime = st.st_mtim;
+  knownSize = st.st_size;
+  known = kDefaultReadLimitMB << 20;
+  std::string bytes;
+  if (ReadRegularFile(settings, kSettingsLimit, bytes) != ReadFault::None) return known;
+  for (const IniEntry& e : ParseIni(DecodeTextFile(bytes))) {
+    if (CompareNoCase(e.section, L"Kernel") != 0 || CompareNoCase(e.key, L"MaxFileMB") != 0) continue;
+    const long long mb = std::wcstoll(e.value.c_str(), nullptr, 10);
+    if (mb > 0 && mb <= (1LL << 20)) known = static_cast<size_t>(mb) << 20;
+    break;
+  }
+  return known;
 }
 
 bool Exists(const std::string& p) {
@@ -116,12 +197,44 @@ bool IsDirectory(std::wstring_view path) {
 std::wstring WidePath(const std::string& linuxPath) { return WideFromUtf8(linuxPath); }
 
 bool ReadFileBytes(std::wstring_view path, std::string& bytes) {
-  std::ifstream in(MapPath(path), std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  bytes = ss.str();
-  return !in.bad();
+  std::wstring why;
+  if (ReadFileBytes(path, bytes, &why)) return true;
+  if (!why.empty()) Console().Write(L"\n" + why);
+  return false;
+}
+
+bool IsReadableFile(std::wstring_view path) {
+  const std::string p = MapPath(path);
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) return true;
+  const size_t limit = ReadLimitBytes();
+  std::wstring why;
+  if (!S_ISREG(st.st_mode)) why = L"文件 " + std::wstring(path) + L" 不是普通文件，未读取。";
+  else if (static_cast<unsigned long long>(st.st_size) > limit)
+    why = L"文件 " + std::wstring(path) + L" 超过 " + std::to_wstring(limit >> 20) +
+          L" MB 的读取上限(settings.ini [Kernel] MaxFileMB)，未读取。";
+  if (why.empty()) return true;
+  Console().Write(L"\n" + why);
+  return false;
+}
+
+bool ReadFileBytes(std::wstring_view path, std::string& bytes, std::wstring* why) {
+  if (why) why->clear();
+  const size_t limit = ReadLimitBytes();
+  switch (ReadRegularFile(MapPath(path), limit, bytes)) {
+    case ReadFault::None:
+      return true;
+    case ReadFault::NotRegular:
+      if (why) *why = L"文件 " + std::wstring(path) + L" 不是普通文件，未读取。";
+      return false;
+    case ReadFault::TooLarge:
+      if (why)
+        *why = L"文件 " + std::wstring(path) + L" 超过 " + std::to_wstring(limit >> 20) +
+               L" MB 的读取上限(settings.ini [Kernel] MaxFileMB)，未读取。";
+      return false;
+    default:
+      return false;
+  }
 }
 
 bool WriteFileBytes(std::wstring_view path, std::string_view bytes) { return ReplaceFileBytes(path, bytes); }

@@ -18,8 +18,15 @@ bool FileExists(std::wstring_view path);
 bool IsDirectory(std::wstring_view path);
 // Wide path of a Linux path, as the module sees it.
 std::wstring WidePath(const std::string& linuxPath);
-// Reads / writes a whole file as bytes; false on failure.
+// Reads / writes a whole file as bytes; false on failure. Only regular
+// files are read, and only up to settings.ini [Kernel] MaxFileMB (512 MB
+// by default): a refusal is said on the console, or given in `why` (empty
+// for a file that is missing or unreadable).
 bool ReadFileBytes(std::wstring_view path, std::string& bytes);
+bool ReadFileBytes(std::wstring_view path, std::string& bytes, std::wstring* why);
+// Whether a file that exists may be read by those rules (a refusal is
+// said on the console); true for a missing file, whose open fails anyway.
+bool IsReadableFile(std::wstring_view path);
 bool WriteFileBytes(std::wstring_view path, std::string_view bytes);
 }  // namespace win
 
