@@ -307,6 +307,33 @@ TEST(BlockWriters, RotationOfASingleReference) {
   EXPECT_EQ(TextAt(l, L"RotateAngle"), L"0.524");
 }
 
+// Entities whose numbers are not finite stay out of the model file, each
+// said (drawings holding them are refused when read, so they can only come
+// from code).
+TEST(EntityWriters, EntitiesWithNumbersNotFiniteAreNotExported) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  struct Case {
+    double x0, y0, x1, y1, height;
+  } walls[] = {
+      {0, 0, 6000, 0, 3000},  // the one written
+      {nan, 0, 6000, 0, 3000},
+      {0, 0, 6000, -inf, 3000},
+      {0, 0, 6000, 6000, inf},
+  };
+  Drawing d;
+  for (const Case& w : walls) d.Add(NewWall({w.x0, w.y0}, {w.x1, w.y1}, w.height));
+  CapturedConsole console;
+  Export x;
+  WriteAll(x, d.db());
+  auto written = x.Content(kCategoryArchitecture)->selectNodes(L"QRN_WALL");
+  ASSERT_EQ(written->Getlength(), 1);
+  EXPECT_EQ(TextAt(IXMLDOMElementPtr(written->Getitem(0)), L"Baseline/Start_point"), L"0.000000,0.000000,0.000000");
+  EXPECT_FALSE(HoldsNonFiniteNumber(x.buffers.Get(kCategoryArchitecture)));
+  size_t said = 0;
+  for (size_t at = 0; (at = console.Text().find(L"\nQRN_WALL 对象的数值无效，未导出。", at)) != std::wstring::npos; ++at) ++said;
+  EXPECT_EQ(said, 3u) << win::Utf8FromWide(console.Text());
+}
+
 TEST(ModelFileText, NumbersNotFiniteAreFoundAsPrintfSpellsThem) {
   struct Case {
     const wchar_t* text;

@@ -346,31 +346,3 @@ TEST_F(Handoffs, ProxyGraphicsOnSavesAndOffDoesNot) {
 
 }  // namespace
 
-namespace {
-// Entities whose numbers are not finite stay out of the model file, each said.
-TEST_F(Handoffs, EntitiesWithNumbersNotFiniteAreNotExported) {
-  PlainModelFiles();
-  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
-  struct Case {
-    double x0, y0, x1, y1, height;
-  } walls[] = {
-      {0, 0, 6000, 0, 3000},  // the one written
-      {nan, 0, 6000, 0, 3000},
-      {0, 0, 6000, -inf, 3000},
-      {0, 0, 6000, 6000, inf},
-  };
-  sample::FloorDrawing drawing;
-  for (const Case& w : walls) drawing.Wall(w.x0, w.y0, w.x1, w.y1, w.height);
-  const fs::path file = profile_.path() / "drives/d/Floors/walls.dwg";
-  fs::create_directories(file.parent_path());
-  ASSERT_TRUE(drawing.Save(win::WidePath(file.string())));
-  HostRun run = Run("TGetXml\nA\n\nD:/Floors/walls.qzl\n@click 退出\n", {"/i", file.string()});
-  EXPECT_EQ(CountOf(run.transcript, "\nQRN_WALL 对象的数值无效，未导出。"), 3u) << run.transcript;
-  const fs::path out = profile_.path() / "drives/d/Floors/walls.qzl";
-  EXPECT_EQ(XPathTexts(out, "//QRN_WALL/Baseline/Start_point"), Strings{"0.000000,0.000000,0.000000"});
-  const std::string text = Slurp(out);
-  EXPECT_EQ(text.find(">nan"), std::string::npos);
-  EXPECT_EQ(text.find("inf<"), std::string::npos);
-}
-
-}  // namespace
