@@ -3,6 +3,11 @@
 // tables' name lookup.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -227,6 +232,32 @@ TEST(DxfText, NonFiniteNumbersAreNotRead) {
     EXPECT_NE(db.readDxfText(Drawing("", std::string("0\nLINE\n8\n0\n10\n") + v + "\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n")),
               Acad::eOk)
         << v;
+  }
+}
+
+// A drawing holding a number that is not finite is not saved (it would not
+// open again): the file on disk stays as it was.
+TEST(DxfText, DrawingsWithNumbersNotFiniteAreNotSaved) {
+  const std::string folder = ::testing::TempDir() + "dxf-not-finite";
+  std::filesystem::create_directories(folder);
+  const std::wstring file = win::WideFromUtf8(folder + "/kept.dwg");
+  for (double v : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+    {
+      AcDbDatabase good(true, true);
+      ASSERT_EQ(good.saveAs(file.c_str()), Acad::eOk);
+    }
+    std::ifstream in0(win::Utf8FromWide(file), std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in0)), {});
+    AcDbDatabase db(true, true);
+    AcDbBlockTableRecord* ms = nullptr;
+    acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite);
+    auto* line = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, v, 0));
+    ms->appendAcDbEntity(line);
+    line->close();
+    ms->close();
+    EXPECT_NE(db.saveAs(file.c_str()), Acad::eOk) << v;
+    std::ifstream in(win::Utf8FromWide(file), std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), before) << v;
   }
 }
 

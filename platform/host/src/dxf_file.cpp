@@ -11,6 +11,7 @@
 #include "host/dbpoly2d.h"
 #include "db_internal.h"
 #include "host/dbents.h"
+#include "host/adsdef.h"
 #include "host/dbsymtb.h"
 #include "win/format.h"
 #include "win/path.h"
@@ -115,11 +116,18 @@ class DxfWriter : public AcDbDxfFiler {
       case DxfKind::kString:
       case DxfKind::kBinary: line(g.code, EncodeText(g.text, db_->codePage_)); break;
       case DxfKind::kHandle:
-        if (g.code == 5 || g.code == 105) topHandle_ = std::max(topHandle_, static_cast<uint64_t>(g.integer));
+        if (g.code == 5 || g.code == 105) {
+          topHandle_ = std::max(topHandle_, static_cast<uint64_t>(g.integer));
+          current_ = static_cast<uint64_t>(g.integer);
+        }
         line(g.code, win::Utf8FromWide(AcDbHandle(static_cast<uint64_t>(g.integer)).text()));
         break;
-      case DxfKind::kReal: line(g.code, FormatReal(g.real[0])); break;
+      case DxfKind::kReal:
+        Check(g.real[0]);
+        line(g.code, FormatReal(g.real[0]));
+        break;
       case DxfKind::kPoint:
+        for (int i = 0; i < (g.flat ? 2 : 3); ++i) Check(g.real[i]);
         line(g.code, FormatReal(g.real[0]));
         line(g.code + 10, FormatReal(g.real[1]));
         if (!g.flat) line(g.code + 20, FormatReal(g.real[2]));
@@ -128,6 +136,10 @@ class DxfWriter : public AcDbDxfFiler {
     }
     return Acad::eOk;
   }
+
+  // Handles of the records holding a number that is not finite: a file
+  // with one would not read back.
+  const std::vector<uint64_t>& notFinite() const { return notFinite_; }
 
   std::string run() {
     const AcDbDatabase& d = *db_;
@@ -353,6 +365,12 @@ class DxfWriter : public AcDbDxfFiler {
   AcDbDatabase* db_;
   std::ostringstream out_;
   uint64_t topHandle_ = 0;  // of the records written
+  uint64_t current_ = 0;    // the record being written
+  std::vector<uint64_t> notFinite_;
+
+  void Check(double v) {
+    if (!std::isfinite(v) && (notFinite_.empty() || notFinite_.back() != current_)) notFinite_.push_back(current_);
+  }
 };
 
 std::string AcDbDatabase::dxfText() const { return DxfWriter(this).run(); }
@@ -375,7 +393,14 @@ Acad::ErrorStatus AcDbDatabase::saveAs(const wchar_t* fileName) {
     else delete r;
     DbAccess::setWriter(apps, w);
   }
-  std::string text = dxfText();
+  DxfWriter writer(this);
+  std::string text = writer.run();
+  if (!writer.notFinite().empty()) {
+    // Saved, the drawing would not open again: the file on disk stays.
+    for (uint64_t h : writer.notFinite())
+      acutPrintf(L"\n对象 %s 的数值无效(不是有限数)，图形未保存。", AcDbHandle(h).text().c_str());
+    return Acad::eInvalidInput;
+  }
   if (!win::WriteFileBytes(fileName, text)) return Acad::eFileAccessErr;
   filename_ = fileName;
   return Acad::eOk;
