@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "host/dbents.h"
 #include "host/dbsymtb.h"
@@ -36,6 +37,44 @@ TEST(DrawingHostile, BlocksTheTableRefusesAreDropped) {
     table->close();
     AcDbDatabase back(false, true);
     EXPECT_EQ(back.readDxfText(db.dxfText()), Acad::eOk) << c.name;
+  }
+}
+
+// Justifications beyond the enumeration read as the default ones, and the
+// drawing is saved without them.
+TEST(DrawingHostile, TextJustificationsOutOfRangeAreDefault) {
+  const struct {
+    const char* name;
+    const char* groups;  // after the insertion point
+    AcDb::TextHorzMode horizontal;
+    AcDb::TextVertMode vertical;
+  } cases[] = {
+      {"horizontal 65", "72\n65\n", AcDb::kTextLeft, AcDb::kTextBase},
+      {"horizontal -1, vertical 9", "72\n-1\n73\n9\n", AcDb::kTextLeft, AcDb::kTextBase},
+      {"in range", "72\n4\n73\n2\n", AcDb::kTextMid, AcDb::kTextVertMid},
+  };
+  for (const auto& c : cases) {
+    AcDbDatabase db(false, true);
+    const std::string text = std::string("0\nSECTION\n2\nENTITIES\n0\nTEXT\n5\n1F\n8\n0\n10\n1\n20\n2\n30\n0\n40\n2.5\n1\nabc\n") +
+                             c.groups + "11\n1\n21\n2\n31\n0\n0\nENDSEC\n0\nEOF\n";
+    ASSERT_EQ(db.readDxfText(text), Acad::eOk) << c.name;
+    for (AcDbDatabase* read : {&db, static_cast<AcDbDatabase*>(nullptr)}) {
+      AcDbDatabase back(false, true);
+      if (!read) {
+        ASSERT_EQ(back.readDxfText(db.dxfText()), Acad::eOk) << c.name;
+        read = &back;
+      }
+      AcDbBlockTableRecord* space = nullptr;
+      ASSERT_EQ(acdbOpenObject(space, read->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+      std::vector<AcDbObjectId> ids = space->entityIds();
+      space->close();
+      ASSERT_EQ(ids.size(), 1u) << c.name;
+      AcDbText* t = nullptr;
+      ASSERT_EQ(acdbOpenObject(t, ids[0], AcDb::kForRead), Acad::eOk) << c.name;
+      EXPECT_EQ(t->horizontalMode(), c.horizontal) << c.name;
+      EXPECT_EQ(t->verticalMode(), c.vertical) << c.name;
+      t->close();
+    }
   }
 }
 
