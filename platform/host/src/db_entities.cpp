@@ -333,9 +333,16 @@ bool AcDbText::inTextField(const AcDbDxfGroup& g) {
     case 51: oblique_ = g.real[0] * M_PI / 180.0; break;
     case 7: style_ = g.text; break;
     case 71: generation_ = static_cast<int>(g.integer); break;
-    case 72: hmode_ = static_cast<AcDb::TextHorzMode>(g.integer); break;
-    case 73: vmode_ = static_cast<AcDb::TextVertMode>(g.integer); break;
-    case 74: vmode_ = static_cast<AcDb::TextVertMode>(g.integer); break;
+    // A justification outside the enumeration is no justification: default.
+    case 72:
+      hmode_ = g.integer >= AcDb::kTextLeft && g.integer <= AcDb::kTextFit ? static_cast<AcDb::TextHorzMode>(g.integer)
+                                                                           : AcDb::kTextLeft;
+      break;
+    case 73:
+    case 74:
+      vmode_ = g.integer >= AcDb::kTextBase && g.integer <= AcDb::kTextTop ? static_cast<AcDb::TextVertMode>(g.integer)
+                                                                           : AcDb::kTextBase;
+      break;
     case 11: align_ = g.point(); break;
     case 210: normal_ = g.point().asVector(); break;
     default: return false;

@@ -737,9 +737,14 @@ class DxfReader {
         auto* bt = AcDbBlockTable::cast(db_->objectAt(db_->blockTable_));
         if (bt) {
           DbAccess::setWriter(bt, true);
-          bt->add(id, btr);
+          Acad::ErrorStatus added = bt->add(id, btr);
           bt->close();
-          btr->close();
+          if (added == Acad::eOk) {
+            btr->close();
+          } else {  // no name, or a name taken: the block is dropped
+            delete btr;
+            btr = nullptr;
+          }
         } else {
           delete btr;
           btr = nullptr;

@@ -1,0 +1,39 @@
+// The model file cipher. The first 16 bytes are a key (as settings.ini may
+// give any), the rest a text: deciphering any text must not fail unsafely,
+// and with a valid key deciphering what was enciphered gives the text back.
+#include <cstring>
+
+#include "export/model_file.h"
+#include "fuzz/fuzz_support.h"
+#include "utility/qzrsa.h"
+#include "win/wstr.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  qzfuzz::Init();
+  if (size < 16) return 0;
+  QZRSAEncrypt::KEY key;
+  std::memcpy(&key.p, data, 4);
+  std::memcpy(&key.q, data + 4, 4);
+  std::memcpy(&key.e, data + 8, 4);
+  std::memcpy(&key.d, data + 12, 4);
+  key.n = static_cast<int32_t>(static_cast<uint32_t>(key.p) * static_cast<uint32_t>(key.q));
+  std::string_view rest(reinterpret_cast<const char*>(data) + 16, size - 16);
+  std::wstring units = win::WideFromUtf16le(rest);
+  QZRSAEncrypt::IsCipherBytes(rest);
+  QZRSAEncrypt::IsCipherText(units);
+
+  static QZRSAEncrypt moduleKey(QzlCipherKey());
+  QZRSAEncrypt fuzzKey(key);
+  for (const QZRSAEncrypt* cipher : {&moduleKey, &fuzzKey}) {
+    CString plain;
+    cipher->DecryptWithPriKey_MULTI(CString(units), plain);
+    if (!cipher->IsValid()) continue;
+    CString enciphered, back;
+    if (!cipher->EncryptWithPubKey_MULTI(CString(units), enciphered)) __builtin_trap();
+    if (!cipher->DecryptWithPriKey_MULTI(enciphered, back)) __builtin_trap();
+    // A U+0000 ends the text: compare up to it.
+    std::wstring expected = units.substr(0, units.find(L'\0'));
+    if (back.str().substr(0, back.str().find(L'\0')) != expected) __builtin_trap();
+  }
+  return 0;
+}
