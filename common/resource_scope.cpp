@@ -15,9 +15,12 @@ const bool g_resourcesRegistered = [] {
   static const int marker = 0;
   HINSTANCE module = GetModuleHandleOf(&marker);
   wchar_t path[4096] = L"";
+  // Made absolute now: a library loaded by a relative path names it so.
+  std::error_code ec;
   if (GetModuleFileNameW(module, path, 4096) > 0)
     win::RegisterResourceFolder(
-        module, (std::filesystem::path(win::Utf8FromWide(path)).parent_path() / "resources").string());
+        module,
+        (std::filesystem::absolute(win::Utf8FromWide(path), ec).parent_path() / "resources").string());
   return true;
 }();
 }  // namespace
