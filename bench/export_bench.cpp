@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "export/model_file.h"
-#include "export/qz2qzl_dialog.h"
+#include "export/export_commands.h"
 #include "host/session.h"
 #include "samples/sample_drawings.h"
 #include "utility/project.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "frame/commands.h"
+#include "common/module_instance.h"
 #include "win/dialog.h"
 #include "win/module.h"
 #include "win/wstr.h"

@@ -2,6 +2,7 @@
 // configured three-dimensional blocks.
 #include "export/block_writers.h"
 
+#include "common/xdata.h"
 #include "export/model_file.h"
 #include "host/dbents.h"
 #include "host/dbsymtb.h"
@@ -51,15 +52,6 @@ CString GetBlockAttributeText(const AcDbBlockReference* reference, const wchar_t
     if (match) return text;
   }
   return CString();
-}
-
-CString GetXDataString(const AcDbObject* object, const wchar_t* application) {
-  resbuf* data = object->xData(application);
-  CString text;
-  if (data && data->rbnext && data->rbnext->restype == 1000 && data->rbnext->resval.rstring)
-    text = data->rbnext->resval.rstring;
-  acutRelRb(data);
-  return text;
 }
 
 CString GetBlockNameOfReference(AcDbDatabase* database, const AcDbBlockReference* reference) {

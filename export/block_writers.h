@@ -22,7 +22,5 @@ CString Write3dBlockXml(TXmlExportContext& dialog, const AcDbBlockReference* ref
 CString FormatMatrixText(const AcGeMatrix3d& matrix);
 // The text of the reference's first attribute tagged exactly `tag`.
 CString GetBlockAttributeText(const AcDbBlockReference* reference, const wchar_t* tag);
-// The first item after the application's name when it is a string.
-CString GetXDataString(const AcDbObject* object, const wchar_t* application);
 // The name of the block that the reference uses; empty when not found.
 CString GetBlockNameOfReference(AcDbDatabase* database, const AcDbBlockReference* reference);

@@ -2,8 +2,8 @@
 
 #include <map>
 
+#include "common/xdata.h"
 #include "export/cable_route.h"
-#include "export/handoffs.h"
 #include "host/adsdef.h"
 #include "kernel/selection.h"
 #include "kernel/xmltree.h"
@@ -81,23 +81,6 @@ CableRoute BuildRoute(const CableIds& cable, const CString& name, AcDbObjectId& 
 }
 
 }  // namespace
-
-void ReadXDataStrings(AcDbObjectId id, std::vector<CString>& list, const wchar_t* application) {
-  list.clear();
-  AcDbObjectPointer<AcDbObject> object(id, AcDb::kForRead);
-  if (object.openStatus() != Acad::eOk) return;
-  resbuf* chain = object->xData(application);
-  // The first item names the application.
-  for (const resbuf* rb = chain ? chain->rbnext : nullptr; rb; rb = rb->rbnext)
-    if (rb->restype == 1000 && rb->resval.rstring) list.emplace_back(rb->resval.rstring);
-  acutRelRb(chain);
-}
-
-void ReadXDataString(AcDbObjectId id, CString& text, const wchar_t* application) {
-  std::vector<CString> list;
-  ReadXDataStrings(id, list, application);
-  text = list.empty() ? CString() : list.front();
-}
 
 CableIds CollectSelectionIds(TPickEntSet& selection) {
   CableIds ids;

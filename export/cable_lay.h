@@ -17,15 +17,14 @@ extern std::vector<CableIds> g_cableGroups;
 // Kinds of special entity of a cable.
 enum CableElementKind { kCableStartEquipment = 0, kCableEndEquipment = 1, kCableStartLead = 2, kCableEndLead = 3 };
 
-// The string items of one application's extended data; empty on any failure.
-void ReadXDataStrings(AcDbObjectId id, std::vector<CString>& list, const wchar_t* application);
-// The first of them; empty when there is none.
-void ReadXDataString(AcDbObjectId id, CString& text, const wchar_t* application);
 // Every entity of the selection whose id is valid, in selection order.
 CableIds CollectSelectionIds(TPickEntSet& selection);
 // Groups the ids into cables, into g_cableGroups.
 void ReadCableLayData(const CableIds& ids);
 // The special entity of that kind among `ids`; the null id when none.
 AcDbObjectId FindCableElement(int kind, const CableIds& ids, const CString& name);
+// The QRN_CABLELAY elements of the cables in the selection; empty text
+// when there are none.
+void GetCableLayXml(CString& text, TPickEntSet& selection);
 // The QRN_CABLELAY element of one cable.
 CString WriteCableLayXml(const CableIds& cable);

@@ -1,8 +1,8 @@
 // __DecryptQZL: an enciphered model file back to plain XML.
 #include <algorithm>
 
+#include "export/commands.h"
 #include "export/model_file.h"
-#include "frame/commands.h"
 #include "host/aced.h"
 #include "host/adsdef.h"
 #include "win/afx.h"

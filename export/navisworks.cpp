@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "common/file_name.h"
+#include "export/commands.h"
 #include "export/model_file.h"
-#include "frame/commands.h"
 #include "host/acedads.h"
 #include "host/adsdef.h"
 #include "host/axlock.h"

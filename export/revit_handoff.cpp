@@ -3,7 +3,7 @@
 // template model handed over and the model opened.
 #include "common/file_name.h"
 #include "common/support.h"
-#include "export/handoffs.h"
+#include "export/revit_handoff.h"
 #include "export/model_file.h"
 #include "kernel/settings.h"
 #include "utility/project.h"

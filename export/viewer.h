@@ -28,6 +28,11 @@ class COpenXmlDlg : public CDialog {
   DECLARE_MESSAGE_MAP()
 };
 
+// Shows the result dialog that offers the walkthrough viewer for `path`.
+void ShowOpenXmlDialog(const CString& path);
+// Starts the walkthrough viewer with `path` (the command-line export).
+void OpenInWalkthroughViewer(const CString& path);
+
 // The floor range of a floor-number text: "3" (or "3层") gives 3 to 3,
 // "2-5" gives 2 to 5; anything else an empty range (last < first).
 void ParseFloorRange(const CString& text, int& first, int& last);

@@ -1,12 +1,18 @@
 // The module's entry point, command and function tables.
 #include "frame/commands.h"
 
+#include "common/module_instance.h"
 #include "common/push_acad_var.h"
+#include "export/commands.h"
 #include "host/aced.h"
 #include "host/acrx.h"
+#include "import/commands.h"
 #include "kernel/arxcmd.h"
 #include "kernel/twcstring.h"
-#include "win/module.h"
+#include "pdms/commands.h"
+#include "pdms/spec_catalogue.h"
+#include "pkpm/commands.h"
+#include "tools/commands.h"
 
 namespace {
 
@@ -58,14 +64,10 @@ constexpr int kFunCount = sizeof(g_funTable) / sizeof(g_funTable[0]);
 
 const wchar_t kGroup[] = L"QRN_TOOLCMD";
 
-// The module's instance, kept when it starts as an extension library.
-AFX_EXTENSION_MODULE g_extensionModule;
-[[maybe_unused]] const bool g_attached = AfxInitExtensionModule(g_extensionModule, GetModuleHandleOf(&g_extensionModule));
-
 void InitApplication() {
   QrnAddCommand(kGroup, g_cmdTable, 32, 0);
   if (GetCustomFlag() & 8) return;
-  InitDLRegistry(g_extensionModule.hModule, kGroup);
+  InitDLRegistry(ModuleInstance(), kGroup);
   UpdateDLRegistry(kGroup, g_cmdTable, 32);
 }
 
@@ -92,8 +94,6 @@ void UnloadApplication() {
 }
 
 }  // namespace
-
-HINSTANCE ModuleInstance() { return g_extensionModule.hModule; }
 
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode message,
                                                                                   void* appId) {

@@ -1,7 +1,10 @@
 // Commands whose work is not part of this build: they stay registered and
 // say so. Each is weak, so the real handler, once built, takes its place.
-#include "frame/commands.h"
+#include "frame/not_built.h"
+
 #include "host/adsdef.h"
+#include "pdms/commands.h"
+#include "pkpm/commands.h"
 
 void ReportNotBuilt(const wchar_t* command) { acutPrintf(L"\n%s: 此命令在本版本中尚不可用。", command); }
 

@@ -2,6 +2,7 @@
 // to the walls they turn around, handrails accompanied by 3-D rails, wells
 // keeping their radius as extended data.
 #include "host/dbents.h"
+#include "common/xdata.h"
 #include "import/import_layout.h"
 #include "import/xml_dom_file.h"
 #include "kernel/dbconfig.h"

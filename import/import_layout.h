@@ -18,5 +18,3 @@ CString FloorFrameName(const std::set<int>& floorNumbers);
 void CopyEntitiesToCurrentSpace(const TPickEntSet& source, TPickEntSet& destination);
 // Empty when the entity cannot be opened for reading.
 CString GetEntityLayerName(AcDbObjectId id);
-// Replaces the application's extended data on the object by one text.
-bool SetAppXDataString(AcDbObjectId id, const wchar_t* appName, const wchar_t* text);

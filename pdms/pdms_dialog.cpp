@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/resource_scope.h"
-#include "frame/commands.h"
+#include "pdms/commands.h"
 #include "host/acdb.h"
 #include "host/aced.h"
 #include "host/acedads.h"

@@ -4,9 +4,9 @@
 
 #include "common/resource_scope.h"
 #include "common/support.h"
-#include "frame/commands.h"
 #include "host/adsdef.h"
 #include "kernel/selection.h"
+#include "pkpm/commands.h"
 #include "pkpm/pkpm_fillers.h"
 #include "pkpm/pkpm_storeys.h"
 #include "utility/project.h"

@@ -5,7 +5,6 @@
 #include "entities_support.h"
 #include "export/cable_lay.h"
 #include "export/cable_route.h"
-#include "export/handoffs.h"
 #include "kernel/selection.h"
 #include "support/host_run.h"
 #include "support/xml_query.h"

@@ -1,8 +1,8 @@
 // A module for the console host that opens the export dialog base on the
 // open project, so that scripts can drive it as a user would.
+#include "common/module_instance.h"
 #include "common/resource_scope.h"
 #include "export/export_dialog.h"
-#include "frame/commands.h"
 #include "host/aced.h"
 #include "host/acrx.h"
 #include "utility/modeless.h"

@@ -2,6 +2,7 @@
 // the fix-ups of corner windows, handrails and wells.
 #include "host/dbents.h"
 #include "host/dbsymtb.h"
+#include "common/xdata.h"
 #include "import/import_layout.h"
 #include "import_fixture.h"
 #include "kernel/dbarch.h"

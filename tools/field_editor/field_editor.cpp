@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "common/resource_scope.h"
-#include "frame/commands.h"
 #include "host/dbsymtb.h"
 #include "kernel/entity.h"
 #include "kernel/entityfields.h"
 #include "kernel/textstyles.h"
+#include "tools/commands.h"
 #include "win/format.h"
 #include "win/wstr.h"
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "frame/commands.h"
 #include "host/aced.h"
 #include "host/acedads.h"
 #include "host/dbents.h"
 #include "kernel/qrnexport.h"
 #include "kernel/selection.h"
+#include "tools/commands.h"
 #include "win/wstr.h"
 
 namespace {

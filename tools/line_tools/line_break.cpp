@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "common/ucs.h"
-#include "frame/commands.h"
 #include "host/acedads.h"
 #include "host/dbintersect.h"
 #include "host/dbsymtb.h"
 #include "kernel/qrngelib.h"
+#include "tools/commands.h"
 #include "tools/line_tools/line_tool.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "common/ucs.h"
-#include "frame/commands.h"
 #include "host/acedads.h"
 #include "host/dbintersect.h"
 #include "kernel/qrngelib.h"
+#include "tools/commands.h"
 #include "tools/line_tools/line_tool.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "common/push_acad_var.h"
 #include "common/resource_scope.h"
-#include "frame/commands.h"
 #include "host/aced.h"
 #include "host/acedads.h"
+#include "tools/commands.h"
 #include "tools/line_tools/line_to_poly_dlg.h"
 #include "tools/line_tools/line_tool.h"
 #include "win/format.h"

@@ -4,13 +4,13 @@
 #include <cwchar>
 
 #include "common/support.h"
-#include "frame/commands.h"
 #include "host/aced.h"
 #include "host/acedads.h"
 #include "host/dbsymtb.h"
 #include "kernel/dbconfig.h"
 #include "kernel/linetype.h"
 #include "kernel/selection.h"
+#include "tools/commands.h"
 
 double g_dPolyGlobalWidth = 50.0;
 

@@ -2,13 +2,13 @@
 // results drawn from them, and test planes and lines.
 #include "common/push_acad_var.h"
 #include "common/ucs.h"
-#include "frame/commands.h"
 #include "host/aced.h"
 #include "host/acedads.h"
 #include "host/adsdef.h"
 #include "kernel/dbconfig.h"
 #include "kernel/dbsection.h"
 #include "kernel/selection.h"
+#include "tools/commands.h"
 #include "win/format.h"
 
 namespace {

@@ -5,11 +5,10 @@
 
 #include "common/resource_scope.h"
 #include "common/support.h"
-#include "frame/commands.h"
-#include "frame/globals.h"
 #include "host/aced.h"
 #include "host/dbsymtb.h"
 #include "kernel/textstyles.h"
+#include "tools/commands.h"
 #include "win/afx.h"
 #include "win/file.h"
 #include "win/format.h"
@@ -45,10 +44,12 @@ void SortOrdinal(TWCStringList& list) {
   for (const auto& s : items) list.Add(s);
 }
 
-int EnumTrueTypeFaceProc(const LOGFONTW* logFont, const TEXTMETRICW*, DWORD fontType, LPARAM) {
+// Adds each TrueType face once to the list that `names` points to.
+int EnumTrueTypeFaceProc(const LOGFONTW* logFont, const TEXTMETRICW*, DWORD fontType, LPARAM names) {
+  auto& fontNames = *reinterpret_cast<TWCStringList*>(names);
   if ((fontType & TRUETYPE_FONTTYPE) && logFont->lfFaceName[0] && _wcsicmp(logFont->lfFaceName, L"marlett") != 0 &&
-      !Contains(g_fontNames, logFont->lfFaceName))
-    g_fontNames.Add(logFont->lfFaceName);
+      !Contains(fontNames, logFont->lfFaceName))
+    fontNames.Add(logFont->lfFaceName);
   return 1;
 }
 
@@ -198,10 +199,11 @@ void TTextStyleGrid::OnCellComboInit(WDGridCell* cell, CComboBox* combo) {
         LOGFONTW logFont;
         logFont.lfCharSet = DEFAULT_CHARSET;
         HDC dc = GetDC(m_hWnd);
-        EnumFontFamiliesExW(dc, &logFont, &EnumTrueTypeFaceProc, 0, 0);
+        TWCStringList fontNames;
+        EnumFontFamiliesExW(dc, &logFont, &EnumTrueTypeFaceProc, reinterpret_cast<LPARAM>(&fontNames), 0);
         ReleaseDC(m_hWnd, dc);
-        SortOrdinal(g_fontNames);
-        for (const auto& face : g_fontNames) add(face);
+        SortOrdinal(fontNames);
+        for (const auto& face : fontNames) add(face);
       } else {
         for (const auto& name : m_bigFonts) add(name);
       }

@@ -1,0 +1,5 @@
+#pragma once
+#include "win/types.h"
+
+// The module instance handle.
+HINSTANCE ModuleInstance();
