@@ -1,6 +1,7 @@
 // __DecryptQZL: an enciphered model file back to plain XML.
 #include <algorithm>
 
+#include "common/file_name.h"
 #include "export/commands.h"
 #include "export/model_file.h"
 #include "host/aced.h"
@@ -12,13 +13,6 @@
 #include "win/wstr.h"
 
 namespace {
-// The path with the extension of its file name replaced by ".xml".
-CString XmlPathOf(const CString& path) {
-  int sep = std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/'));
-  int dot = path.ReverseFind(L'.');
-  return (dot > sep ? path.Left(dot) : path) + L".xml";
-}
-
 // The deciphered text is the document's xml form, whose declaration names
 // no encoding; the file is written in the ANSI code page, so it says so.
 CString DeclareAnsiEncoding(CString text) {
@@ -36,7 +30,7 @@ void __DecryptQZL() {
                      L"支持文件(*.xml,*.qzl)|*.xml;*.qzl||", acedGetAcadFrame());
   if (dialog.DoModal() != IDOK) return;
   CString path = dialog.GetPathName();
-  CString output = XmlPathOf(path);
+  CString output = WithFileExtension(path, L".xml");
   if (win::IsSameFile(output.str(), path.str()) || output.CompareNoCase(path) == 0) {
     acutPrintf(L"\n%s 已是XML文件，不能转换为它自身!", path.GetString());
     return;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "common/file_name.h"
 #include "export/block_writers.h"
 #include "host/aced.h"
 #include "host/acedads.h"
@@ -20,10 +21,6 @@ namespace {
 struct Region {
   AcGePoint3d corner1, corner2;
 };
-
-int LastSeparator(const CString& path) {
-  return std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/'));
-}
 
 // The same drawing, however its path was written.
 CString DrawingKey(const CString& path) {
@@ -120,7 +117,7 @@ bool ReadXref(TXmlExportContext& dialog, const CString& path, const TTransformSt
     acutPrintf(L"\n外部参照 %s 无法读取, 其中的对象未导出。", path.GetString());
     return false;
   }
-  const int cut = LastSeparator(path);
+  const int cut = LastPathSeparator(path);
   const CString folder = path.Left(cut + 1);
   const CString fileName = path.Mid(cut + 1);
   WalkModelSpace(dialog, side.get(), stack, folder, region, buffers, fileName, floorHeight);
@@ -237,7 +234,7 @@ void WriteSelectionXml(TXmlExportContext& dialog, const TPickEntSet& picks, TCon
     database->getFilename(name);
     current = name ? name : L"";
   }
-  const CString folder = current.Left(LastSeparator(current) + 1);
+  const CString folder = current.Left(LastPathSeparator(current) + 1);
   WalkScope scope(dialog, current);
 
   acedSetStatusBarProgressMeter(L"正在导出...", 0, count - 1);
@@ -253,7 +250,7 @@ void WriteSelectionXml(TXmlExportContext& dialog, const TPickEntSet& picks, TCon
       WriteBlockReferenceXml(dialog, database, reference, align, buffers, 3000.0);
     } else {
       TTransformStack stack{align, reference->blockTransform()};
-      const int cut = LastSeparator(savedPath);
+      const int cut = LastPathSeparator(savedPath);
       const CString path = folder + (cut < 0 ? savedPath : savedPath.Mid(cut + 1));
       entity.close();
       ReadXrefAndWrite(dialog, path, stack, buffers, 3000.0);

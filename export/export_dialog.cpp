@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "common/file_name.h"
 #include "host/acdb.h"
 #include "kernel/qrnexport.h"
 #include "kernel/qzge.h"
@@ -247,10 +248,7 @@ bool CQZExportDlg::CheckProjectFloors(CString& messages) {
 CString CQZExportDlg::MakeCheckReportPath() {
   CString path = g_project.GetFileFullName();
   if (path.IsEmpty()) return path;
-  // Only a dot of the file name starts the extension.
-  int sep = std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/'));
-  int dot = path.ReverseFind(L'.');
-  return (dot > sep ? path.Left(dot) : path) + L".chk";
+  return WithFileExtension(path, L".chk");
 }
 
 void CQZExportDlg::WriteCheckReport(const wchar_t* path, const CString& messages) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/file_name.h"
 #include "common/resource_scope.h"
 #include "common/support.h"
 #include "host/adsdef.h"
@@ -24,8 +25,6 @@ using Filler = bool (*)(TPkpmExportData&, int64_t, const TEntitySet&);
 // Tried in this order until one takes the entity.
 const Filler kElementFillers[] = {AddWallRecord,    AddCurtainWallRecord, AddColumnRecord, AddRailingRecord,
                                   AddRoofRecord,    AddRoomRecord,        AddSlabRecord,   AddStairRecord};
-
-int LastSeparator(const CString& path) { return std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/')); }
 
 // Clears the running export's globals on every path out of it.
 struct TPkpmExportScope {
@@ -57,14 +56,14 @@ void QZ2PkpmDlg::OnExportPkpm() {
   const CString templatePath = GetPkpmTemplatePath();
   if (templatePath.IsEmpty()) return;
   const CString project = g_project.GetFileFullName();
-  const CString folder = project.Left(std::max(LastSeparator(project), 0)) + L"\\";
+  const CString folder = project.Left(std::max(LastPathSeparator(project), 0)) + L"\\";
   // No overwrite prompt from the file dialog: it would ask about the name
   // typed, and the file replaced is the .db of that name.
   CFileDialog file(FALSE, nullptr, nullptr, OFN_HIDEREADONLY, L"sqlite文件|*.db||", this, 0, FALSE);
   file.m_ofn.lpstrInitialDir = folder;
   if (file.DoModal() != IDOK) return;
   const CString chosen = file.GetPathName();
-  const CString target = chosen.Left(std::max(LastSeparator(chosen), 0)) + L"\\" + file.GetFileTitle() + L".db";
+  const CString target = chosen.Left(std::max(LastPathSeparator(chosen), 0)) + L"\\" + file.GetFileTitle() + L".db";
   // The export reads the template, the project and its drawings: none of
   // them may be what it replaces.
   CString input = win::IsSameFile(target.str(), templatePath.str()) ? templatePath : g_project.FindInput(target);
