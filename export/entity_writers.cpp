@@ -9,6 +9,7 @@
 #include "kernel/dbarch.h"
 #include "kernel/dbconfig.h"
 #include "win/format.h"
+#include "win/number_formats.h"
 
 namespace {
 // A new, non-resident object of the entity's class holding its data.
@@ -42,7 +43,7 @@ bool FindAxisLabel(const TXmlExportContext& dialog, const AcDbCurve* curve, CStr
   curve->getEndPoint(end);
   for (const AxisLabelRecord& r : dialog.m_axisLabels) {
     AcGePoint3d p(r.position[0], r.position[1], r.position[2]);
-    if (p.distanceTo(start) < 0.001 || p.distanceTo(end) < 0.001) {
+    if (p.distanceTo(start) < win::kLengthTolerance || p.distanceTo(end) < win::kLengthTolerance) {
       text = r.text;
       return true;
     }
@@ -82,7 +83,7 @@ bool WriteRaisedWallXml(TXmlExportContext& dialog, const AcDbEntity* entity, CSt
   const TDbWall* wall = TDbWall::cast(entity);
   if (!wall || wall->GetCatalog() != TWallData::kCatalogOrdinary) return false;
   const double h = wall->GetWallData().GetHeight();
-  if (!(h <= floorHeight && std::fabs(h - floorHeight) >= 0.001)) return false;
+  if (!(h <= floorHeight && std::fabs(h - floorHeight) >= win::kLengthTolerance)) return false;
   std::unique_ptr<TDbWall> copy = CopyOf<TDbWall>(entity);
   if (!copy) return false;
   copy->GetWallData().SetHeight(floorHeight);

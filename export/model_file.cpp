@@ -11,6 +11,7 @@
 #include "kernel/xmltree.h"
 #include "win/file.h"
 #include "win/format.h"
+#include "win/number_formats.h"
 #include "win/wstr.h"
 
 CString ModelFileRightsNotice() {
@@ -117,8 +118,6 @@ std::string ModelFileBytes(const CString& text) {
 }
 
 namespace {
-CString Num3(double v) { return win::Format(L"%.3f", v).c_str(); }
-CString Triple3(const double v[3]) { return Num3(v[0]) + L"," + Num3(v[1]) + L"," + Num3(v[2]); }
 CString TripleF(const double v[3]) { return win::Format(L"%f,%f,%f", v[0], v[1], v[2]).c_str(); }
 
 // One child after `after` with attributes and text.
@@ -134,7 +133,7 @@ HTXMLITEM Child(TXmlTree& tree, HTXMLITEM parent, HTXMLITEM after, const wchar_t
 
 CString FormatMatrixValues(const double matrix[16]) {
   CString text;
-  for (int i = 0; i < 16; ++i) text.AppendFormat(L"%g ", matrix[i]);
+  for (int i = 0; i < 16; ++i) text += win::RealText(matrix[i], win::kModelFileMatrix) + L" ";
   return text;
 }
 
@@ -179,9 +178,12 @@ CString BuildElectricBlockXml(ElectricBlockKind kind, const BlockValues& v, doub
   tree.SetAttribute(root, L"comment", L"岚峤对象名称");
   HTXMLITEM last = Child(tree, root, TXI_LAST, L"Type", typeName, nullptr, v.typeText);
   last = Child(tree, root, last, L"Block_2D", L"图块名", blockComment, v.blockName);
-  last = Child(tree, root, last, L"Center_point", L"中心点", L"插入点位置", Triple3(center));
-  last = Child(tree, root, last, L"RotateAngle", L"旋转角度", nullptr, Num3(v.rotation));
-  last = Child(tree, root, last, L"Ratio", L"图块比例", L"图块x,y,z方向比例", Triple3(v.scale));
+  last = Child(tree, root, last, L"Center_point", L"中心点", L"插入点位置",
+               win::PointText(center[0], center[1], center[2], win::kModelFileBlockValue));
+  last = Child(tree, root, last, L"RotateAngle", L"旋转角度", nullptr,
+               win::RealText(v.rotation, win::kModelFileBlockValue));
+  last = Child(tree, root, last, L"Ratio", L"图块比例", L"图块x,y,z方向比例",
+               win::PointText(v.scale[0], v.scale[1], v.scale[2], win::kModelFileBlockValue));
   last = Child(tree, root, last, kXmlObjectId, L"ID", L"ID", win::Format(L"%ld", v.objectId).c_str());
   last = Child(tree, root, last, kXmlLayer, L"图层名", L"当前对象的图层", v.layer);
   Child(tree, root, last, L"Matrix3d", L"矩阵", L"图块转换矩阵", FormatMatrixValues(v.matrix));
@@ -194,8 +196,10 @@ CString Build3dBlockXml(const CString& key, const BlockValues& v) {
   tree.SetAttribute(root, L"name", key);
   tree.SetAttribute(root, L"comment", L"岚峤对象名称");
   HTXMLITEM last = Child(tree, root, TXI_LAST, L"Block_3D", L"3D块图块名", L"三维图块", v.blockName);
-  last = Child(tree, root, last, L"Center_point", L"中心点", L"插入点位置", Triple3(v.insertion));
-  last = Child(tree, root, last, L"Ratio", L"图块比例", L"图块x,y,z方向比例", Triple3(v.scale));
+  last = Child(tree, root, last, L"Center_point", L"中心点", L"插入点位置",
+               win::PointText(v.insertion[0], v.insertion[1], v.insertion[2], win::kModelFileBlockValue));
+  last = Child(tree, root, last, L"Ratio", L"图块比例", L"图块x,y,z方向比例",
+               win::PointText(v.scale[0], v.scale[1], v.scale[2], win::kModelFileBlockValue));
   last = Child(tree, root, last, kXmlObjectId, L"ID", key + L"ID", win::Format(L"%ld", v.objectId).c_str());
   last = Child(tree, root, last, kXmlLayer, L"图层名", key + L"当前对象的图层", v.layer);
   Child(tree, root, last, L"Matrix3d", L"矩阵", L"图块转换矩阵", FormatMatrixValues(v.matrix));

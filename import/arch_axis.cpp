@@ -11,11 +11,9 @@
 #include "kernel/dbarch.h"
 #include "kernel/dbconfig.h"
 #include "win/format.h"
+#include "win/number_formats.h"
 
 namespace {
-// Ends closer than this are one point of the axis.
-constexpr double kSamePoint = 0.001;
-
 // The line or arc of "<prefix>/Curve_type" and its position; null for any
 // other type (or none).
 std::unique_ptr<AcDbCurve> ReadAxisCurve(const IXMLDOMNodePtr& element, const CString& prefix) {
@@ -122,8 +120,8 @@ void BuildAxisMultiSegmentCurve(const IXMLDOMNodePtr& element, XmlEntityList& re
       curve->getStartPoint(start);
       curve->getEndPoint(end);
       int side;
-      if (start.distanceTo(point) < kSamePoint) side = 1;
-      else if (end.distanceTo(point) < kSamePoint) side = 0;
+      if (start.distanceTo(point) < win::kLengthTolerance) side = 1;
+      else if (end.distanceTo(point) < win::kLengthTolerance) side = 0;
       else continue;
       TDbAxisLabelSet* set = AppendLabelSet(label, LabelSegment(*curve), result);
       set->HideSide(side, 1);

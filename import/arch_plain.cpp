@@ -11,6 +11,7 @@
 #include "kernel/makeblock.h"
 #include "kernel/selection.h"
 #include "win/format.h"
+#include "win/number_formats.h"
 #include "win/wstr.h"
 
 namespace {
@@ -129,7 +130,7 @@ void BuildWallSweep(const IXMLDOMNodePtr& element, double z, XmlEntityList& resu
     for (int k = 0; k < path.GetSegmentNum(); ++k) curves.Append(new QZGeCurveSegment(path.GetSegment(k)));
   }
   QrnExport2::RemoveDupCurves(curves);
-  QrnExport2::IntersectCurves(curves, 0.001);
+  QrnExport2::IntersectCurves(curves, win::kLengthTolerance);
   TDPtrList<QZGePoly2D> regions(true);
   QrnExport2::SearchRegions(curves, regions);
   const QZGePoly2D* largest = nullptr;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "win/number_formats.h"
+
 namespace {
 // DXF name -> family, in the order the entries are made.
 struct ClassEntry {
@@ -93,7 +95,7 @@ void ArcToPoints(const AcDbArc& arc, std::vector<AcGePoint3d>& points, double st
   }
   double whole = std::trunc(a / step);
   long long n = whole < 1e7 ? static_cast<long long>(whole) : 10000000;  // no step below the arc's precision
-  if (a > n * step + 0.001) ++n;
+  if (a > n * step + win::kLengthTolerance) ++n;
   points.push_back(start);
   AcGeMatrix3d turn = AcGeMatrix3d::rotation(step, normal);
   for (long long k = 1; k < n; ++k) {
@@ -105,7 +107,7 @@ void ArcToPoints(const AcDbArc& arc, std::vector<AcGePoint3d>& points, double st
 
 void AddCountedPoint(std::vector<std::pair<AcGePoint3d, int>>& entries, const AcGePoint3d& p) {
   for (auto& entry : entries)
-    if (entry.first.distanceTo(p) < 0.001) {
+    if (entry.first.distanceTo(p) < win::kLengthTolerance) {
       ++entry.second;
       return;
     }

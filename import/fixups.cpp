@@ -1,8 +1,8 @@
 // Fix-ups once every floor of a model file is built: corner windows linked
 // to the walls they turn around, handrails accompanied by 3-D rails, wells
 // keeping their radius as extended data.
-#include "host/dbents.h"
 #include "common/xdata.h"
+#include "host/dbents.h"
 #include "import/import_layout.h"
 #include "import/xml_dom_file.h"
 #include "kernel/dbconfig.h"
@@ -10,6 +10,7 @@
 #include "kernel/dbrail.h"
 #include "kernel/makeblock.h"
 #include "utility/dbwell.h"
+#include "win/number_formats.h"
 
 namespace {
 constexpr double kRailBase = 1000.0;  // base point of the rail's unit block
@@ -82,9 +83,7 @@ void KeepWellRadius(AcDbObjectId id) {
   if (acdbOpenObject(well, id, AcDb::kForRead) != Acad::eOk) return;
   double radius = well->GetRadius();
   well->close();
-  CString text;
-  text.Format(L"%.2f", radius);
-  SetAppXDataString(id, L"QZ-WELL-RADIUS", text);
+  SetAppXDataString(id, L"QZ-WELL-RADIUS", win::RealText(radius, win::kWellRadiusXData));
 }
 }  // namespace
 

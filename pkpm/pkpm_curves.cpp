@@ -7,17 +7,13 @@
 #include "kernel/dbarch.h"
 #include "kernel/qzge.h"
 #include "kernel/qzgerect.h"
-#include "win/format.h"
+#include "win/number_formats.h"
 
 namespace {
 struct CStringLess {
   bool operator()(const CString& a, const CString& b) const { return a.Compare(b) < 0; }
 };
 
-// As a wide output stream writes a real by default.
-CString G(double value) { return win::Format(L"%g", value); }
-
-CString Xyz(const TADSGePoint3d& p) { return win::Format(L"%f,%f,%f", p.x, p.y, p.z); }
 }  // namespace
 
 CString BuildCurveTextPlain(const QZGePoly2D& outline) {
@@ -25,10 +21,12 @@ CString BuildCurveTextPlain(const QZGePoly2D& outline) {
   for (int i = 0; i < outline.GetSegmentNum(); ++i) {
     const QZGeCurveSegment s = outline.GetSegment(i);
     if (!s.IsArc())
-      text += L"[Line:StartPoint(" + Xyz(s.GetStartPoint()) + L");EndPoint(" + Xyz(s.GetEndPoint()) + L")]";
+      text += L"[Line:StartPoint(" + win::PointText(s.GetStartPoint(), win::kPkpmCurve) + L");EndPoint(" +
+              win::PointText(s.GetEndPoint(), win::kPkpmCurve) + L")]";
     else
-      text += L"[Arc:StartPoint(" + Xyz(s.GetStartPoint()) + L");MiddlePoint(" + Xyz(s.MidPoint()) +
-              L");EndPoint(" + Xyz(s.GetEndPoint()) + L")]";
+      text += L"[Arc:StartPoint(" + win::PointText(s.GetStartPoint(), win::kPkpmCurve) + L");MiddlePoint(" +
+              win::PointText(s.MidPoint(), win::kPkpmCurve) + L");EndPoint(" +
+              win::PointText(s.GetEndPoint(), win::kPkpmCurve) + L")]";
   }
   return text + L"}";
 }
@@ -75,10 +73,13 @@ CString BuildCurveTextCentred(const QZGePoly2D& outline) {
     if (!s.GetArc(centre, r)) {
       const TADSGePoint3d& a = s.GetStartPoint();
       const TADSGePoint3d& b = s.GetEndPoint();
-      texts.insert(L"[Line:StartPoint(" + G(a.x + dx) + L"," + G(a.y + dy) + L",0);EndPoint(" + G(b.x + dx) + L"," +
-                   G(b.y + dy) + L",0)]");
+      texts.insert(L"[Line:StartPoint(" + win::RealText(a.x + dx, win::kPkpmCentredCurve) + L"," +
+                   win::RealText(a.y + dy, win::kPkpmCentredCurve) + L",0);EndPoint(" +
+                   win::RealText(b.x + dx, win::kPkpmCentredCurve) + L"," +
+                   win::RealText(b.y + dy, win::kPkpmCentredCurve) + L",0)]");
     } else {
-      texts.insert(L"[Circle:CenterPoint(0,0,0);StartPoint(" + G(r) + L",0,0);EndPoint(0," + G(r) + L",0)]");
+      texts.insert(L"[Circle:CenterPoint(0,0,0);StartPoint(" + win::RealText(r, win::kPkpmCentredCurve) +
+                   L",0,0);EndPoint(0," + win::RealText(r, win::kPkpmCentredCurve) + L",0)]");
     }
   }
   CString text = L"{";
@@ -92,7 +93,8 @@ CString BuildCurveText(const QZGePoly2D& outline, bool centred) {
 
 namespace {
 CString CurtainLine(const TADSGePoint3d& a, const TADSGePoint3d& b) {
-  return L"[Line:StartPoint(" + Xyz(a) + L"),EndPoint(" + Xyz(b) + L")]";
+  return L"[Line:StartPoint(" + win::PointText(a, win::kPkpmCurve) + L"),EndPoint(" +
+         win::PointText(b, win::kPkpmCurve) + L")]";
 }
 
 // The point at distance d along the segment and the segment's direction there.
@@ -150,7 +152,8 @@ CString BuildApartCurveText(const TDbCurtainWall& curtainWall) {
         TADSGePoint3d c;
         double r = 0.0;
         if (s.GetArc(c, r)) {
-          text += L"[Circle:CenterPoint(" + Xyz(c) + L"),Radius(" + win::Format(L"%f", r) + L")]";
+          text += L"[Circle:CenterPoint(" + win::PointText(c, win::kPkpmCurve) + L"),Radius(" +
+                  win::RealText(r, win::kPkpmCurve) + L")]";
           break;
         }
         text += CurtainLine(s.GetStartPoint(), s.GetEndPoint());

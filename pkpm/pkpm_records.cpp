@@ -6,6 +6,7 @@
 
 #include "host/adsdef.h"
 #include "win/format.h"
+#include "win/number_formats.h"
 #include "win/wstr.h"
 
 using namespace PKRECORD;
@@ -32,8 +33,8 @@ long long I64(int64_t value) { return static_cast<long long>(value); }
 
 // ---- inserts ----
 
-// Inserts format many numbers: straight to characters, as "%I64d" and
-// "%f" write them.
+// Inserts format many numbers: straight to characters, as "%I64d" writes
+// them.
 template <class... Args>
 CString ToChars(Args... args) {
   char buffer[400];
@@ -49,12 +50,8 @@ TInsertRow& TInsertRow::Int(const wchar_t* column, int64_t value) {
 }
 TInsertRow& TInsertRow::Real(const wchar_t* column, double value) {
   // printf's spelling of the values that have no digits; such a row is not written.
-  if (!std::isfinite(value)) {
-    finite = false;
-    columns.emplace_back(column, Fmt(L"%f", value));
-  } else {
-    columns.emplace_back(column, ToChars(value, std::chars_format::fixed, 6));
-  }
+  if (!std::isfinite(value)) finite = false;
+  columns.emplace_back(column, win::RealText(value, win::kPkpmColumn));
   return *this;
 }
 TInsertRow& TInsertRow::Text(const wchar_t* column, const CString& value) {

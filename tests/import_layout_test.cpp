@@ -1,8 +1,8 @@
 // After the reader: axis copies, floors side by side in named frames, and
 // the fix-ups of corner windows, handrails and wells.
+#include "common/xdata.h"
 #include "host/dbents.h"
 #include "host/dbsymtb.h"
-#include "common/xdata.h"
 #include "import/import_layout.h"
 #include "import_fixture.h"
 #include "kernel/dbarch.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -12,6 +13,7 @@
 #include "win/afx.h"
 #include "win/file.h"
 #include "win/format.h"
+#include "win/number_formats.h"
 #include "win/path.h"
 #include "win/profile.h"
 #include "win/registry.h"
@@ -36,6 +38,54 @@ TEST(WinFormat, FollowsWindowsWideRules) {
   CString s;
   s.Format(L"%s-%d", L"层", 3);
   EXPECT_EQ(s, L"层-3");
+}
+
+// The bytes each written file spells its reals with: a change here changes
+// files that other programs read.
+TEST(WinNumberFormats, EachFileKeepsItsSpelling) {
+  struct Case {
+    const char* file;
+    win::RealSpelling spelling;
+    double value;
+    const wchar_t* text;
+  } cases[] = {
+      {"model file element", win::kModelFileElement, 1234.5, L"1234.500000"},
+      {"model file element", win::kModelFileElement, -0.0, L"-0.000000"},
+      {"model file element", win::kModelFileElement, 2.0 / 3, L"0.666667"},
+      {"model file element", win::kModelFileElement, 1e21, L"1000000000000000000000.000000"},
+      {"entity info list", win::kEntityInfoList, 3000.0, L"3000.000000"},
+      {"PKPM column", win::kPkpmColumn, -0.125, L"-0.125000"},
+      {"PKPM curve", win::kPkpmCurve, 1.0 / 3, L"0.333333"},
+      {"model file block value", win::kModelFileBlockValue, 2.0 / 3, L"0.667"},
+      {"model file block value", win::kModelFileBlockValue, -1234.5, L"-1234.500"},
+      {"PDMS macro", win::kPdmsMacroCoordinate, 90.0, L"90.000"},
+      {"text style standard", win::kTextStyleStandard, 0.7, L"0.70"},
+      {"well radius", win::kWellRadiusXData, 2.0 / 3, L"0.67"},
+      {"model file matrix", win::kModelFileMatrix, 1.0, L"1"},
+      {"model file matrix", win::kModelFileMatrix, -0.0, L"-0"},
+      {"model file matrix", win::kModelFileMatrix, 1e-5, L"1e-05"},
+      {"PKPM centred curve", win::kPkpmCentredCurve, 123456789.0, L"1.23457e+08"},
+      {"PKPM centred curve", win::kPkpmCentredCurve, 2.0 / 3, L"0.666667"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(win::RealText(c.value, c.spelling), c.text) << c.file << " " << c.value;
+    std::wstring appended = L"x=";
+    win::AppendRealText(appended, c.value, c.spelling);
+    EXPECT_EQ(appended, std::wstring(L"x=") + c.text) << c.file;
+  }
+  EXPECT_EQ(win::PointText(1.0, -2.5, 0.0, win::kModelFileElement), L"1.000000,-2.500000,0.000000");
+  struct {
+    double x, y, z;
+  } point{0.5, 2.0 / 3, -1.0};
+  EXPECT_EQ(win::PointText(point, win::kModelFileBlockValue), L"0.500,0.667,-1.000");
+
+  // The six-decimal spelling goes straight to characters; it writes what
+  // "%f" writes, over the whole range of magnitudes.
+  for (int e = -12; e <= 40; ++e)
+    for (double mantissa : {1.0, -1.2345678901234, 9.99999949, 5.0000005}) {
+      const double v = mantissa * std::pow(10.0, e);
+      EXPECT_EQ(win::RealText(v, win::RealSpelling::Fixed6), win::Format(L"%f", v)) << v;
+    }
 }
 
 TEST(WinRuntime, IntegerConversionsSaturateAt32Bits) {

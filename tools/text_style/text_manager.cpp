@@ -13,6 +13,7 @@
 #include "win/file.h"
 #include "win/format.h"
 #include "win/gdi.h"
+#include "win/number_formats.h"
 #include "win/path.h"
 #include "win/wstr.h"
 
@@ -32,8 +33,6 @@ const ColumnDef kColumns[kColumnCount] = {
     {L"文字关键字", 90}, {L"样式名称", 100}, {L"Windows字体", 75}, {L"中文字体", 80}, {L"西文字体", 80},
     {L"中文宽高比", 65}, {L"宽度比例", 55},  {L"高度比例", 55},    {L"字高", 35},     {L"备注", 160},
 };
-
-CString Real2(double value) { return win::Format(L"%.2f", value).c_str(); }
 
 bool Contains(const TWCStringList& list, const wchar_t* name) { return list.Find(name) >= 0; }
 
@@ -75,7 +74,7 @@ StandardLine SplitStandardLine(const CString& line) {
   }
   const wchar_t* texts[] = {t0, t1, t2, t3, t4};
   for (int i = 0; i < 5; ++i) out.texts[i] = texts[i];
-  for (int i = 0; i < 4; ++i) out.texts[5 + i] = Real2(out.reals[i]);
+  for (int i = 0; i < 4; ++i) out.texts[5 + i] = win::RealText(out.reals[i], win::kTextStyleStandard);
   out.texts[9] = t9;
   return out;
 }
@@ -239,9 +238,9 @@ bool TTextStyleGrid::OnEndEdit(WDGridCell* cell, const CString& newText) {
       }
       SetWinFontFlag(index, row->GetCellText(kColWinFont));
       row->SetCellText(kColChinese, chinese);
-      row->SetCellText(kColWidthFactor, Real2(widthFactor));
-      row->SetCellText(kColWidthFactor + 1, Real2(widthRatio));
-      row->SetCellText(kColWidthFactor + 2, Real2(heightRatio));
+      row->SetCellText(kColWidthFactor, win::RealText(widthFactor, win::kTextStyleStandard));
+      row->SetCellText(kColWidthFactor + 1, win::RealText(widthRatio, win::kTextStyleStandard));
+      row->SetCellText(kColWidthFactor + 2, win::RealText(heightRatio, win::kTextStyleStandard));
       Refresh();
     }
   }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "win/number_formats.h"
+
 namespace {
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kEps = 1e-9;
@@ -154,12 +156,11 @@ void IntersectCurves(TDPtrList<QZGeCurveSegment>& curves, double tolerance) {
 }
 
 int SearchRegions(const TDPtrList<QZGeCurveSegment>& curves, TDPtrList<QZGePoly2D>& regions) {
-  constexpr double kJoin = 1e-3;
-  // Vertices: segment ends merged within kJoin.
+  // Vertices: segment ends merged within the length tolerance.
   std::vector<TADSGePoint3d> vertices;
   auto vertexOf = [&](const TADSGePoint3d& p) {
     for (size_t i = 0; i < vertices.size(); ++i)
-      if (vertices[i].Distance2dTo(p) < kJoin) return static_cast<int>(i);
+      if (vertices[i].Distance2dTo(p) < win::kLengthTolerance) return static_cast<int>(i);
     vertices.push_back(p);
     return static_cast<int>(vertices.size() - 1);
   };

@@ -8,6 +8,7 @@
 #include "host/dbsymtb.h"
 #include "kernel/dbconfig.h"
 #include "win/format.h"
+#include "win/number_formats.h"
 #include "win/wstr.h"
 
 ACRX_DXF_DEFINE_MEMBERS(TDbWall, TDbQrnEntity, L"QRN_WALL")
@@ -17,31 +18,6 @@ ACRX_DXF_DEFINE_MEMBERS(TDbAxisLabelSet, TDbQrnEntity, L"QRN_AXIS_LABEL")
 ACRX_DXF_DEFINE_MEMBERS(TDbText, TDbQrnEntity, L"QRN_TEXT")
 
 namespace {
-// "%f" of a value, without going through the general formatter: element
-// texts are written by the hundred thousand.
-void AppendFixed(std::wstring& out, double v) {
-  char buffer[352];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 6);
-  if (ec != std::errc()) {
-    out += win::Format(L"%f", v);
-    return;
-  }
-  out.append(buffer, end);
-}
-CString Num(double v) {
-  std::wstring out;
-  AppendFixed(out, v);
-  return CString(std::move(out));
-}
-CString Xyz(const TADSGePoint3d& p) {
-  std::wstring out;
-  AppendFixed(out, p.x);
-  out += L',';
-  AppendFixed(out, p.y);
-  out += L',';
-  AppendFixed(out, p.z);
-  return CString(std::move(out));
-}
 CString Int(int v) { return CString(std::to_wstring(v)); }
 
 HTXMLITEM Leaf(TXmlTree& tree, HTXMLITEM parent, const wchar_t* tag, const wchar_t* name, const CString& text) {
@@ -180,16 +156,16 @@ const wchar_t* WallMaterialText(int style) {
 static void WriteBaselineXml(TXmlTree& tree, HTXMLITEM root, const TWallData& d, const wchar_t* leftTag,
                              const wchar_t* rightTag) {
   HTXMLITEM base = Node(tree, root, L"Baseline", L"基线");
-  Leaf(tree, base, L"Start_point", L"起点", Xyz(d.GetStartPoint()));
-  Leaf(tree, base, L"End_point", L"终点", Xyz(d.GetEndPoint()));
+  Leaf(tree, base, L"Start_point", L"起点", win::PointText(d.GetStartPoint(), win::kModelFileElement));
+  Leaf(tree, base, L"End_point", L"终点", win::PointText(d.GetEndPoint(), win::kModelFileElement));
   // The bulge of the baseline, as the reader hands it back to SetBulge.
-  Leaf(tree, base, L"Central_ang", L"凸度", Num(d.GetBulge()));
+  Leaf(tree, base, L"Central_ang", L"凸度", win::RealText(d.GetBulge(), win::kModelFileElement));
   HTXMLITEM width = Node(tree, root, L"Width", L"宽度");
-  Leaf(tree, width, leftTag, L"左宽", Num(d.GetWidth(0)));
-  Leaf(tree, width, rightTag, L"右宽", Num(d.GetWidth(1)));
+  Leaf(tree, width, leftTag, L"左宽", win::RealText(d.GetWidth(0), win::kModelFileElement));
+  Leaf(tree, width, rightTag, L"右宽", win::RealText(d.GetWidth(1), win::kModelFileElement));
   HTXMLITEM height = Node(tree, root, L"Height", L"高度");
-  Leaf(tree, height, L"Net_height", L"净高", Num(d.GetHeight()));
-  Leaf(tree, root, L"Elevation", L"底标高", Num(d.GetElevation()));
+  Leaf(tree, height, L"Net_height", L"净高", win::RealText(d.GetHeight(), win::kModelFileElement));
+  Leaf(tree, root, L"Elevation", L"底标高", win::RealText(d.GetElevation(), win::kModelFileElement));
 }
 
 // ---- wall ----
@@ -206,8 +182,10 @@ CString TDbWall::GetXmlText(const AcGeMatrix3d& transform) const {
   WriteBaselineXml(tree, root, d, L"Left_width", L"Right_width");
   if (d.GetInsulateOnSide(0) || d.GetInsulateOnSide(1)) {
     HTXMLITEM ins = Node(tree, root, L"Insulation", L"保温层");
-    if (d.GetInsulateOnSide(0)) Leaf(tree, ins, L"Left_Insulation", L"左保温厚", Num(d.GetInsulateThick(0)));
-    if (d.GetInsulateOnSide(1)) Leaf(tree, ins, L"Right_Insulation", L"右保温厚", Num(d.GetInsulateThick(1)));
+    if (d.GetInsulateOnSide(0))
+      Leaf(tree, ins, L"Left_Insulation", L"左保温厚", win::RealText(d.GetInsulateThick(0), win::kModelFileElement));
+    if (d.GetInsulateOnSide(1))
+      Leaf(tree, ins, L"Right_Insulation", L"右保温厚", win::RealText(d.GetInsulateThick(1), win::kModelFileElement));
   }
   CString fireproof;
   if (GetXDataMap().GetAt(L"Q77s1", fireproof)) Leaf(tree, root, L"Fireproof", L"防火等级", fireproof);
@@ -221,9 +199,9 @@ CString TDbWall::GetXmlText(const AcGeMatrix3d& transform) const {
 }
 
 void TDbWall::GetObjInfo(TObjInfoList& list) const {
-  list.Append(new TObjInfoUnit{L"墙高", Num(data_.GetHeight())});
-  list.Append(new TObjInfoUnit{L"左宽", Num(data_.GetWidth(0))});
-  list.Append(new TObjInfoUnit{L"右宽", Num(data_.GetWidth(1))});
+  list.Append(new TObjInfoUnit{L"墙高", win::RealText(data_.GetHeight(), win::kEntityInfoList)});
+  list.Append(new TObjInfoUnit{L"左宽", win::RealText(data_.GetWidth(0), win::kEntityInfoList)});
+  list.Append(new TObjInfoUnit{L"右宽", win::RealText(data_.GetWidth(1), win::kEntityInfoList)});
   list.Append(new TObjInfoUnit{L"材料", WallMaterialText(data_.GetStyle())});
   TDbQrnEntity::GetObjInfo(list);
 }
@@ -270,17 +248,19 @@ CString TDbCurtainWall::GetXmlText(const AcGeMatrix3d& transform) const {
   HTXMLITEM root = Root(tree, L"QRN_CURTAIN_WALL", L"幕墙");
   WriteBaselineXml(tree, root, d, L"Left_Width", L"Right_Width");
   HTXMLITEM grid = Node(tree, root, L"Cell_grid", L"分格");
-  Leaf(tree, grid, L"Frame_size", L"框料尺寸", Num(colV_));
+  Leaf(tree, grid, L"Frame_size", L"框料尺寸", win::RealText(colV_, win::kModelFileElement));
   // Each count stands alone, so that its text is the number only; the
   // sizes follow in an element of the same name.
   Leaf(tree, grid, L"Cell_rows", L"行数", Int(rowNum_));
   HTXMLITEM rows = Node(tree, grid, L"Cell_rows", L"行高");
   for (int i = 0; i < rowHeights_.Length(); ++i)
-    Leaf(tree, rows, win::Format(L"Cell_height%d", i + 1).c_str(), nullptr, Num(*rowHeights_[i]));
+    Leaf(tree, rows, win::Format(L"Cell_height%d", i + 1).c_str(), nullptr,
+         win::RealText(*rowHeights_[i], win::kModelFileElement));
   Leaf(tree, grid, L"Cell_columns", L"列数", Int(colNum_));
   HTXMLITEM cols = Node(tree, grid, L"Cell_columns", L"列宽");
   for (int i = 0; i < colWidths_.Length(); ++i)
-    Leaf(tree, cols, win::Format(L"Cell_width%d", i + 1).c_str(), nullptr, Num(*colWidths_[i]));
+    Leaf(tree, cols, win::Format(L"Cell_width%d", i + 1).c_str(), nullptr,
+         win::RealText(*colWidths_[i], win::kModelFileElement));
   WriteCommonXml(tree, root);
   return tree.GetXml();
 }
@@ -371,22 +351,24 @@ CString TDbSpace::GetXmlText(const AcGeMatrix3d& transform) const {
   TXmlTree tree;
   HTXMLITEM root = Root(tree, L"QRN_SPACE", L"房间");
   HTXMLITEM area = Node(tree, root, L"Area", L"面积");
-  Leaf(tree, area, L"Area_thick", L"面积厚度", Num(areaThick_));
+  Leaf(tree, area, L"Area_thick", L"面积厚度", win::RealText(areaThick_, win::kModelFileElement));
   if (areaTextFlag_) {
     // The reader doubles this value into the area text.
     double shown = _wtof(areaText_);
     if (shown == 0.0 && areaText_.IsEmpty()) shown = GetArea() / 1e6;
-    Leaf(tree, area, L"Area_half", L"半面积", win::Format(L"%.6f", shown / 2.0).c_str());
+    Leaf(tree, area, L"Area_half", L"半面积", win::RealText(shown / 2.0, win::kModelFileElement));
   }
-  Leaf(tree, area, L"Area_value", L"面积", Num(std::fabs(outline.PathArea())));
+  Leaf(tree, area, L"Area_value", L"面积", win::RealText(std::fabs(outline.PathArea()), win::kModelFileElement));
   HTXMLITEM base = Node(tree, root, L"Baseline", L"轮廓");
   for (int i = 0; i < outline.GetNodeNum(); ++i) {
-    Leaf(tree, base, win::Format(L"Point_%d", i + 1).c_str(), nullptr, Xyz(outline.GetPoint(i)));
-    Leaf(tree, base, win::Format(L"Ang_%d", i + 1).c_str(), nullptr, Num(outline.GetBulge(i)));
+    Leaf(tree, base, win::Format(L"Point_%d", i + 1).c_str(), nullptr,
+         win::PointText(outline.GetPoint(i), win::kModelFileElement));
+    Leaf(tree, base, win::Format(L"Ang_%d", i + 1).c_str(), nullptr,
+         win::RealText(outline.GetBulge(i), win::kModelFileElement));
   }
   HTXMLITEM room = Node(tree, root, L"Room", L"房间");
   if (!name_.IsEmpty()) Leaf(tree, room, L"Room_Name1", L"房间名称", name_);
-  Leaf(tree, room, L"LabelPosition", L"标注位置", Xyz(label));
+  Leaf(tree, room, L"LabelPosition", L"标注位置", win::PointText(label, win::kModelFileElement));
   Leaf(tree, root, L"Kind", L"类型", Int(kind_));
   WriteCommonXml(tree, root);
   return tree.GetXml();
@@ -482,9 +464,9 @@ CString TDbAxisLabelSet::GetXmlText(const AcGeMatrix3d& transform) const {
     QZGeCurveSegment s = axes_[i].segment;
     s.TransformBy(transform);
     HTXMLITEM axis = Node(tree, axes, win::Format(L"Axis_%d", i + 1).c_str(), nullptr);
-    Leaf(tree, axis, L"Start_Point", L"起点", Xyz(s.GetStartPoint()));
-    Leaf(tree, axis, L"End_Point", L"终点", Xyz(s.GetEndPoint()));
-    Leaf(tree, axis, L"Angle", L"圆心角", Num(s.GetAngle()));
+    Leaf(tree, axis, L"Start_Point", L"起点", win::PointText(s.GetStartPoint(), win::kModelFileElement));
+    Leaf(tree, axis, L"End_Point", L"终点", win::PointText(s.GetEndPoint(), win::kModelFileElement));
+    Leaf(tree, axis, L"Angle", L"圆心角", win::RealText(s.GetAngle(), win::kModelFileElement));
     Leaf(tree, axis, L"Text", L"轴号", axes_[i].text);
   }
   Leaf(tree, root, L"Hide_Side", L"隐藏端", Int((hidden_[0] ? 4 : 0) | (hidden_[1] ? 8 : 0)));
@@ -578,9 +560,9 @@ CString TDbText::GetXmlText(const AcGeMatrix3d& transform) const {
   TXmlTree tree;
   HTXMLITEM root = Root(tree, L"QRN_TEXT", L"文字");
   Leaf(tree, root, L"Text", L"内容", text_);
-  Leaf(tree, root, L"Position", L"位置", Xyz(p));
-  Leaf(tree, root, L"Height", L"字高", Num(height_ * transform.scale()));
-  Leaf(tree, root, L"Rotation", L"角度", Num(std::atan2(dir.y, dir.x)));
+  Leaf(tree, root, L"Position", L"位置", win::PointText(p, win::kModelFileElement));
+  Leaf(tree, root, L"Height", L"字高", win::RealText(height_ * transform.scale(), win::kModelFileElement));
+  Leaf(tree, root, L"Rotation", L"角度", win::RealText(std::atan2(dir.y, dir.x), win::kModelFileElement));
   CString style;
   AcDbTextStyleTableRecord* record = nullptr;
   if (acdbOpenObject(record, style_, AcDb::kForRead) == Acad::eOk) {

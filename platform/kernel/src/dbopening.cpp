@@ -7,6 +7,7 @@
 #include "kernel/dwbblock.h"
 #include "kernel/xmltree.h"
 #include "win/format.h"
+#include "win/number_formats.h"
 
 const wchar_t* LAY_3DFRAME = L"3D_FRAME";
 const wchar_t* LAY_OPENING_DIM = L"DIM_WIN";
@@ -31,7 +32,6 @@ const wchar_t* KindText(int kind) {
 void Leaf(TXmlTree& tree, HTXMLITEM parent, const wchar_t* tag, const CString& text) {
   tree.SetItemText(tree.Insert(tag, parent), text);
 }
-CString Num(double v) { return CString(win::Format(L"%f", v)); }
 }  // namespace
 
 TADSGePoint3d TDbOpening::GetDefaultLabPos() const {
@@ -50,14 +50,14 @@ CString TDbOpening::GetXmlText(const AcGeMatrix3d& transform) const {
   HTXMLITEM root = tree.Insert(L"QRN_OPENING");
   tree.SetAttribute(root, L"name", L"门窗");
   Leaf(tree, root, L"Property", KindText(kind_));
-  Leaf(tree, root, L"Height", Num(data_.GetHeight()));
-  Leaf(tree, root, L"Length", Num(data_.GetWidth()));
-  Leaf(tree, root, L"Thickness", Num(thickness_));
-  Leaf(tree, root, L"RoataeAngle", Num(std::atan2(dir.y, dir.x)));
-  Leaf(tree, root, L"Ang", Num(angle_));
+  Leaf(tree, root, L"Height", win::RealText(data_.GetHeight(), win::kModelFileElement));
+  Leaf(tree, root, L"Length", win::RealText(data_.GetWidth(), win::kModelFileElement));
+  Leaf(tree, root, L"Thickness", win::RealText(thickness_, win::kModelFileElement));
+  Leaf(tree, root, L"RoataeAngle", win::RealText(std::atan2(dir.y, dir.x), win::kModelFileElement));
+  Leaf(tree, root, L"Ang", win::RealText(angle_, win::kModelFileElement));
   Leaf(tree, root, L"Open_ang", win::Format(L"%d", openSide_).c_str());
   // The import takes the centre's z as the sill level.
-  Leaf(tree, root, L"Center_point", win::Format(L"%f,%f,%f", center.x, center.y, data_.GetElevation()).c_str());
+  Leaf(tree, root, L"Center_point", win::PointText(center.x, center.y, data_.GetElevation(), win::kModelFileElement));
   if (!block2d_.isNull() || !block3d_.isNull()) {
     HTXMLITEM lib = tree.Insert(L"Lib_Block", root);
     Leaf(tree, lib, L"Lib_2D", QrnExport::GetBlockString(block2d_));
@@ -65,12 +65,13 @@ CString TDbOpening::GetXmlText(const AcGeMatrix3d& transform) const {
   }
   if (bay_) {
     Leaf(tree, root, L"PrType", win::Format(L"%d", bay_->kind).c_str());
-    Leaf(tree, root, L"ProTrude", Num(bay_->protrusion));
-    Leaf(tree, root, L"B", Num(bay_->size2));
+    Leaf(tree, root, L"ProTrude", win::RealText(bay_->protrusion, win::kModelFileElement));
+    Leaf(tree, root, L"B", win::RealText(bay_->size2, win::kModelFileElement));
   }
   if (kind_ == TOpeningData::kDoorWindow || kind_ == TOpeningData::kMotherSonDoor)
-    Leaf(tree, root, L"LengthTwoDoor", Num(doorPartWidth_));
-  if (kind_ == TOpeningData::kDoorWindow) Leaf(tree, root, L"LengthDoorWinH", Num(doorWindowHeight_));
+    Leaf(tree, root, L"LengthTwoDoor", win::RealText(doorPartWidth_, win::kModelFileElement));
+  if (kind_ == TOpeningData::kDoorWindow)
+    Leaf(tree, root, L"LengthDoorWinH", win::RealText(doorWindowHeight_, win::kModelFileElement));
   if (!label_.IsEmpty()) Leaf(tree, root, L"Label", label_);
   WriteCommonXml(tree, root);
   return tree.GetXml();

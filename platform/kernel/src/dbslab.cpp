@@ -8,6 +8,7 @@
 #include "kernel/dbconfig.h"
 #include "kernel/xmltree.h"
 #include "win/format.h"
+#include "win/number_formats.h"
 #include "win/wstr.h"
 
 ACRX_DXF_DEFINE_MEMBERS(TDbSlab, TDbQrnEntity, L"QRN_SLAB")
@@ -15,8 +16,6 @@ ACRX_DXF_DEFINE_MEMBERS(TDbSlopeRoof, TDbQrnEntity, L"QRN_SLOPEROOF")
 ACRX_DXF_DEFINE_MEMBERS(TDbVertSlab, TDbQrnEntity, L"QRN_VERTSLAB")
 
 namespace {
-CString Num(double v) { return CString(win::Format(L"%f", v)); }
-CString Xyz(const TADSGePoint3d& p) { return CString(win::Format(L"%f,%f,%f", p.x, p.y, p.z)); }
 
 HTXMLITEM Leaf(TXmlTree& tree, HTXMLITEM parent, const wchar_t* tag, const CString& text) {
   HTXMLITEM item = tree.Insert(tag, parent);
@@ -60,12 +59,13 @@ CString TDbSlab::GetXmlText(const AcGeMatrix3d& transform) const {
   HTXMLITEM root = Root(tree, L"QRN_SLAB", name);
   HTXMLITEM base = tree.Insert(L"Baseline", root);
   for (int i = 0; i < outline.GetNodeNum(); ++i) {
-    Leaf(tree, base, win::Format(L"Point_%d", i + 1).c_str(), Xyz(outline.GetPoint(i)));
-    Leaf(tree, base, win::Format(L"Ang_%d", i + 1).c_str(), Num(outline.GetBulge(i)));
+    Leaf(tree, base, win::Format(L"Point_%d", i + 1).c_str(),
+         win::PointText(outline.GetPoint(i), win::kModelFileElement));
+    Leaf(tree, base, win::Format(L"Ang_%d", i + 1).c_str(), win::RealText(outline.GetBulge(i), win::kModelFileElement));
     Leaf(tree, base, win::Format(L"Show_%d", i + 1).c_str(), L"1");
   }
-  Leaf(tree, root, L"Flr_thick", Num(thickness_));
-  Leaf(tree, root, L"VtNormal", Xyz(TADSGePoint3d(normal.x, normal.y, normal.z)));
+  Leaf(tree, root, L"Flr_thick", win::RealText(thickness_, win::kModelFileElement));
+  Leaf(tree, root, L"VtNormal", win::PointText(TADSGePoint3d(normal.x, normal.y, normal.z), win::kModelFileElement));
   WriteCommonXml(tree, root);
   return tree.GetXml();
 }
@@ -128,7 +128,7 @@ CString TDbSlopeRoof::GetXmlText(const AcGeMatrix3d& transform) const {
   outline.TransformBy(transform);
   TXmlTree tree;
   HTXMLITEM root = Root(tree, L"QRN_SLOPEROOF", L"坡屋顶");
-  Leaf(tree, root, L"Thickness", Num(thickness_));
+  Leaf(tree, root, L"Thickness", win::RealText(thickness_, win::kModelFileElement));
   HTXMLITEM boundary = tree.Insert(L"Boundary", root);
   for (int i = 0; i < outline.GetSegmentNum(); ++i) {
     QZGeCurveSegment s = outline.GetSegment(i);
@@ -141,16 +141,18 @@ CString TDbSlopeRoof::GetXmlText(const AcGeMatrix3d& transform) const {
       const TADSGePoint3d& a = s.GetStartPoint();
       const TADSGePoint3d& b = s.GetEndPoint();
       Leaf(tree, curve, L"Curve_type", L"弧线");
-      Leaf(tree, curve, L"Center", Xyz(center));
-      Leaf(tree, curve, L"Radius", Num(radius));
-      Leaf(tree, curve, L"Start_Angle", Num(std::atan2(a.y - center.y, a.x - center.x)));
-      Leaf(tree, curve, L"End_Angle", Num(std::atan2(b.y - center.y, b.x - center.x)));
+      Leaf(tree, curve, L"Center", win::PointText(center, win::kModelFileElement));
+      Leaf(tree, curve, L"Radius", win::RealText(radius, win::kModelFileElement));
+      Leaf(tree, curve, L"Start_Angle",
+           win::RealText(std::atan2(a.y - center.y, a.x - center.x), win::kModelFileElement));
+      Leaf(tree, curve, L"End_Angle",
+           win::RealText(std::atan2(b.y - center.y, b.x - center.x), win::kModelFileElement));
     } else {
       Leaf(tree, curve, L"Curve_type", L"直线");
-      Leaf(tree, curve, L"Start_Point", Xyz(s.GetStartPoint()));
-      Leaf(tree, curve, L"End_Point", Xyz(s.GetEndPoint()));
+      Leaf(tree, curve, L"Start_Point", win::PointText(s.GetStartPoint(), win::kModelFileElement));
+      Leaf(tree, curve, L"End_Point", win::PointText(s.GetEndPoint(), win::kModelFileElement));
     }
-    Leaf(tree, curve, L"Angle", Num(roof_.GetSlopeAngle(i)));
+    Leaf(tree, curve, L"Angle", win::RealText(roof_.GetSlopeAngle(i), win::kModelFileElement));
   }
   WriteCommonXml(tree, root);
   return tree.GetXml();
@@ -224,11 +226,11 @@ CString TDbVertSlab::GetXmlText(const AcGeMatrix3d& transform) const {
   TXmlTree tree;
   HTXMLITEM root = Root(tree, L"QRN_VERTSLAB", heightS_ == heightE_ ? L"矩形梁" : L"竖板");
   HTXMLITEM base = tree.Insert(L"Baseline", root);
-  Leaf(tree, base, L"Start_point", Xyz(start));
-  Leaf(tree, base, L"End_point", Xyz(end));
-  Leaf(tree, root, L"Width", Num(thickness_));
-  Leaf(tree, root, L"Height", Num(heightS_));
-  if (heightE_ != heightS_) Leaf(tree, root, L"Height_end", Num(heightE_));
+  Leaf(tree, base, L"Start_point", win::PointText(start, win::kModelFileElement));
+  Leaf(tree, base, L"End_point", win::PointText(end, win::kModelFileElement));
+  Leaf(tree, root, L"Width", win::RealText(thickness_, win::kModelFileElement));
+  Leaf(tree, root, L"Height", win::RealText(heightS_, win::kModelFileElement));
+  if (heightE_ != heightS_) Leaf(tree, root, L"Height_end", win::RealText(heightE_, win::kModelFileElement));
   WriteCommonXml(tree, root);
   return tree.GetXml();
 }
