@@ -145,6 +145,49 @@ TEST_F(Layout, ExtendedDataTextReplacesTheApplicationsData) {
   EXPECT_FALSE(SetAppXDataString(AcDbObjectId(), L"QZ-TEST", L"x"));
 }
 
+// A block's mark is the string right after the application name; a cable's
+// items are every string, wherever they stand.
+TEST_F(Layout, ExtendedDataReadersReadWhatTheirMarksHold) {
+  AcDbObjectId line = AddLine(0, 0, 1, 1);
+  acdbRegApp(L"QZ-TEST");
+  resbuf* chain = acutNewRb(1001);
+  chain->resval.rstring = acutNewString(L"QZ-TEST");
+  chain->rbnext = acutNewRb(1070);
+  chain->rbnext->resval.rint = 5;
+  chain->rbnext->rbnext = acutNewRb(1000);
+  chain->rbnext->rbnext->resval.rstring = acutNewString(L"T");
+  chain->rbnext->rbnext->rbnext = acutNewRb(1000);
+  chain->rbnext->rbnext->rbnext->resval.rstring = acutNewString(L"W1");
+  {
+    AcDbObjectPointer<AcDbEntity> entity(line, AcDb::kForWrite);
+    ASSERT_EQ(entity.openStatus(), Acad::eOk);
+    entity->setXData(chain);
+  }
+  acutRelRb(chain);
+
+  auto blockMark = [&](const wchar_t* app) {
+    AcDbObjectPointer<AcDbEntity> entity(line, AcDb::kForRead);
+    return std::wstring(GetXDataString(entity.object(), app).GetString());
+  };
+  CString first;
+  std::vector<CString> all;
+  EXPECT_EQ(blockMark(L"QZ-TEST"), L"");
+  ReadXDataString(line, first, L"QZ-TEST");
+  EXPECT_EQ(first, L"T");
+  ReadXDataStrings(line, all, L"QZ-TEST");
+  EXPECT_EQ(all, (std::vector<CString>{L"T", L"W1"}));
+
+  // Written by the import, both read the one text.
+  ASSERT_TRUE(SetAppXDataString(line, L"QZ-TEST", L"one"));
+  EXPECT_EQ(blockMark(L"QZ-TEST"), L"one");
+  ReadXDataString(line, first, L"QZ-TEST");
+  EXPECT_EQ(first, L"one");
+  // No data of that application, or no object: empty.
+  EXPECT_EQ(blockMark(L"QZ-OTHER"), L"");
+  ReadXDataStrings(AcDbObjectId(), all, L"QZ-TEST");
+  EXPECT_TRUE(all.empty());
+}
+
 TEST_F(Layout, FixupsLinkCornerWindowsAddRailsAndKeepWellRadii) {
   CXMLDOMFile reader;
   AcDbObjectId wallA = Add(new TDbWall()), wallB = Add(new TDbWall());

@@ -1,6 +1,8 @@
 // Geometry settings of the kernel.
 #include "kernel/qrngelib.h"
 
+#include "win/number_formats.h"
+
 namespace QrnGeLib {
-double _DIST_SNAP = 1e-3;
+double _DIST_SNAP = win::kLengthTolerance;
 }  // namespace QrnGeLib
