@@ -43,9 +43,10 @@ class Drawing {
   std::string Circle(double x, double y, double r) {
     return Add(new AcDbCircle(AcGePoint3d(x, y, 0), AcGeVector3d::kZAxis, r), L"0");
   }
-  std::string Polyline(const std::vector<AcGePoint2d>& points) {
+  std::string Polyline(const std::vector<AcGePoint2d>& points, bool closed = false) {
     auto* pl = new AcDbPolyline();
     for (const auto& p : points) pl->addVertexAt(pl->numVerts(), p);
+    pl->setClosed(closed);
     return Add(pl, L"0");
   }
   void Save(const TempProfile& profile) {
@@ -328,24 +329,47 @@ TEST(LineBreak, ThreeLinesThroughOnePointAreEachCutOnce) {
   for (const auto& s : shapes) EXPECT_GT(s.points[0].distanceTo(s.points[1]), 1.0);
 }
 
-TEST(LineBreak, PolylineIsCutAtItsVerticesAndCrossingsInside) {
-  TempProfile profile;
-  Drawing d;
-  d.Polyline({{0, 0}, {50, 50}, {100, 0}});  // vertex inside, crosses nothing
-  d.Polyline({{0, 200}, {100, 300}, {100, 200}, {0, 300}});  // crosses itself at (50, 250)
-  d.Save(profile);
-  RunOn(profile, d, "TLineBk\n40,40\n60,60\n<esc>\n");
-  auto shapes = ReadBack(d.path());
-  ASSERT_EQ(CountKind(shapes, "LWPOLYLINE"), 3);
-  RunOn(profile, d, "TLineBk\n40,240\n60,260\n<esc>\n");
-  shapes = ReadBack(d.path());
-  // Cut twice at the one crossing: three pieces of the second polyline.
-  EXPECT_EQ(CountKind(shapes, "LWPOLYLINE"), 5);
-  int ending = 0;
-  for (const auto& s : shapes)
-    if (s.points.back().distanceTo({50, 250, 0}) < 1e-6 || s.points.front().distanceTo({50, 250, 0}) < 1e-6)
-      ++ending;
-  EXPECT_EQ(ending, 3);
+// A polyline is cut only where it really meets itself: the vertex two
+// pieces share is no crossing, nor is the closing vertex of a closed one.
+TEST(LineBreak, PolylineIsCutOnlyWhereItMeetsItself) {
+  struct Case {
+    const char* name;
+    std::vector<AcGePoint2d> points;
+    bool closed;
+    const char* corners;
+    int pieces;            // polylines afterwards
+    AcGePoint3d meeting;   // where the pieces end, when cut
+    int ending;            // pieces with an end there
+  } cases[] = {
+      {"vertex crossing nothing", {{0, 0}, {50, 50}, {100, 0}}, false, "40,40\n60,60\n", 1, {}, 0},
+      {"closing vertex", {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true, "-10,-10\n10,10\n", 1, {}, 0},
+      {"vertex of a closed one", {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true, "90,90\n110,110\n", 1, {}, 0},
+      {"crossing itself", {{0, 200}, {100, 300}, {100, 200}, {0, 300}}, false, "40,240\n60,260\n", 3,
+       {50, 250, 0}, 3},
+      {"end on its own first piece", {{0, 0}, {100, 0}, {100, 100}, {50, 0}}, false, "40,-10\n60,10\n", 2,
+       {50, 0, 0}, 2},
+      {"crossing at its own vertex", {{0, 50}, {50, 50}, {50, 100}, {100, 100}, {0, 0}}, false, "40,40\n60,60\n", 3,
+       {50, 50, 0}, 3},
+  };
+  for (const auto& c : cases) {
+    TempProfile profile;
+    Drawing d;
+    std::string pick = d.Polyline(c.points, c.closed);
+    d.Save(profile);
+    HostRun r = RunOn(profile, d, std::string("TLineBk\n") + c.corners + "<esc>\n");
+    auto shapes = ReadBack(d.path());
+    EXPECT_EQ(CountKind(shapes, "LWPOLYLINE"), c.pieces) << c.name << r.transcript;
+    if (CountKind(shapes, "LWPOLYLINE") != c.pieces) continue;
+    if (c.pieces == 1) {
+      EXPECT_EQ(shapes[0].handle, pick) << c.name;
+      EXPECT_EQ(shapes[0].points.size(), c.points.size()) << c.name;
+      continue;
+    }
+    int ending = 0;
+    for (const auto& s : shapes)
+      if (s.points.back().distanceTo(c.meeting) < 1e-6 || s.points.front().distanceTo(c.meeting) < 1e-6) ++ending;
+    EXPECT_EQ(ending, c.ending) << c.name;
+  }
 }
 
 TEST(LineBreak, CancelAtEitherCornerEndsQuietly) {

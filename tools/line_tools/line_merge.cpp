@@ -38,7 +38,7 @@ void AppendNewLine(TLineTool& tool, const AcGePoint3d& a, const AcGePoint3d& b, 
   auto* line = new AcDbLine(a, b);
   line->setPropertiesFrom(from);
   AcDbObjectId id;
-  AppendToModelSpace(tool, id, line);
+  AppendToModelSpace(tool, id, line, from->blockId());
   if (id.isNull()) delete line;
   else line->close();
 }
@@ -146,7 +146,7 @@ void BridgeParallelLines(TLineTool& tool, AcDbLine* l1, AcDbLine* l2) {
       auto* arc = new AcDbArc(centre, radius, theta - M_PI / 2, theta + M_PI / 2);
       arc->setPropertiesFrom(l1);
       AcDbObjectId id;
-      AppendToModelSpace(tool, id, arc);
+      AppendToModelSpace(tool, id, arc, l1->blockId());
       if (id.isNull()) delete arc;
       else arc->close();
     }
