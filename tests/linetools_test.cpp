@@ -344,6 +344,8 @@ TEST(LineBreak, PolylineIsCutOnlyWhereItMeetsItself) {
       {"vertex crossing nothing", {{0, 0}, {50, 50}, {100, 0}}, false, "40,40\n60,60\n", 1, {}, 0},
       {"closing vertex", {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true, "-10,-10\n10,10\n", 1, {}, 0},
       {"vertex of a closed one", {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true, "90,90\n110,110\n", 1, {}, 0},
+      {"closed one crossing itself", {{0, 0}, {100, 100}, {100, 0}, {0, 100}}, true, "40,40\n60,60\n", 2,
+       {50, 50, 0}, 2},
       {"crossing itself", {{0, 200}, {100, 300}, {100, 200}, {0, 300}}, false, "40,240\n60,260\n", 3,
        {50, 250, 0}, 3},
       {"end on its own first piece", {{0, 0}, {100, 0}, {100, 100}, {50, 0}}, false, "40,-10\n60,10\n", 2,

@@ -226,7 +226,9 @@ void CollectSelfCrossingParams(TLineTool& tool, AcDbPolyline* polyline, const Ac
   for (const PlPtInfo& r : records)
     for (double d : r.distances) distances.push_back(d);
   std::stable_sort(distances.begin(), distances.end());
-  distances.push_back(total);
+  // An open polyline ends its last piece at its end; a closed one opens at
+  // its first cut, and its closing vertex is no cut.
+  if (!polyline->isClosed()) distances.push_back(total);
   // A crossing at a vertex comes from both pieces that share it: one cut.
   distances.erase(std::unique(distances.begin(), distances.end(),
                               [tol](double x, double y) { return std::fabs(x - y) <= tol; }),
