@@ -44,6 +44,9 @@ class FieldEditor : public ::testing::Test {
     f.Add(TEntityField(L"三分之一", TEntityField::kDouble)).SetData(1.0 / 3);
     f.Add(TEntityField(L"和", TEntityField::kDouble)).SetData(0.1 + 0.2);
     f.Add(TEntityField(L"微点", TEntityField::kAcGePoint3d)).SetData(1.0 / 3, 1e-20, -2.5e300);
+    // Pointers the grid cannot show: to an entity, and to nothing.
+    f.Add(TEntityField(L"指向线", TEntityField::kAcDbHardPointerId)).SetData(static_cast<int64_t>(lineId_.value()));
+    f.Add(TEntityField(L"失联", TEntityField::kAcDbSoftPointerId)).SetData(static_cast<int64_t>(0xFFFFF));
     wallId_ = d.Add(wall);
     d.SaveAs(path_);
   }
