@@ -2,6 +2,7 @@
 // console host, saved as DXF and read back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 #include "host/dbents.h"
@@ -10,6 +11,7 @@
 #include "kernel/dbarch.h"
 #include "kernel/dbslab.h"
 #include "support/host_run.h"
+#include "win/format.h"
 #include "win/wstr.h"
 
 using namespace importtest;
@@ -115,4 +117,58 @@ TEST(ImportKinds, FloorsWithoutAxesGetTheImportedGrid) {
   }
   // A line and an arc with a label set at each of the two free ends, twice.
   EXPECT_EQ(onAxisLayers, (std::map<std::wstring, int>{{L"LINE", 2}, {L"ARC", 2}, {L"QRN_AXIS_LABEL", 4}}));
+}
+
+// Roof edges in any order join into their outline; an edge that never
+// joins is named and left out. Rooms without an area are not built and
+// are counted.
+TEST(ImportKinds, RoofOutlinesInAnyOrderAndRoomsWithAnArea) {
+  qztest::TempProfile profile;
+  auto roofLine = [](int k, const wchar_t* s, const wchar_t* e) {
+    return win::Format(L"<Curve_%d><Curve_type>直线</Curve_type><Start_Point>%s</Start_Point>"
+                       L"<End_Point>%s</End_Point><Angle>0.5</Angle></Curve_%d>",
+                       k, s, e, k);
+  };
+  auto room = [](const wchar_t* name, const std::wstring& nodes) {
+    return L"<QRN_SPACE><Baseline>" + nodes + L"</Baseline><Room><Room_Name1>" + name + L"</Room_Name1></Room></QRN_SPACE>";
+  };
+  const std::wstring elements =
+      // The second edge touches neither end of the chain when it comes.
+      L"<QRN_SLOPEROOF><Object_ID>7</Object_ID><Boundary>" + roofLine(1, L"0,0,0", L"6000,0,0") +
+      roofLine(2, L"6000,6000,0", L"0,6000,0") + roofLine(3, L"6000,0,0", L"6000,6000,0") +
+      roofLine(4, L"0,6000,0", L"0,0,0") + L"</Boundary></QRN_SLOPEROOF>" +
+      // One edge joins at the chain's start, one stray edge never joins.
+      L"<QRN_SLOPEROOF><Object_ID>8</Object_ID><Boundary>" + roofLine(1, L"6000,0,0", L"6000,6000,0") +
+      roofLine(2, L"0,0,0", L"6000,0,0") + roofLine(3, L"9000,9000,0", L"9500,9500,0") +
+      roofLine(4, L"6000,6000,0", L"0,6000,0") + roofLine(5, L"0,6000,0", L"0,0,0") + L"</Boundary></QRN_SLOPEROOF>" +
+      room(L"单点", L"<Point_1>0,0,0</Point_1><Ang_1>0</Ang_1>") +
+      room(L"两点", L"<Point_1>0,0,0</Point_1><Ang_1>0</Ang_1><Point_2>4000,0,0</Point_2><Ang_2>0</Ang_2>") +
+      room(L"圆厅", L"<Point_1>0,0,0</Point_1><Ang_1>1</Ang_1><Point_2>4000,0,0</Point_2><Ang_2>1</Ang_2>");
+  profile.WriteFile("drives/c/in/r.xml", win::GbkFromWide(DocumentXml(FloorXml(1, {{1}}), CollectionXml(1, elements))));
+  auto run = qztest::RunCadhost(profile, "TImportXml\nC:\\in\\r.xml\nSAVEAS\nC:\\in\\r.dxf\n");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const std::string& t = run.transcript;
+  EXPECT_NE(t.find("\n坡屋面 8 有 1 段边界曲线接不上轮廓, 已舍弃。"), std::string::npos) << t;
+  EXPECT_EQ(t.find("坡屋面 7"), std::string::npos) << t;
+  EXPECT_NE(t.find("未重建的对象 2 个：未生成实体 2 个。"), std::string::npos) << t;
+
+  AcDbDatabase db(false, true);
+  std::vector<std::wstring> rooms;
+  int roofs = 0;
+  for (AcDbObjectId id : ReadSavedModelSpace(db, profile, "drives/c/in/r.dxf")) {
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, id, AcDb::kForRead), Acad::eOk);
+    if (auto* roof = TDbSlopeRoof::cast(e)) {
+      ++roofs;
+      const QZGePoly2D& outline = roof->GetSlopeRoof().GetOutline();
+      EXPECT_EQ(outline.GetNodeNum(), 4);
+      // The square, not a bow-tie of no area.
+      EXPECT_NEAR(std::fabs(outline.PathArea()), 36e6, 1e-3);
+    } else if (auto* space = TDbSpace::cast(e)) {
+      rooms.push_back(std::wstring(space->GetName().GetString()));
+    }
+    e->close();
+  }
+  EXPECT_EQ(roofs, 2);
+  EXPECT_EQ(rooms, std::vector<std::wstring>{L"圆厅"});
 }

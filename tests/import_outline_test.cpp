@@ -1,6 +1,7 @@
 // Axes, roofs, slabs, spaces, vertical slabs, Revit 2-D blocks and plain
 // curves rebuilt from their elements.
 #include <cmath>
+#include <cwchar>
 
 #include "host/dbsymtb.h"
 #include "import/arch_builder.h"
@@ -181,6 +182,59 @@ TEST_F(Kinds, RoofOutlineFromCurvesInAnyDirection) {
   EXPECT_DOUBLE_EQ(roof->GetSlopeRoof().GetSlopeAngle(2), 0.3);
 }
 
+// Edges join at either end of the chain, in any order; one that touches
+// neither waits for the chain to reach it, and one that never joins is left
+// out. The outline is the square of area 100 whatever the order.
+TEST_F(Kinds, RoofOutlineJoinsAtEitherEndAndRetries) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<const wchar_t*, const wchar_t*>> lines;
+    int nodes;  // 0: no roof
+  } cases[] = {
+      {"second edge touches neither end yet",
+       {{L"0,0,0", L"10,0,0"}, {L"10,10,0", L"0,10,0"}, {L"10,0,0", L"10,10,0"}, {L"0,10,0", L"0,0,0"}}, 4},
+      {"edge joins at the chain's start",
+       {{L"10,0,0", L"10,10,0"}, {L"0,0,0", L"10,0,0"}, {L"10,10,0", L"0,10,0"}, {L"0,10,0", L"0,0,0"}}, 4},
+      {"edges against the chain at its start",
+       {{L"10,0,0", L"10,10,0"}, {L"10,0,0", L"0,0,0"}, {L"0,10,0", L"0,0,0"}, {L"0,10,0", L"10,10,0"}}, 4},
+      {"stray edge left out",
+       {{L"0,0,0", L"10,0,0"}, {L"50,50,0", L"60,60,0"}, {L"10,0,0", L"10,10,0"}, {L"10,10,0", L"0,10,0"},
+        {L"0,10,0", L"0,0,0"}},
+       4},
+      {"edge after the outline closed left out",
+       {{L"0,0,0", L"10,0,0"}, {L"10,0,0", L"10,10,0"}, {L"10,10,0", L"0,10,0"}, {L"0,10,0", L"0,0,0"},
+        {L"0,0,0", L"5,-5,0"}},
+       4},
+      {"two edges joined, two apart",
+       {{L"0,0,0", L"10,0,0"}, {L"10,0,0", L"10,10,0"}, {L"50,50,0", L"60,60,0"}, {L"70,70,0", L"80,80,0"}}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::wstring xml = L"<QRN_SLOPEROOF><Boundary>";
+    double angle = 0.1;
+    int k = 0;
+    for (const auto& [s, e] : c.lines) xml += RoofLine(++k, s, e, angle += 0.1);
+    XmlEntityList list = Build(L"QRN_SLOPEROOF", xml + L"</Boundary></QRN_SLOPEROOF>");
+    if (c.nodes == 0) {
+      EXPECT_TRUE(list.empty());
+      continue;
+    }
+    TDbSlopeRoof* roof = As<TDbSlopeRoof>(list, 0);
+    ASSERT_TRUE(roof);
+    const TSlopeRoof& slopes = roof->GetSlopeRoof();
+    EXPECT_EQ(slopes.GetOutline().GetNodeNum(), c.nodes);
+    EXPECT_NEAR(std::fabs(slopes.GetOutline().PathArea()), 100.0, 1e-9);
+    // Every edge keeps the slope of the curve it came from.
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      AcGePoint3d a, b;
+      swscanf(c.lines[i].first, L"%lf,%lf,%lf", &a.x, &a.y, &a.z);
+      swscanf(c.lines[i].second, L"%lf,%lf,%lf", &b.x, &b.y, &b.z);
+      if (a.x > 10 || b.x > 10 || b.y < 0) continue;  // left out
+      EXPECT_NEAR(SlopeOf(slopes, TADSGePoint3d(a), TADSGePoint3d(b)), 0.2 + 0.1 * i, 1e-12) << i;
+    }
+  }
+}
+
 TEST_F(Kinds, FlatRoofsArcsAndTooFewNodes) {
   auto square = [](double angle, double lastAngle) {
     return L"<QRN_SLOPEROOF><Thickness>100</Thickness><Boundary>" + RoofLine(1, L"0,0,50", L"0,10,50", angle) +
@@ -292,12 +346,48 @@ TEST_F(Kinds, SpaceNameAreaTextAndLabel) {
   EXPECT_TRUE(outline.IsPointInside(space->GetLabelPosition()));
   EXPECT_EQ(space->layerId(), InitLayer(LAY_SPACE, 1));
 
-  XmlEntityList placed = Build(L"QRN_SPACE", L"<QRN_SPACE><Room><LabelPosition>7,8,9</LabelPosition></Room></QRN_SPACE>",
+  XmlEntityList placed = Build(L"QRN_SPACE",
+                               L"<QRN_SPACE><Baseline><Point_1>0,0,0</Point_1><Ang_1>0</Ang_1><Point_2>10,0,0</Point_2>"
+                               L"<Ang_2>0</Ang_2><Point_3>10,10,0</Point_3><Ang_3>0</Ang_3></Baseline>"
+                               L"<Room><LabelPosition>7,8,9</LabelPosition></Room></QRN_SPACE>",
                                100.0);
   ASSERT_TRUE(As<TDbSpace>(placed, 0));
   EXPECT_TRUE(As<TDbSpace>(placed, 0)->GetLabelPosition() == TADSGePoint3d(7, 8, 9));  // as read
   EXPECT_EQ(As<TDbSpace>(placed, 0)->GetAreaTextFlag(), 0);
   EXPECT_TRUE(As<TDbSpace>(placed, 0)->GetName().IsEmpty());
+}
+
+// A room needs an area: three nodes, or two joined by an arc.
+TEST_F(Kinds, RoomsNeedAnOutlineWithAnArea) {
+  auto node = [](int k, const wchar_t* point, double bulge) {
+    return win::Format(L"<Point_%d>%s</Point_%d><Ang_%d>%g</Ang_%d>", k, point, k, k, bulge, k);
+  };
+  const struct {
+    const char* what;
+    std::wstring baseline;
+    int nodes;  // 0: no room
+  } cases[] = {
+      {"no node", L"", 0},
+      {"one node", node(1, L"0,0,0", 0), 0},
+      {"two nodes, straight", node(1, L"0,0,0", 0) + node(2, L"10,0,0", 0), 0},
+      {"two nodes, a half circle back", node(1, L"0,0,0", 0) + node(2, L"10,0,0", 1), 2},
+      {"two nodes, a half circle out", node(1, L"0,0,0", -1) + node(2, L"10,0,0", 0), 2},
+      {"three nodes", node(1, L"0,0,0", 0) + node(2, L"10,0,0", 0) + node(3, L"10,10,0", 0), 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    XmlEntityList list = Build(L"QRN_SPACE", L"<QRN_SPACE><Baseline>" + c.baseline + L"</Baseline></QRN_SPACE>");
+    if (c.nodes == 0) {
+      EXPECT_TRUE(list.empty());
+      continue;
+    }
+    TDbSpace* space = As<TDbSpace>(list, 0);
+    ASSERT_TRUE(space);
+    QZGePoly2D outline;
+    space->GetOutline(outline);
+    EXPECT_EQ(outline.GetNodeNum(), c.nodes);
+    EXPECT_GT(std::fabs(outline.PathArea()), 1.0);
+  }
 }
 
 TEST_F(Kinds, VerticalSlabsOfRectangularBeamsOnly) {
