@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "host/dbents.h"
@@ -171,4 +175,49 @@ TEST(ImportKinds, RoofOutlinesInAnyOrderAndRoomsWithAnArea) {
   }
   EXPECT_EQ(roofs, 2);
   EXPECT_EQ(rooms, std::vector<std::wstring>{L"圆厅"});
+}
+
+// A Revit 3-D block's spline through 100 points is cubic and keeps to its
+// points in the saved drawing, as a reader we did not write sees it.
+TEST(ImportKinds, LongRevitSplineStaysNearItsPoints) {
+  std::string py;
+  for (const char* candidate : {"python3", "/usr/bin/python3"})
+    if (std::system((std::string(candidate) + " -c 'import ezdxf' >/dev/null 2>&1").c_str()) == 0) {
+      py = candidate;
+      break;
+    }
+  ASSERT_FALSE(py.empty()) << "python3 with ezdxf is needed (scripts/install-deps)";
+  qztest::TempProfile profile;
+  std::wstring points;
+  for (int i = 1; i <= 100; ++i)
+    points += win::Format(L"<ControlPoint_%d>%g,%g,0</ControlPoint_%d>", i, 10.0 * (i - 1), 100 * std::sin((i - 1) / 5.0), i);
+  const std::wstring element = L"<QRN_REVIT_BLOCK_3D><Block_3d><Geo_type1 type=\"面域\"><Boundary1 type=\"\">"
+                               L"<Curve_type1 type=\"样条曲线\">" + points +
+                               L"</Curve_type1></Boundary1></Geo_type1></Block_3d></QRN_REVIT_BLOCK_3D>";
+  profile.WriteFile("drives/c/in/s.xml", win::GbkFromWide(DocumentXml(FloorXml(1, {{1}}), CollectionXml(1, element))));
+  auto run = qztest::RunCadhost(profile, "TImportXml\nC:\\in\\s.xml\nSAVEAS\nC:\\in\\s.dxf\n");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const std::filesystem::path script = profile.path() / "spline.py";
+  std::ofstream(script) << R"(import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+for e in doc.modelspace().query('SPLINE'):
+    pts = list(e.construction_tool().approximate(400))
+    print(e.dxf.degree, len(e.fit_points), round(min(p.x for p in pts)), round(max(p.x for p in pts)),
+          round(max(abs(p.y) for p in pts)))
+)";
+  std::string out;
+  const std::string cmd = py + " " + script.string() + " '" + (profile.path() / "drives/c/in/s.dxf").string() + "' 2>&1";
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  int degree = 0, fit = 0, lowX = 0, highX = 0, highY = 0;
+  ASSERT_EQ(std::sscanf(out.c_str(), "%d %d %d %d %d", &degree, &fit, &lowX, &highX, &highY), 5) << out << run.transcript;
+  EXPECT_EQ(degree, 3);
+  EXPECT_EQ(fit, 100);
+  EXPECT_GE(lowX, -20);
+  EXPECT_LE(highX, 1010);
+  EXPECT_LE(highY, 130) << out;
 }

@@ -1,5 +1,6 @@
 // Axes, roofs, slabs, spaces, vertical slabs, Revit 2-D blocks and plain
 // curves rebuilt from their elements.
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 
@@ -388,6 +389,70 @@ TEST_F(Kinds, RoomsNeedAnOutlineWithAnArea) {
     EXPECT_EQ(outline.GetNodeNum(), c.nodes);
     EXPECT_GT(std::fabs(outline.PathArea()), 1.0);
   }
+}
+
+// The splines of Revit blocks are at most cubic: three or four points keep
+// their order, more stay close to the points they run through.
+TEST_F(Kinds, RevitSplinesAreAtMostCubic) {
+  auto points = [](int n) {
+    std::wstring s;
+    for (int i = 1; i <= n; ++i)
+      s += win::Format(L"<ControlPoint_%d>%g,%g,0</ControlPoint_%d>", i, 10.0 * (i - 1), 100 * std::sin((i - 1) / 5.0), i);
+    return s;
+  };
+  auto splineOf = [&](bool block3d, int n) -> std::unique_ptr<AcDbSpline> {
+    const std::wstring curve = L"<Curve_type1 type=\"样条曲线\">" + points(n) + L"</Curve_type1>";
+    std::vector<AcDbObjectId> ids;
+    if (block3d) {
+      const size_t before = ModelSpace().size();
+      Build(L"QRN_REVIT_BLOCK_3D", L"<QRN_REVIT_BLOCK_3D><Block_3d><Geo_type1 type=\"面域\"><Boundary1>" + curve +
+                                       L"</Boundary1></Geo_type1></Block_3d></QRN_REVIT_BLOCK_3D>");
+      ids = ModelSpace();
+      ids.erase(ids.begin(), ids.begin() + static_cast<long>(before));
+    } else {
+      XmlEntityList list =
+          Build(L"QRN_REVIT_BLOCK_2D", L"<QRN_REVIT_BLOCK_2D><Block_2d>" + curve + L"</Block_2d></QRN_REVIT_BLOCK_2D>");
+      AcDbBlockReference* ref = As<AcDbBlockReference>(list, 0);
+      if (!ref) return nullptr;
+      AcDbBlockTableRecord* block = nullptr;
+      if (acdbOpenObject(block, ref->blockTableRecord(), AcDb::kForRead) != Acad::eOk) return nullptr;
+      ids = block->entityIds();
+      block->close();
+    }
+    if (ids.size() != 1) return nullptr;
+    AcDbEntity* e = nullptr;
+    if (acdbOpenObject(e, ids[0], AcDb::kForRead) != Acad::eOk) return nullptr;
+    std::unique_ptr<AcDbSpline> copy;
+    if (auto* spline = AcDbSpline::cast(e)) copy.reset(static_cast<AcDbSpline*>(spline->clone()));
+    e->close();
+    return copy;
+  };
+  const struct {
+    int points, degree;
+  } cases[] = {{2, 1}, {3, 2}, {4, 3}, {5, 3}, {100, 3}};
+  for (bool block3d : {false, true})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(block3d ? "Block_3d, " : "Block_2d, ") + std::to_string(c.points) + " points");
+      std::unique_ptr<AcDbSpline> spline = splineOf(block3d, c.points);
+      ASSERT_TRUE(spline);
+      EXPECT_EQ(spline->numFitPoints(), c.points);
+      EXPECT_EQ(spline->degree(), c.degree);
+      // Along its whole length the curve stays near the band of its points.
+      double from = 0, to = 0;
+      spline->getStartParam(from);
+      spline->getEndParam(to);
+      double lowX = 0, highX = 0, highY = 0;
+      for (int k = 0; k <= 200; ++k) {
+        AcGePoint3d p;
+        ASSERT_EQ(spline->getPointAtParam(from + (to - from) * k / 200, p), Acad::eOk);
+        lowX = std::min(lowX, p.x);
+        highX = std::max(highX, p.x);
+        highY = std::max(highY, std::fabs(p.y));
+      }
+      EXPECT_GT(lowX, -20.0);
+      EXPECT_LT(highX, 10.0 * (c.points - 1) + 20.0);
+      EXPECT_LT(highY, 130.0);
+    }
 }
 
 TEST_F(Kinds, VerticalSlabsOfRectangularBeamsOnly) {
