@@ -152,7 +152,7 @@ std::pair<std::wstring, std::wstring> FormatPdmsEndDirections(const AcGePoint3d&
   if (d.isParallelTo(AcGeVector3d::kYAxis))
     return d.y > 0 ? std::pair<std::wstring, std::wstring>{L"DRNS N\n", L"DRNE S\n"}
                    : std::pair<std::wstring, std::wstring>{L"DRNS S\n", L"DRNE N\n"};
-  // The end direction points back along the wall, as on the axes.
+  // The end direction points back along the wall, as E and W do above.
   const double a = PlanAngleDegrees(d);
   return {L"DRNS " + BearingText(a, L"%.3f") + L"\n", L"DRNE " + BearingText(a + 180.0, L"%.3f") + L"\n"};
 }
