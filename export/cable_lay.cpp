@@ -5,6 +5,7 @@
 #include "host/adsdef.h"
 #include "kernel/selection.h"
 #include "kernel/xmltree.h"
+#include "win/number_formats.h"
 
 std::vector<CableIds> g_cableGroups;
 
@@ -155,17 +156,16 @@ CString WriteCableLayXml(const CableIds& cable) {
       CString tag, label, value;
       tag.Format(L"Point_%d", n);
       label.Format(L"第%d点", n);
-      value.Format(L"%.6f,%.6f,%.6f", p.x, p.y, p.z);
+      value = win::PointText(p, win::kModelFileElement);
       HTXMLITEM point = tree.Insert(tag, path, previous);
       SetTexts(tree, point, label, nullptr, value);
       tag.Format(L"Ang_%d", n);
       label.Format(L"圆心角%d", n);
-      value.Format(L"%.6f", route.bulges[i]);
+      value = win::RealText(route.bulges[i], win::kModelFileElement);
       previous = tree.Insert(tag, path, point);
       SetTexts(tree, previous, label, nullptr, value);
     }
-    CString value;
-    value.Format(L"%.6f", length);
+    CString value = win::RealText(length, win::kModelFileElement);
     SetTexts(tree, tree.Insert(L"Length", root, path), L"电缆长度", nullptr, value);
     HTXMLITEM layer = tree.Insert(L"LAYER", root, path);
     SetTexts(tree, layer, L"电缆图层", nullptr, L"CABLELAY");

@@ -6,10 +6,9 @@
 #include "host/acedads.h"
 #include "host/adsdef.h"
 #include "utility/cablelay.h"
+#include "win/number_formats.h"
 
 namespace {
-
-constexpr double kElevationTol = 0.001;
 
 struct ChangeElRecord {
   int Index = 0;
@@ -52,7 +51,9 @@ std::vector<AcGePoint3d> ReadVerticalPoints(AcDbObjectId leadId) {
   return points;
 }
 
-bool SamePlan(const AcGePoint3d& a, const AcGePoint3d& b) { return std::hypot(a.x - b.x, a.y - b.y) < 0.001; }
+bool SamePlan(const AcGePoint3d& a, const AcGePoint3d& b) {
+  return std::hypot(a.x - b.x, a.y - b.y) < win::kLengthTolerance;
+}
 
 AcGePoint3d Vertex(const AcDbPolyline& pl, unsigned i) {
   AcGePoint3d p;
@@ -157,7 +158,7 @@ void ReadLeadPath(AcDbObjectId leadId, CableRoute& route, bool reverse) {
 
   const ChangeElRecord& c0 = changes.front();
   double el = c0.LastEl;
-  if (c0.Index == 0 && std::fabs(c0.LastEl - c0.NewEl) > kElevationTol) {
+  if (c0.Index == 0 && std::fabs(c0.LastEl - c0.NewEl) > win::kLengthTolerance) {
     const AcGePoint3d s = Vertex(*copy, reverse ? n - 1 : 0);
     route.Add(AcGePoint3d(s.x, s.y, c0.LastEl * 1000.0), 0.0);
     route.Add(AcGePoint3d(s.x, s.y, c0.NewEl * 1000.0), 0.0);
@@ -247,13 +248,13 @@ void ReadCablePathRecords(AcDbObjectId pathId, const CString& name, std::vector<
       const AcGePoint3d& l = q.z > p.z ? p : q;
       const AcGePoint3d corner(h.x, h.y, l.z);
       records.push_back(Segment(l, corner));
-      if (std::fabs(h.z - l.z) > kElevationTol) records.push_back(Segment(h, corner));
+      if (std::fabs(h.z - l.z) > win::kLengthTolerance) records.push_back(Segment(h, corner));
     } else if (r.multiSign == 1) {
       const AcGePoint3d& h = r.ptEnd.z > r.ptStart.z ? r.ptEnd : r.ptStart;
       const AcGePoint3d& l = r.ptEnd.z > r.ptStart.z ? r.ptStart : r.ptEnd;
       const AcGePoint3d corner(l.x, l.y, h.z);
       records.push_back(Segment(h, corner));
-      if (std::fabs(h.z - l.z) > kElevationTol) records.push_back(Segment(l, corner));
+      if (std::fabs(h.z - l.z) > win::kLengthTolerance) records.push_back(Segment(l, corner));
     } else {
       records.push_back(r);
     }

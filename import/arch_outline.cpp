@@ -10,9 +10,9 @@
 #include "kernel/dbconfig.h"
 #include "kernel/dbslab.h"
 #include "win/format.h"
+#include "win/number_formats.h"
 
 namespace {
-constexpr double kNear = 0.001;
 constexpr double kRoofArcStep = 0.2617993877991494;     // pi / 12
 constexpr double kRoofInitialSlope = 0.5235987755982988;  // pi / 6
 // Slopes no steeper than this count as flat.
@@ -36,16 +36,16 @@ class RoofOutline {
       placed_ = true;
     } else if (IsClosed()) {
       return false;  // a closed outline takes nothing more
-    } else if (s.distanceTo(end_) < kNear) {
+    } else if (s.distanceTo(end_) < win::kLengthTolerance) {
       for (size_t i = 0; i < m; ++i) Append(points[i], angle);
       end_ = e;
-    } else if (e.distanceTo(end_) < kNear) {
+    } else if (e.distanceTo(end_) < win::kLengthTolerance) {
       for (size_t i = m; i >= 1; --i) Append(points[i], angle);
       end_ = s;
-    } else if (e.distanceTo(start_) < kNear) {
+    } else if (e.distanceTo(start_) < win::kLengthTolerance) {
       for (size_t i = m; i >= 1; --i) Prepend(points[i - 1], angle);
       start_ = s;
-    } else if (s.distanceTo(start_) < kNear) {
+    } else if (s.distanceTo(start_) < win::kLengthTolerance) {
       for (size_t i = 1; i <= m; ++i) Prepend(points[i], angle);
       start_ = e;
     } else {
@@ -79,7 +79,7 @@ class RoofOutline {
     std::vector<AcGePoint3d> points;
     double angle;
   };
-  bool IsClosed() const { return outline_.GetNodeNum() >= 2 && end_.distanceTo(start_) < kNear; }
+  bool IsClosed() const { return outline_.GetNodeNum() >= 2 && end_.distanceTo(start_) < win::kLengthTolerance; }
   void Append(const AcGePoint3d& p, double angle) {
     outline_.AppendNode(TADSGePoint3d(p), 0.0, 0);
     angles_.push_back(angle);
