@@ -25,7 +25,8 @@ void WriteColumn(CStdioFile* file, STPdmsColumnRecord& column) {
     if (!hasSpec) WritePdmsLine(file, win::Format(L"DESP %d %d\n", Trunc(column.size2), Trunc(column.size1)));
   } else {
     WritePdmsLine(file, L"GTYP RBAR\n");
-    WritePdmsLine(file, win::Format(L"DESP %d\n", 2 * Trunc(column.size1)));
+    // size1 already holds the diameter.
+    WritePdmsLine(file, win::Format(L"DESP %d\n", Trunc(column.size1)));
   }
   Lines(file, {L"BUIL false\n", L"SHOP false\n"});
   if (rect) WritePdmsLine(file, win::Format(L"BANG %g\n", column.rotationDeg - 90));
@@ -136,6 +137,7 @@ void WriteCurvedWall(CStdioFile* file, const STPdmsWallRecord& wall) {
 void WritePdmsFloor(TPdmsExportContext& context, CStdioFile* file) {
   for (STPdmsOpeningRecord& o : g_pdmsOpenings) AssignOpeningSpec(o);
   for (STPdmsColumnRecord& c : g_pdmsColumns) ChooseColumnSpec(c);
+  LinkPdmsWallRecords();
   std::wstring t = PdmsTimeText();
   int n = context.floorNumber;
   WritePdmsLine(file, win::Format(L"NEW STRUCTURE /Building_%s_01_LEVEL_%d\n", t.c_str(), n));
