@@ -5,3 +5,4 @@ add_executable(pdms_tests ${CMAKE_CURRENT_LIST_DIR}/pdms_test.cpp ${CMAKE_CURREN
 target_link_libraries(pdms_tests PRIVATE hosttest GTest::gtest_main)
 add_dependencies(pdms_tests cadhost qrntool)
 gtest_discover_tests(pdms_tests DISCOVERY_TIMEOUT 60)
+target_compile_definitions(pdms_tests PRIVATE QZ_PDMS_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/fixtures/pdms")
