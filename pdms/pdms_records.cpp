@@ -193,7 +193,10 @@ bool BuildPdmsColumnRecord(const AcDbEntity* entity, STPdmsColumnRecord& record)
   } else if (shape == TColumnData::kCircle) {
     TADSGePoint3d c;
     double radius = 0.0;
-    if (edge(0).GetArc(c, radius)) record.size1 = 2 * radius;
+    if (edge(0).GetArc(c, radius))
+      record.size1 = 2 * radius;
+    else if (outline.GetNodeNum() == 2)  // a round section kept as its diameter's two ends
+      record.size1 = PlanDistance(ToPoint(outline.GetPoint(0)), ToPoint(outline.GetPoint(1)));
   } else if (record.shapeCode != 0) {
     record.size1 = edge(0).Length();
   }
