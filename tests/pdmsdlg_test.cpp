@@ -53,6 +53,13 @@ TEST(PdmsDialog, PickedEntitiesOfTheDrawingAreExported) {
   ASSERT_FALSE(macro.empty()) << run.transcript;
   EXPECT_NE(macro.find("LEVEL_1"), std::string::npos) << run.transcript;
   EXPECT_NE(run.transcript.find("\nPDMS文件 " + out + " 导出完成!"), std::string::npos) << run.transcript;
+  // The basement's parking columns and its stair halls, one of each kind
+  // but the line and arc stairs.
+  EXPECT_EQ(qztest::CountOf(macro, "NEW SCTN\r\nGTYP RBAR"), 0u);
+  EXPECT_EQ(qztest::CountOf(macro, "NEW SCTN\r\n"), 4u);
+  EXPECT_EQ(qztest::CountOf(macro, "NEW STRUCTURE /STAIR_"), 9u);
+  EXPECT_EQ(qztest::CountOf(macro, ";0;DBLmULSTAIR;"), 1u);
+  EXPECT_EQ(qztest::CountOf(macro, ";0;MULTISTAIR;"), 1u);
 }
 }  // namespace
 
