@@ -299,6 +299,15 @@ Footprint FootprintOf(const TDbStair& s) {
     return {-(c->GetSlabSize() + c->GetStepNum2() * g), c->GetStairWidth(), 0,
             2 * c->GetStepNum1() * g + c->GetSlabLength()};
   }
+  if (auto* m = TDbDoubleMulStair::cast(&s)) {
+    double g = m->GetStepWidth(), k = std::max(m->GetStepNum1(), m->GetStepNum2());
+    return {-(m->GetSlabSize() + k * g), 0, 0, m->GetStepNum3() * g + m->GetSlabWidthM() + 2 * m->GetSlabWidth()};
+  }
+  if (auto* c = TDbRectCornerStair::cast(&s)) {
+    double g = c->GetStepWidth();
+    return {-(c->GetSlabSize1() + c->GetSlabSize3() + (c->GetStepNum1() - 1) * g), 0, 0,
+            c->GetSlabLength1() + c->GetSlabSize2() + (c->GetStepNum2() - 1) * g};
+  }
   return {0, 0, 0, 0};
 }
 
