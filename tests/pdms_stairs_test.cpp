@@ -4,12 +4,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include <cstdio>
 #include <sstream>
 
+#include "entities_support.h"
 #include "kernel/dbstair.h"
 #include "pdms/floor_writer.h"
 #include "pdms/macro_writer.h"
@@ -506,6 +508,34 @@ TEST(PdmsStairGeometry, GoldenMacroOfEachFamily) {
   EXPECT_NE(text.find("NEW POINT\r\nPOS E 1120.000 N 2000.000 U 3000.000\r\n"), std::string::npos);
   EXPECT_NE(text.find("NEW POINT\r\nPOS E 1120.000 N 2280.000 U 3150.000\r\n"), std::string::npos);
   EXPECT_NE(text.find("NEW STRUCTURE /STAIR_15_2\r\nBUIL false\r\n\r\nNEW SUBSTRUCTURE\r\n"), std::string::npos);
+}
+
+// A stair whose place or direction is no number is left out and named;
+// the others of the floor are written.
+TEST(PdmsStairGeometry, StairsWithoutAFinitePlaceAreNamedAndLeftOut) {
+  qztest::TempProfile profile;
+  qztest::CapturedConsole console;
+  ClearPdmsRecordTables();
+  AcDbDatabase db;
+  STPdmsRectStairRecord bad{};
+  bad.id = AcDbObjectId(&db, 77);
+  bad.location = {std::nan(""), 0, 0};
+  g_pdmsRectStairs.append(bad);
+  STPdmsArcStairRecord arc{};
+  arc.id = AcDbObjectId(&db, 78);
+  arc.stepNum = 2, arc.radiusOut = 1000, arc.sweepAngle = std::numeric_limits<double>::infinity();
+  g_pdmsArcStairs.append(arc);
+  STPdmsLineStairRecord line{};
+  line.id = AcDbObjectId(&db, 79);
+  line.stepNum = 1, line.stepWidth = 280, line.stairWidth = 1000;
+  g_pdmsLineStairs.append(line);
+  std::string text = WriteFloorText(profile, 0);
+  EXPECT_EQ(qztest::CountOf(text, "NEW STRUCTURE /STAIR_"), 1u);
+  EXPECT_NE(text.find("/STAIR_79_3"), std::string::npos);
+  EXPECT_EQ(text.find("nan"), std::string::npos);
+  EXPECT_NE(console.Text().find(L"楼梯 77 (RECTSTAIR)"), std::wstring::npos) << win::Utf8FromWide(console.Text());
+  EXPECT_NE(console.Text().find(L"楼梯 78 (ARCSTAIR)"), std::wstring::npos);
+  ClearPdmsRecordTables();
 }
 
 }  // namespace
