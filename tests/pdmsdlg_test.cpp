@@ -203,6 +203,8 @@ TEST(PdmsDialog, PathsAreReadAsGiven) {
   EXPECT_NE(first.find("NEW STWALL"), std::string::npos) << first;
   for (const char* text : {"DRNS E 30.000 N\r\nDRNE W 30.000 S\r\n", "ORI Y is E 60 N and Z is U\r\n"})
     EXPECT_NE(other.find(text), std::string::npos) << text << "\n" << other;
+}
+
 // A floor of one stair of each kind and columns of each section shape:
 // qz2pdms writes every one of them.
 TEST(PdmsDialog, StairsOfEachKindAndColumnsOfEachShapeAreWritten) {
