@@ -157,6 +157,7 @@ XmlEntityList BuildArchEntities(CXmlEntityBuilder& builder, const CString& dxfNa
     case kAxisMultiSegmentCurve: BuildAxisMultiSegmentCurve(element, result); break;
     case kSlopeRoof: BuildSlopeRoof(element, z, result); break;
     case kSpace: BuildSpace(element, z, result); break;
+    case kDimension2: BuildDimension(element, DocGetPScale(), result); break;
     case kSlab: BuildSlab(element, z, result); break;
     case kWallSweep: BuildWallSweep(element, z, result); break;
     case kRevitBlock2d: BuildRevitBlock2d(element, z, result); break;

@@ -24,6 +24,8 @@ void BuildSpace(const IXMLDOMNodePtr& element, double z, XmlEntityList& result);
 void BuildVertSlab(const IXMLDOMNodePtr& element, XmlEntityList& result);
 void BuildWallSweep(const IXMLDOMNodePtr& element, double z, XmlEntityList& result);
 void BuildRevitBlock2d(const IXMLDOMNodePtr& element, double z, XmlEntityList& result);
+// A dimension; `plotScale` sets how far an arc dimension's line stands off.
+void BuildDimension(const IXMLDOMNodePtr& element, double plotScale, XmlEntityList& result);
 void BuildPlainCurve(const CString& dxfName, const IXMLDOMNodePtr& element, double z, XmlEntityList& result);
 
 // One Revit curve ("直线", "弧线", "样条曲线", without regard to case) at

@@ -1,13 +1,16 @@
 // The bundled sample project: a small office building of a basement, a
-// ground floor, four standard floors drawn once and a roof, holding every
-// kind of building object that the model export writes.
+// ground floor, four standard floors drawn once and a roof with its plant
+// room's ventilation and heating, holding every kind of building object
+// that the model export writes.
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "host/dbents.h"
 #include "kernel/dbarch.h"
 #include "kernel/dbconfig.h"
 #include "kernel/dbcornerwin.h"
+#include "kernel/dbdimension.h"
 #include "kernel/dbopening.h"
 #include "kernel/dbrail.h"
 #include "kernel/dbslab.h"
@@ -15,6 +18,7 @@
 #include "samples/sample_drawings.h"
 #include "utility/cablelay.h"
 #include "utility/dbelec.h"
+#include "utility/dbhvac.h"
 #include "utility/dbwater.h"
 #include "utility/dbwell.h"
 
@@ -233,6 +237,257 @@ void Services(FloorDrawing& d) {
   map.SetAt(L"Cover", 0);
   d.Add(elbow);
 }
+// The plant room's ventilation and heating: a supply duct run with an
+// elbow, a reducer, a tee, a cross and a flange, two air outlets and two
+// radiators, their maps written as the import writes them.
+void SetDuctWeights(TDbXDataMap& map) {
+  map.SetAt(L"I2", 1);
+  map.SetAt(L"I27", 1);
+  map.SetAt(L"EdageWeight", 0);
+  map.SetAt(L"CenWeight", 0);
+  map.SetAt(L"EndWeight", 0);
+  map.SetAt(L"EdageWidth", 0.0);
+  map.SetAt(L"CenLineWidth", 0.0);
+  map.SetAt(L"R1", 0.0);
+}
+void Ventilation(FloorDrawing& d) {
+  const AcGeVector3d up(0, 0, 1);
+  auto duct = [&](const AcGePoint3d& a, const AcGePoint3d& b, double width) {
+    auto* t = new TDbHvacDuct();
+    TDbXDataMap& map = t->GetXDataMap();
+    map.SetAt(L"FitSrv", L"HvacFit");
+    map.SetAt(L"Runtime", 1);
+    map.SetAt(L"I2", 1);
+    map.SetAt(L"I23", 0);
+    map.SetAt(L"R27", 1000.0);
+    map.SetAt(L"EdageWeight", 0);
+    map.SetAt(L"CenWeight", 0);
+    map.SetAt(L"EndWeight", 0);
+    map.SetAt(L"EdageWidth", 0.0);
+    map.SetAt(L"CenLineWidth", 0.0);
+    map.SetAt(L"R1", 0.0);
+    map.SetAt(L"Single", 0);
+    map.SetAt(L"I27", 1);
+    map.SetAt(L"S3", L"送风");
+    map.SetAt(L"S2", L"镀锌钢板");
+    map.SetAt(L"Normal", up, 0);
+    map.SetAt(L"I0", 1);
+    map.SetAt(L"AutoOffset", 1);
+    map.SetAt(L"AutoSize", 1);
+    map.SetAt(L"Start", a, 0);
+    map.SetAt(L"End", b, 0);
+    map.SetAt(L"R23", 0.0);
+    map.SetAt(L"R2", width);
+    map.SetAt(L"R3", 320.0);
+    map.SetAt(L"I4", 1);
+    map.SetAt(L"I26", 0);
+    t->ReCreateByXDataMap();
+    d.Add(t, L"DUCT-送风管");
+  };
+  const double z = 2800;
+  duct({54000, 4000, z}, {60000, 4000, z}, 800);
+  duct({60600, 4000, z}, {66000, 4000, z}, 500);
+  duct({54000, 4500, z}, {54000, 10000, z}, 800);
+  duct({66000, 4250, z}, {66000, 9000, z}, 250);
+  duct({70000, 4000, z}, {74000, 4000, z}, 500);
+
+  auto fitting = [&](int runtime, const std::function<void(TDbXDataMap&)>& keys, const wchar_t* layer) {
+    auto* f = new TDbHvacFitting();
+    TDbXDataMap& map = f->GetXDataMap();
+    map.SetAt(L"FitSrv", L"HvacFit");
+    map.SetAt(L"Runtime", runtime);
+    keys(map);
+    f->ReCreateByXDataMap();
+    d.Add(f, layer);
+  };
+  // the elbow at the start of the run
+  fitting(2, [&](TDbXDataMap& m) {
+    m.SetAt(L"I4", 1);
+    m.SetAt(L"I0", 1);
+    m.SetAt(L"S3", L"送风");
+    m.SetAt(L"Normal", up, 0);
+    m.SetAt(L"Single", 0);
+    SetDuctWeights(m);
+    m.SetAt(L"AutoOffset", 1);
+    m.SetAt(L"AutoSize", 1);
+    m.SetAt(L"Pt0", AcGePoint3d(54500, 4000, z), 0);
+    m.SetAt(L"Pt2", AcGePoint3d(54000, 4500, z), 0);
+    m.SetAt(L"Pt1", AcGePoint3d(54000, 4000, z), 0);
+    m.SetAt(L"Pt3", AcGePoint3d(54000, 4000, z), 0);
+    m.SetAt(L"R5", 800.0);
+    m.SetAt(L"R7", 800.0);
+    m.SetAt(L"R3", 320.0);
+    m.SetAt(L"R8", 320.0);
+    m.SetAt(L"R21", 1.0);
+    m.SetAt(L"I5", 4);
+  }, L"DUCT-送风管");
+  // the reducer from 800 to 500
+  fitting(4, [&](TDbXDataMap& m) {
+    m.SetAt(L"Normal", up, 0);
+    m.SetAt(L"S3", L"送风");
+    m.SetAt(L"I2", 1);
+    m.SetAt(L"I27", 1);
+    m.SetAt(L"EdageWeight", 0);
+    m.SetAt(L"CenWeight", 0);
+    m.SetAt(L"EndWeight", 0);
+    m.SetAt(L"EdageWidth", 0.35);
+    m.SetAt(L"CenLineWidth", 0.0);
+    m.SetAt(L"R1", 0.0);
+    m.SetAt(L"I0", 1);
+    m.SetAt(L"I7", 1);
+    m.SetAt(L"Pt0", AcGePoint3d(60000, 4000, z), 0);
+    m.SetAt(L"Vt0", AcGeVector3d(1, 0, 0), 0);
+    m.SetAt(L"Pt2", AcGePoint3d(60600, 4000, z), 0);
+    m.SetAt(L"R5", 800.0);
+    m.SetAt(L"R7", 500.0);
+    m.SetAt(L"R6", 320.0);
+    m.SetAt(L"R8", 320.0);
+    m.SetAt(L"Single", 0);
+    m.SetAt(L"R0", 0.0);
+  }, L"DUCT-送风管");
+  // the tee where the branch leaves northwards
+  fitting(5, [&](TDbXDataMap& m) {
+    m.SetAt(L"R0", 50.0);
+    m.SetAt(L"I0", 1);
+    m.SetAt(L"Single", 0);
+    m.SetAt(L"S3", L"送风");
+    SetDuctWeights(m);
+    m.SetAt(L"I4", 7);
+    m.SetAt(L"Pt0", AcGePoint3d(66000 - 250, 4000, z), 0);
+    m.SetAt(L"Pt2", AcGePoint3d(66000 + 250, 4000, z), 0);
+    m.SetAt(L"Pt3", AcGePoint3d(66000, 4250, z), 0);
+    m.SetAt(L"Vt0", AcGeVector3d(-1, 0, 0), 0);
+    m.SetAt(L"Vt1", AcGeVector3d(1, 0, 0), 0);
+    m.SetAt(L"Vt2", AcGeVector3d(0, 1, 0), 0);
+    m.SetAt(L"R5", 500.0);
+    m.SetAt(L"R7", 500.0);
+    m.SetAt(L"R9", 250.0);
+    m.SetAt(L"R3", 320.0);
+    m.SetAt(L"R10", 200.0);
+    m.SetAt(L"R21", 1.0);
+    m.SetAt(L"I8", 0);
+  }, L"DUCT-送风管");
+  // the cross further east
+  fitting(7, [&](TDbXDataMap& m) {
+    m.SetAt(L"I4", 1);
+    m.SetAt(L"I0", 1);
+    m.SetAt(L"S3", L"送风");
+    m.SetAt(L"Normal", up, 0);
+    SetDuctWeights(m);
+    m.SetAt(L"R0", 50.0);
+    m.SetAt(L"Single", 0);
+    m.SetAt(L"Pt0", AcGePoint3d(69500, 4000, z), 0);
+    m.SetAt(L"Pt2", AcGePoint3d(70000, 4000, z), 0);
+    m.SetAt(L"Pt4", AcGePoint3d(69750, 4250, z), 0);
+    m.SetAt(L"Pt5", AcGePoint3d(69750, 3750, z), 0);
+    m.SetAt(L"Vt0", AcGeVector3d(-1, 0, 0), 0);
+    m.SetAt(L"Vt1", AcGeVector3d(1, 0, 0), 0);
+    m.SetAt(L"Vt3", AcGeVector3d(0, 1, 0), 0);
+    m.SetAt(L"Vt4", AcGeVector3d(0, -1, 0), 0);
+    m.SetAt(L"R5", 500.0);
+    m.SetAt(L"R7", 500.0);
+    m.SetAt(L"R11", 250.0);
+    m.SetAt(L"R13", 250.0);
+    m.SetAt(L"R3", 320.0);
+    m.SetAt(L"R8", 320.0);
+    m.SetAt(L"R12", 200.0);
+    m.SetAt(L"R14", 200.0);
+    m.SetAt(L"R21", 1.0);
+  }, L"DUCT-送风管");
+  // the flange at the end of the branch
+  fitting(9, [&](TDbXDataMap& m) {
+    m.SetAt(L"Normal", up, 0);
+    m.SetAt(L"I0", 1);
+    m.SetAt(L"I4", 0);
+    m.SetAt(L"Pt0", AcGePoint3d(66000, 9000, z), 0);
+    m.SetAt(L"Pt2", AcGePoint3d(66000, 9010, z), 0);
+    m.SetAt(L"R2", 250.0);
+    m.SetAt(L"R3", 200.0);
+    m.SetAt(L"R22", 30.0);
+    m.SetAt(L"S3", L"送风");
+    m.SetAt(L"Single", 0);
+  }, L"DUCT-送风法兰");
+
+  // air outlets on the branch and the start, with the library's blocks
+  const AcDbObjectId outlet = d.BlockRecord(L"风口(00000060)");
+  const AcDbObjectId system = d.BlockRecord(L"风口(00000142)");
+  for (const AcGePoint3d& at : {AcGePoint3d(66000, 7000, z), AcGePoint3d(54000, 8000, z)}) {
+    auto* o = new TDbHvacEquipment();
+    TDbXDataMap& m = o->GetXDataMap();
+    m.SetAt(L"FitSrv", L"HvacFit");
+    m.SetAt(L"Runtime", 11);
+    m.SetAt(L"Normal", up, 0);
+    m.SetAt(L"I0", 0);
+    m.SetAt(L"S3", L"送风");
+    m.SetAt(L"R27", 500.0);
+    m.SetAt(L"S4", L"风口");
+    m.SetAt(L"S5", L"方形散流器");
+    m.SetAt(L"I11", 0);
+    m.SetAt(L"R23", 0.8);
+    m.SetAt(L"Pt0", at, 0);
+    m.SetAt(L"Vt5", AcGeVector3d(1, 0, 0), 0);
+    m.SetAt(L"R28", 400.0);
+    m.SetAt(L"R2", 400.0);
+    m.SetAt(L"R3", 60.0);
+    m.SetAt(L"Vt7", AcGeVector3d(1, 1, 1), 0);
+    m.SetAt(L"Vt6", AcGeVector3d(1, 0, 0), 0);
+    m.SetAt(L"Id3", outlet, 0);
+    m.SetAt(L"Id4", outlet, 0);
+    m.SetAt(L"Id5", system, 0);
+    // the reference texts as the import keeps them beside the ids
+    m.SetAt(L"Blk2D", L"$风口$00000060");
+    m.SetAt(L"Blk3D", L"$风口$00000060");
+    m.SetAt(L"BlkSys", L"$风口$00000142");
+    o->ReCreateByXDataMap();
+    d.Add(o, L"DUCT-送风管");
+  }
+  // radiators under the windows
+  for (double x : {58000.0, 72000.0}) {
+    auto* r = new TDbRadiator();
+    r->SetSize(0, 1200);
+    r->SetSize(1, 80);
+    r->SetSize(2, 600);
+    r->SetValve(0);
+    r->SetDrawMode(1);
+    r->SetLocation(AcGePoint3d(x, 13700, 0));
+    r->SetMNum(1.0);
+    r->SetNum(20);
+    r->SetRotation(0.0);
+    r->GetXDataMap().SetAt(L"LabelLayer", LAYER_HEAT_PIPE_S_BRANCH);
+    r->SetWeight(0.35);
+    r->SetFactory(TWCString(L"甲厂"));
+    d.Add(r, LAYER_HEAT_RADIATOR);
+  }
+}
+
+// The ground floor's dimensions: a chain along the south wall and the
+// arc length of a quarter about the round column.
+void Dimensions(FloorDrawing& d) {
+  auto* chain = new TDbDimension2();
+  chain->SetStyleId(InitDimStyle(1, d.Database()));
+  chain->SetDist2DimLine(1500, 1);
+  const TADSGePoint3d p1(0, 0, 0), down(0, -1, 0);
+  chain->SetLocation(p1 + down * 1500);
+  for (double length : {8000.0, 16000.0}) chain->AppendSegment(length, 1);
+  chain->SetRotation(0.0);
+  chain->SetFixLinePos(p1 + down * 1500);
+  chain->SetDimLinePos(p1);
+  d.Add(chain, LAY_DIM);
+  auto* arc = new TDbDimension2();
+  arc->SetStyleId(InitDimStyle(2, d.Database()));
+  arc->SetDist2DimLine(-6.0, 1);
+  const double r = 1000.0, dimRadius = r + 100 * 8.0;
+  arc->SetLocation(TADSGePoint3d(21000 + 200, 3000, 0));
+  arc->SetRotation(M_PI / 2);
+  arc->SetDimArcLen(1);
+  arc->SetObjCenter(TADSGePoint3d(20000, 3000, 0));
+  arc->SetDimLinePos(TADSGePoint3d(21000, 3000, 0));
+  arc->SetObjRadius(r);
+  arc->SetDimRadius(dimRadius);
+  arc->AppendSegment(M_PI / 2 * dimRadius, 1);
+  arc->AddSegment(TADSGePoint3d(20000, 4000, 0));
+  d.Add(arc, LAY_DIM);
+}
 AcDbObjectId Polyline(FloorDrawing& d, std::initializer_list<AcGePoint2d> points, const wchar_t* layer) {
   auto* line = new AcDbPolyline;
   unsigned i = 0;
@@ -326,6 +581,7 @@ bool MakeSampleProject(const std::string& folder, std::string& error) {
     corner->SetWallLink(1, walls[2]);
     corner->SetLabel(L"ZJC1");
     d.Add(corner);
+    Dimensions(d);
     save(d, "F1.dwg");
   }
   {  // floors 2 to 5
@@ -365,6 +621,7 @@ bool MakeSampleProject(const std::string& folder, std::string& error) {
     roof->GetSlopeRoof().InitEqualSlope(Rectangle(52000, 14000, 76000, 2000), M_PI / 6);
     roof->SetThickness(150);
     d.Add(roof);
+    Ventilation(d);
     save(d, "Top.dwg");
   }
   return ok;

@@ -139,7 +139,7 @@ TEST_F(ExportCommands, SelectionExportByPickAllDialogAndEsc) {
   EXPECT_EQ(all.Texts("//QRN_BLOCK_LIGHT/Center_point"), Strings{"4000.000,6000.000,3000.000"});
   // The cable laid from the switch to the light.
   EXPECT_EQ(all.Texts("//QRN_CABLELAY/CableNo"), Strings{"W1"});
-  EXPECT_EQ(all.Texts("//Object_ID"), Ids(1, 31));
+  EXPECT_EQ(all.Texts("//Object_ID"), Ids(1, 33));  // with the two dimensions
 }
 
 TEST_F(ExportCommands, ProjectExportOfTheSampleElementByElement) {
@@ -188,6 +188,8 @@ TEST_F(ExportCommands, ProjectExportOfTheSampleElementByElement) {
     EXPECT_EQ(x.Texts("//Entity_Collection[Collection_Index='4']//QRN_WALL/Baseline/Start_point")[0],
               "2000.000000,2000.000000,0.000000");
     EXPECT_EQ(x.Texts("//Entity_Collection[Collection_Index='4']//Room_Name1"), Strings{"机房"});
+    // The plant room's ventilation and heating in their own category.
+    EXPECT_EQ(x.Count("//Entity_Collection[Collection_Index='4']/Content[@name='岚峤暖通专业对象']/*"), 14u);
     EXPECT_EQ(x.Texts("//QRN_BLOCK_LIGHT/Center_point"),
               (Strings{"6000.000,6000.000,3000.000", "4000.000,6000.000,3000.000", "6000.000,6000.000,3300.000"}));
     EXPECT_EQ(x.Texts("//QRN_BLOCK_SWITCH/Center_point"), Strings{"7700.000,1000.000,1200.000"});
@@ -197,7 +199,7 @@ TEST_F(ExportCommands, ProjectExportOfTheSampleElementByElement) {
     // Ids renumbered over the whole document.
     const Strings ids = x.Texts("//Content/*/Object_ID");
     EXPECT_EQ(ids, Ids(1, ids.size()));
-    EXPECT_EQ(ids.size(), 89u);  // with the basement's four columns
+    EXPECT_EQ(ids.size(), 105u);  // with the basement's four columns and the plant room
   }
 }
 

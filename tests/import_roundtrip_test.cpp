@@ -207,7 +207,8 @@ TEST_F(RoundTrip, SampleProjectThroughTheHost) {
                            "QRN_ARCSTAIR ", "QRN_ASCENT ", "QRN_HANDRAIL ", "QRN_SLAB ", "QRN_VERTSLAB ",
                            "QRN_SLOPEROOF ", "QRN_CURTAIN_WALL ", "QRN_SPACE ", "QRN_AXIS_CURVE ",
                            "QRN_BLOCK_LIGHT ", "QRN_BLOCK_SWITCH ", "QRN_BLOCK_SOCKET ", "QRN_PIPE ",
-                           "QRN_EQUIPMENTKVB ", "QRN_WELL ", "QRN_CABLETRY ", "QRN_EFITTING "})
+                           "QRN_EQUIPMENTKVB ", "QRN_WELL ", "QRN_CABLETRY ", "QRN_EFITTING ", "QRN_DBHVACDUCT ",
+                           "QRN_DBHFITTING ", "QRN_DBHEQUIPMENT ", "QRN_RADIATOR ", "QRN_DIMENSION2 "})
     EXPECT_NE(verdict.find(kind), std::string::npos) << kind << "missing from the verdict: " << verdict;
 }
 

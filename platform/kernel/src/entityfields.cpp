@@ -213,11 +213,43 @@ TEntityField& TDbXDataMap::Slot(const wchar_t* key, int type) {
   return fields_.Add(TEntityField(key, type));
 }
 
-void TDbXDataMap::SetAt(const wchar_t* key, const CString& text) { Slot(key, TEntityField::kString).SetData(text); }
-void TDbXDataMap::SetAt(const wchar_t* key, int value) { Slot(key, TEntityField::kInt32).SetData(value); }
-void TDbXDataMap::SetAt(const wchar_t* key, double value) { Slot(key, TEntityField::kDouble).SetData(value); }
-void TDbXDataMap::SetAt(const wchar_t* key, double x, double y, double z) {
-  Slot(key, TEntityField::kAcGePoint3d).SetData(x, y, z);
+namespace {
+bool Usable(const wchar_t* key) { return key && *key; }
+}  // namespace
+
+int TDbXDataMap::SetAt(const wchar_t* key, const CString& text) {
+  if (!Usable(key)) return 0;
+  Slot(key, TEntityField::kString).SetData(text);
+  return 1;
+}
+int TDbXDataMap::SetAt(const wchar_t* key, int value) {
+  if (!Usable(key)) return 0;
+  Slot(key, TEntityField::kInt32).SetData(value);
+  return 1;
+}
+int TDbXDataMap::SetAt(const wchar_t* key, double value) {
+  if (!Usable(key) || !std::isfinite(value)) return 0;
+  Slot(key, TEntityField::kDouble).SetData(value);
+  return 1;
+}
+int TDbXDataMap::SetAt(const wchar_t* key, double x, double y, double z) {
+  return SetAt(key, AcGePoint3d(x, y, z), 0);
+}
+int TDbXDataMap::SetAt(const wchar_t* key, const AcGePoint3d& p, int) {
+  if (!Usable(key) || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return 0;
+  Slot(key, TEntityField::kAcGePoint3d).SetData(p.x, p.y, p.z);
+  return 1;
+}
+int TDbXDataMap::SetAt(const wchar_t* key, const AcGeVector3d& v, int) {
+  if (!Usable(key) || !std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return 0;
+  Slot(key, TEntityField::kAcGeVector3d).SetData(v.x, v.y, v.z);
+  return 1;
+}
+int TDbXDataMap::SetAt(const wchar_t* key, const AcDbObjectId& id, int hard) {
+  if (!Usable(key)) return 0;
+  Slot(key, hard ? TEntityField::kAcDbHardPointerId : TEntityField::kAcDbSoftPointerId)
+      .SetData(static_cast<int64_t>(id.value()));
+  return 1;
 }
 bool TDbXDataMap::GetAt(const wchar_t* key, CString& text) const {
   const TEntityField* f = fields_.Find(key);

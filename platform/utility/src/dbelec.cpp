@@ -97,13 +97,14 @@ void WriteMapXml(TXmlTree& tree, HTXMLITEM root, const TDbXDataMap& map, std::in
         text = win::Format(L"%.17g", real).c_str();
         break;
       case TMapXmlField::kPoint:
-      case TMapXmlField::kVector: {
+      case TMapXmlField::kVector:
+      case TMapXmlField::kXyz: {
         if (!map.GetAt(field.key, xyz)) continue;
         if (field.kind == TMapXmlField::kPoint) {
           AcGePoint3d p(xyz[0], xyz[1], xyz[2]);
           p.transformBy(transform);
           xyz[0] = p.x, xyz[1] = p.y, xyz[2] = p.z;
-        } else {
+        } else if (field.kind == TMapXmlField::kVector) {
           AcGeVector3d v(xyz[0], xyz[1], xyz[2]);
           v.transformBy(transform);
           xyz[0] = v.x, xyz[1] = v.y, xyz[2] = v.z;

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "host/acdb.h"
+#include "host/acge.h"
 #include "host/adsdef.h"
 #include "host/dxf.h"
 #include "win/cstring.h"
@@ -114,11 +116,18 @@ class TEntityFields {
 // The entity's named value map: one field per key, typed by the setter.
 class TDbXDataMap {
  public:
-  void SetAt(const wchar_t* key, const CString& text);
-  void SetAt(const wchar_t* key, const wchar_t* text) { SetAt(key, CString(text)); }
-  void SetAt(const wchar_t* key, int value);
-  void SetAt(const wchar_t* key, double value);
-  void SetAt(const wchar_t* key, double x, double y, double z);
+  // Each setter returns 0 and leaves the map as it was when the key is
+  // empty or a number is not finite; 1 otherwise.
+  int SetAt(const wchar_t* key, const CString& text);
+  int SetAt(const wchar_t* key, const wchar_t* text) { return SetAt(key, CString(text)); }
+  int SetAt(const wchar_t* key, int value);
+  int SetAt(const wchar_t* key, double value);
+  int SetAt(const wchar_t* key, double x, double y, double z);
+  // Typed as a point or a vector; `flag` is the library's and not kept.
+  int SetAt(const wchar_t* key, const AcGePoint3d& p, int flag);
+  int SetAt(const wchar_t* key, const AcGeVector3d& v, int flag);
+  // The id's value; `hard` types it as a hard or a soft pointer.
+  int SetAt(const wchar_t* key, const AcDbObjectId& id, int hard);
   bool GetAt(const wchar_t* key, CString& text) const;
   bool GetAt(const wchar_t* key, int& value) const;
   bool GetAt(const wchar_t* key, double& value) const;

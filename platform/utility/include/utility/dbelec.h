@@ -9,9 +9,10 @@
 
 // One child of an element written from an entity's value map: the key's
 // value under `path` ("Tag" or "Group/Tag"); a point is moved and a vector
-// turned by the export's transform. Keys the map lacks are left out.
+// turned by the export's transform (three numbers of kXyz stay as they
+// are). Keys the map lacks are left out.
 struct TMapXmlField {
-  enum Kind { kText, kInt, kReal, kPoint, kVector };
+  enum Kind { kText, kInt, kReal, kPoint, kVector, kXyz };
   const wchar_t* path;
   const wchar_t* key;
   Kind kind;
