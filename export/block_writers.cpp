@@ -2,10 +2,11 @@
 // configured three-dimensional blocks.
 #include "export/block_writers.h"
 
-#include "export/model_file.h"
+#include "export/own_elements.h"
 #include "host/dbents.h"
 #include "host/dbsymtb.h"
 #include "kernel/qzge.h"
+#include "modelfile/model_names.h"
 
 namespace {
 // The values every block element shares, from the reference.

@@ -1,10 +1,11 @@
 // __DecryptQZL: an enciphered model file back to plain XML.
 #include <algorithm>
 
-#include "export/model_file.h"
 #include "frame/commands.h"
 #include "host/aced.h"
 #include "host/adsdef.h"
+#include "modelfile/model_document.h"
+#include "modelfile/qzl_cipher.h"
 #include "win/afx.h"
 #include "win/filedialog.h"
 #include "win/path.h"
