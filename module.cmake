@@ -1,14 +1,29 @@
-# The tool module: one shared library with acrxEntryPoint, built from every
-# source of the subsystem folders. The compiled sources are also an object
-# library, so that benchmarks can run the module's code in process.
-file(GLOB_RECURSE QZ_MODULE_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/frame/*.cpp ${CMAKE_SOURCE_DIR}/common/*.cpp ${CMAKE_SOURCE_DIR}/modelfile/*.cpp
-  ${CMAKE_SOURCE_DIR}/export/*.cpp ${CMAKE_SOURCE_DIR}/import/*.cpp ${CMAKE_SOURCE_DIR}/tools/*.cpp
-  ${CMAKE_SOURCE_DIR}/pdms/*.cpp ${CMAKE_SOURCE_DIR}/pkpm/*.cpp)
-add_library(qrntool_objects OBJECT ${QZ_MODULE_SOURCES})
-target_include_directories(qrntool_objects PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(qrntool_objects PUBLIC qzutility qzkernel qzhost qzwin)
-set_target_properties(qrntool_objects PROPERTIES CXX_VISIBILITY_PRESET hidden)
-target_compile_definitions(qrntool_objects PRIVATE QZ_RESOURCE_DIR="${CMAKE_SOURCE_DIR}/resources")
-add_library(qrntool SHARED $<TARGET_OBJECTS:qrntool_objects>)
-target_link_libraries(qrntool PRIVATE qzutility qzkernel qzhost qzwin)
+# The tool module: one object library per subsystem folder, each built from
+# every .cpp under its folder (a new file needs no list edit; a new folder is
+# one entry of QZ_SUBSYSTEMS). The shared library with acrxEntryPoint links
+# them all; the tests and benchmarks link the same objects through the
+# archive qrntool_parts, which takes only the objects a program reaches, so
+# that a test's own stand-in (a ModuleInstance, an entry point) takes the
+# place of the module's.
+set(QZ_SUBSYSTEMS frame common modelfile export import tools pdms pkpm)
+
+# What every subsystem is compiled against.
+add_library(qrntool_base INTERFACE)
+target_include_directories(qrntool_base INTERFACE ${CMAKE_SOURCE_DIR})
+target_link_libraries(qrntool_base INTERFACE qzutility qzkernel qzhost qzwin)
+
+set(QZ_SUBSYSTEM_TARGETS)
+foreach(subsystem ${QZ_SUBSYSTEMS})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${subsystem}/*.cpp)
+  add_library(qz_${subsystem} OBJECT ${sources})
+  target_link_libraries(qz_${subsystem} PUBLIC qrntool_base)
+  set_target_properties(qz_${subsystem} PROPERTIES CXX_VISIBILITY_PRESET hidden)
+  list(APPEND QZ_SUBSYSTEM_TARGETS qz_${subsystem})
+endforeach()
+
+add_library(qrntool SHARED)
+target_link_libraries(qrntool PRIVATE ${QZ_SUBSYSTEM_TARGETS})
+qz_resources_beside(qrntool)
+
+add_library(qrntool_parts STATIC)
+target_link_libraries(qrntool_parts PUBLIC ${QZ_SUBSYSTEM_TARGETS})

@@ -1,7 +1,5 @@
 #include "export/cable_lay.h"
 
-#include <map>
-
 #include "export/cable_route.h"
 #include "export/handoffs.h"
 #include "host/adsdef.h"
@@ -110,32 +108,19 @@ CableIds CollectSelectionIds(TPickEntSet& selection) {
 
 void ReadCableLayData(const CableIds& ids) {
   g_cableGroups.clear();
-  CableIds remaining = ids;
-  std::map<AcDbObjectId, size_t> claims;
-  while (!remaining.empty()) {
-    const AcDbObjectId first = remaining.front();
-    remaining.erase(remaining.begin());
-    std::vector<CString> names;
-    ReadXDataStrings(first, names, kCableNames);
-    if (names.size() != 1) continue;
-    const CString name = names.front();
-    CableIds cable{first};
-    for (auto it = remaining.begin(); it != remaining.end();) {
-      std::vector<CString> own;
-      ReadXDataStrings(*it, own, kCableNames);
-      if (!ContainsNoCase(own, name)) {
-        ++it;
-      } else if (own.size() == 1) {
-        cable.push_back(*it);
-        it = remaining.erase(it);
-      } else if (claims[*it] >= own.size()) {
-        it = remaining.erase(it);
-      } else {
-        ++claims[*it];
-        cable.push_back(*it);
-        ++it;
-      }
-    }
+  std::vector<std::vector<CString>> names(ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) ReadXDataStrings(ids[i], names[i], kCableNames);
+  // A cable is started by an entity of that name alone (its path); every
+  // other entity carrying the name joins it, wherever it was picked, so a
+  // shared piece belongs to each of its cables whatever the pick order.
+  std::vector<CString> started;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (names[i].size() != 1 || ContainsNoCase(started, names[i].front())) continue;
+    const CString name = names[i].front();
+    started.push_back(name);
+    CableIds cable{ids[i]};
+    for (size_t k = 0; k < ids.size(); ++k)
+      if (k != i && ContainsNoCase(names[k], name)) cable.push_back(ids[k]);
     g_cableGroups.push_back(std::move(cable));
   }
 }

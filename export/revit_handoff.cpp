@@ -1,6 +1,7 @@
 // The Revit hand-off: the add-in manifest in Revit 2013's common add-ins
-// folder before the project export, then the exported file and the
-// template model handed over and the model opened.
+// folder before the project export, then the exported file handed over,
+// the template model copied when the project has no model yet, and the
+// model opened.
 #include "common/file_name.h"
 #include "common/support.h"
 #include "export/handoffs.h"
@@ -58,6 +59,8 @@ void HandOffToRevit(const CString& path) {
   // Failed copies are not reported: Revit shows what it finds.
   CopyFileW(path, support + L"revit.xml", FALSE);
   const CString model = RevitModelPath();
-  CopyFileW(support + L"Quorlen.rvt", model, FALSE);
+  // The template only starts a model that is not there yet: an existing
+  // one is the user's work and is opened as it is.
+  CopyFileW(support + L"Quorlen.rvt", model, TRUE);
   ShellExecuteW(nullptr, L"open", model, nullptr, nullptr, SW_SHOWNORMAL);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <deque>
 
+#include "host/aced.h"
 #include "import/arch_builder.h"
 #include "import/xml_access.h"
 #include "kernel/dbarch.h"
@@ -16,33 +17,69 @@ constexpr double kRoofArcStep = 0.2617993877991494;     // pi / 12
 constexpr double kRoofInitialSlope = 0.5235987755982988;  // pi / 6
 // Slopes no steeper than this count as flat.
 constexpr double kFlatSlope = 0.001;
+// Bulges no larger than this are straight edges.
+constexpr double kFlatBulge = 0.000001;
 
-// The roof's outline as its boundary curves are placed one by one against
-// the curve placed last, whatever their order and direction.
+// The roof's outline as a chain of its boundary curves, whatever their
+// order and direction: each curve is joined at either end of the chain.
 class RoofOutline {
  public:
-  // `points` run from the curve's start s to its end e.
-  void Place(const std::vector<AcGePoint3d>& points, double angle) {
+  // `points` run from the curve's start s to its end e. False when the
+  // curve touches neither end of the chain (or the chain is closed).
+  bool Place(const std::vector<AcGePoint3d>& points, double angle) {
     const AcGePoint3d s = points.front(), e = points.back();
     const size_t m = points.size() - 1;
-    if (!placed_ || s.distanceTo(refEnd_) < kNear) {
+    if (!placed_) {
       for (size_t i = 0; i < m; ++i) Append(points[i], angle);
-      SetReference(s, e);
-    } else if (e.distanceTo(refEnd_) < kNear) {
+      start_ = s;
+      end_ = e;
+      placed_ = true;
+    } else if (IsClosed()) {
+      return false;  // a closed outline takes nothing more
+    } else if (s.distanceTo(end_) < kNear) {
+      for (size_t i = 0; i < m; ++i) Append(points[i], angle);
+      end_ = e;
+    } else if (e.distanceTo(end_) < kNear) {
       for (size_t i = m; i >= 1; --i) Append(points[i], angle);
-      SetReference(e, s);
-    } else if (s.distanceTo(refStart_) < kNear) {
-      for (size_t i = 1; i <= m; ++i) Prepend(points[i], angle);
-      SetReference(e, s);
-    } else {  // e meets the reference start
+      end_ = s;
+    } else if (e.distanceTo(start_) < kNear) {
       for (size_t i = m; i >= 1; --i) Prepend(points[i - 1], angle);
-      SetReference(s, e);
+      start_ = s;
+    } else if (s.distanceTo(start_) < kNear) {
+      for (size_t i = 1; i <= m; ++i) Prepend(points[i], angle);
+      start_ = e;
+    } else {
+      return false;
+    }
+    return true;
+  }
+  // Places the curve, or keeps it for a retry after each curve that joins.
+  void Add(std::vector<AcGePoint3d> points, double angle) {
+    if (!Place(points, angle)) {
+      waiting_.push_back({std::move(points), angle});
+      return;
+    }
+    for (bool joined = true; joined;) {
+      joined = false;
+      for (auto it = waiting_.begin(); it != waiting_.end(); ++it)
+        if (Place(it->points, it->angle)) {
+          waiting_.erase(it);
+          joined = true;
+          break;
+        }
     }
   }
+  // Curves that never joined the chain.
+  size_t Unjoined() const { return waiting_.size(); }
   QZGePoly2D& Outline() { return outline_; }
   std::deque<double>& Angles() { return angles_; }
 
  private:
+  struct Curve {
+    std::vector<AcGePoint3d> points;
+    double angle;
+  };
+  bool IsClosed() const { return outline_.GetNodeNum() >= 2 && end_.distanceTo(start_) < kNear; }
   void Append(const AcGePoint3d& p, double angle) {
     outline_.AppendNode(TADSGePoint3d(p), 0.0, 0);
     angles_.push_back(angle);
@@ -51,14 +88,10 @@ class RoofOutline {
     outline_.InsertNodeAt(0, TADSGePoint3d(p), 0.0, 0);
     angles_.push_front(angle);
   }
-  void SetReference(const AcGePoint3d& start, const AcGePoint3d& end) {
-    refStart_ = start;
-    refEnd_ = end;
-    placed_ = true;
-  }
   QZGePoly2D outline_;
   std::deque<double> angles_;
-  AcGePoint3d refStart_, refEnd_;
+  std::vector<Curve> waiting_;
+  AcGePoint3d start_, end_;  // the chain's open ends
   bool placed_ = false;
 };
 
@@ -116,7 +149,14 @@ void BuildSlopeRoof(XmlElementBuild& build) {
       continue;
     }
     lastStartZ = points.front().z;
-    roof.Place(points, ReadXmlDouble(element, prefix + L"Angle"));
+    roof.Add(std::move(points), ReadXmlDouble(element, prefix + L"Angle"));
+  }
+  if (const size_t unjoined = roof.Unjoined()) {
+    int id = 0;
+    if (GetXmlNodeInt(element, L"./Object_ID", id))
+      acutPrintf(L"\n坡屋面 %d 有 %d 段边界曲线接不上轮廓, 已舍弃。", id, static_cast<int>(unjoined));
+    else
+      acutPrintf(L"\n坡屋面有 %d 段边界曲线接不上轮廓, 已舍弃。", static_cast<int>(unjoined));
   }
   QZGePoly2D& outline = roof.Outline();
   if (outline.GetNodeNum() < 3) return;
@@ -176,6 +216,10 @@ void BuildSpace(XmlElementBuild& build) {
   auto space = std::make_unique<TDbSpace>();
   space->SetAreaThick(ReadXmlDouble(element, L"./Area/Area_thick"));
   QZGePoly2D outline = ReadBaseline(element, z, false);
+  // A room needs an area: three nodes, or two joined by an arc.
+  const int nodes = outline.GetNodeNum();
+  if (nodes < 2) return;
+  if (nodes == 2 && std::fabs(outline.GetBulge(0)) <= kFlatBulge && std::fabs(outline.GetBulge(1)) <= kFlatBulge) return;
   outline.SetClosed();
   if (outline.GetNodeNum() == 2) {
     // Two nodes: the host closes the pair of edges.

@@ -1,6 +1,7 @@
 // Elements that become plain host geometry: wall sweeps (an anonymous
 // block of the outline's largest closed region), Revit 2-D blocks (one of
 // lines, arcs and splines), lines, arcs and circles.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -55,7 +56,11 @@ std::unique_ptr<AcDbCurve> ReadRevitCurve(const IXMLDOMNodePtr& element, const C
     for (int k = 1; GetXmlNodeXYZ(element, path + win::Format(L"/ControlPoint_%d", k).c_str(), p); ++k)
       points.push_back(p);
     if (points.size() < 2) return nullptr;
-    return std::make_unique<AcDbSpline>(points, static_cast<int>(points.size()), 0.0);
+    // At most cubic: an order that grows with the points swings wildly
+    // between them and takes a long time to solve.
+    constexpr int kMaxSplineOrder = 4;
+    const int order = static_cast<int>(std::min<size_t>(points.size(), kMaxSplineOrder));
+    return std::make_unique<AcDbSpline>(points, order, 0.0);
   }
   return nullptr;
 }

@@ -1,5 +1,6 @@
 #include "pdms/macro_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -35,6 +36,23 @@ std::wstring Clauses(const AcGePoint3d& p) {
   std::wstring y = p.y < 0 ? win::Format(L"S %.3f", -p.y) : win::Format(L"N %.3f", p.y);
   std::wstring z = p.z < 0 ? win::Format(L"D %.3f", -p.z) : win::Format(L"U %.3f", p.z);
   return x + L" " + y + L" " + z;
+}
+
+// The bearing of a plan direction, degrees counter-clockwise from +X in [0, 360).
+double PlanAngleDegrees(const AcGeVector3d& d) {
+  double a = std::atan2(d.y, d.x) * 180.0 / kPi;
+  return a < 0 ? a + 360.0 : a;
+}
+
+// A bearing as PDMS writes it: from the axis before it, turned toward the
+// next axis counter-clockwise (E 30 N, N 30 W, W 30 S, S 30 E).
+std::wstring BearingText(double degrees, const wchar_t* numberFormat) {
+  double a = std::fmod(degrees, 360.0);
+  if (a < 0) a += 360.0;
+  static const wchar_t* const kFrom[] = {L"E", L"N", L"W", L"S"};
+  static const wchar_t* const kToward[] = {L"N", L"W", L"S", L"E"};
+  const int q = std::min(3, static_cast<int>(a / 90.0));
+  return std::wstring(kFrom[q]) + L" " + win::Format(numberFormat, a - 90.0 * q) + L" " + kToward[q];
 }
 
 }  // namespace
@@ -134,15 +152,9 @@ std::pair<std::wstring, std::wstring> FormatPdmsEndDirections(const AcGePoint3d&
   if (d.isParallelTo(AcGeVector3d::kYAxis))
     return d.y > 0 ? std::pair<std::wstring, std::wstring>{L"DRNS N\n", L"DRNE S\n"}
                    : std::pair<std::wstring, std::wstring>{L"DRNS S\n", L"DRNE N\n"};
-  double a = std::atan2(d.y, d.x) * 180.0 / kPi;
-  if (a < 0) a += 360.0;
-  if (d.x > 0 && d.y > 0) return {win::Format(L"DRNS E %.3f N\n", a), win::Format(L"DRNE N %.3f E\n", a)};
-  if (d.x < 0 && d.y > 0)
-    return {win::Format(L"DRNS N %.3f W\n", a - 90), win::Format(L"DRNE W %.3f N\n", a - 90)};
-  if (d.x < 0 && d.y < 0)
-    return {win::Format(L"DRNS W %.3f S\n", a - 180), win::Format(L"DRNE S %.3f W\n", a - 180)};
-  // Only x > 0, y < 0 is left: the axis-parallel cases went above.
-  return {win::Format(L"DRNS S %.3f E\n", a - 270), win::Format(L"DRNE E %.3f S\n", a - 270)};
+  // The end direction points back along the wall, as E and W do above.
+  const double a = PlanAngleDegrees(d);
+  return {L"DRNS " + BearingText(a, L"%.3f") + L"\n", L"DRNE " + BearingText(a + 180.0, L"%.3f") + L"\n"};
 }
 
 std::wstring FormatPdmsOrientation(const AcGeVector3d& direction) {
@@ -152,13 +164,10 @@ std::wstring FormatPdmsOrientation(const AcGeVector3d& direction) {
   if (Codirectional(direction, -AcGeVector3d::kYAxis)) return L"ORI Y is E and Z is U\n";
   const double eps = 0.000001;
   AcGeVector3d n = direction.normal();
-  auto degreesTo = [&](const AcGeVector3d& axis) { return n.angleTo(axis) * 180.0 / kPi; };
-  if (n.x + n.y > eps) return win::Format(L"ORI Y is N %g W and Z is U\n", degreesTo(AcGeVector3d::kXAxis));
-  if (n.y - n.x > eps) return win::Format(L"ORI Y is W %g S and Z is U\n", degreesTo(AcGeVector3d::kYAxis));
-  if (-n.x - n.y > eps) return win::Format(L"ORI Y is S %g E and Z is U\n", degreesTo(-AcGeVector3d::kXAxis));
-  if (n.x - n.y > eps) return win::Format(L"ORI Y is E %g N and Z is U\n", degreesTo(-AcGeVector3d::kYAxis));
   // A vertical direction has no bearing in plan: keep the default frame.
-  return L"ORI Y is N and Z is U\n";
+  if (std::hypot(n.x, n.y) <= eps) return L"ORI Y is N and Z is U\n";
+  // Local Y is the direction turned a quarter to the left.
+  return L"ORI Y is " + BearingText(PlanAngleDegrees(n) + 90.0, L"%g") + L" and Z is U\n";
 }
 
 void ToLocalPlanPoint(AcGePoint3d& point, const AcGePoint3d& origin, const AcGeVector3d& xAxis,

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/file_name.h"
 #include "common/resource_scope.h"
 #include "frame/commands.h"
 #include "host/acdb.h"
@@ -265,16 +266,12 @@ void CQZ2PDMSDlg::ExportPdms() {
   }
   CString defaultName = L"kelvarin";
   if (AcApDocument* doc = curDoc(); doc && doc->fileName() && *doc->fileName()) {
-    defaultName = doc->fileName();
-    defaultName.MakeLower();
-    defaultName.Replace(L".dwg", L".pms");
+    // The drawing's own name: another case may name another file.
+    defaultName = WithFileExtension(doc->fileName(), L".pms");
   }
   CFileDialog save(FALSE, L"pms", defaultName.GetString(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                    L"Kelvarin 文件 (*.pms)|*.pms;*.pms||");
-  if (save.DoModal() != IDOK) {
-    EndDialog(IDOK);
-    return;
-  }
+  if (save.DoModal() != IDOK) return;  // the floor table stays for another try
   // The macro must not replace a drawing the export reads.
   CString input;
   if (AcApDocument* doc = curDoc(); doc && doc->fileName() && win::IsSameFile(save.GetPathName().str(), doc->fileName()))
@@ -303,13 +300,11 @@ void CQZ2PDMSDlg::ExportPdms() {
   for (int r = 0; r < m_list.GetItemCount(); ++r) {
     const CString elevationText = m_list.GetItemText(r, 2);
     CString content = m_list.GetItemText(r, 3);
-    const CString shown = content;
     ClearPdmsRecordTables();
     const double elevation = ParseWideDouble(elevationText.GetString());
-    content.MakeLower();
     if (content.Find(L'.') >= 0) {
       auto unreadable = [&] {
-        acutPrintf(L"\n第%d层的图纸 %s 无法读取, 该楼层未导出。", r + 1, shown.GetString());
+        acutPrintf(L"\n第%d层的图纸 %s 无法读取, 该楼层未导出。", r + 1, content.GetString());
         skip(r + 1);
       };
       auto side = std::make_unique<AcDbDatabase>(false, true);

@@ -73,7 +73,11 @@ TEST(CableGrouping, CablesOfASelection) {
   const Case cases[] = {
       {"one cable of three", {{L"W1"}, {L"w1"}, {L"W1"}}, {{0, 1, 2}}},
       {"shared entity last", {{L"W1"}, {L"W2"}, {L"W1", L"W2"}}, {{0, 2}, {1, 2}}},
-      {"shared entity second", {{L"W1"}, {L"W1", L"W2"}, {L"W2"}}, {{0, 1}, {2}}},
+      // A shared piece belongs to each of its cables whatever the pick order.
+      {"shared entity second", {{L"W1"}, {L"W1", L"W2"}, {L"W2"}}, {{0, 1}, {2, 1}}},
+      {"shared entity first", {{L"W1", L"W2"}, {L"W2"}, {L"W1"}}, {{1, 0}, {2, 0}}},
+      {"names differing in case", {{L"w2"}, {L"W1", L"W2"}, {L"W1"}, {L"W2"}}, {{0, 1, 3}, {2, 1}}},
+      {"shared with a cable not picked", {{L"W1"}, {L"W1", L"W3"}}, {{0, 1}}},
       {"every entity shared", {{L"W1", L"W2"}, {L"W1", L"W2"}}, {}},
       {"unmarked entity", {{}, {L"W1"}}, {{1}}},
   };
@@ -333,6 +337,46 @@ TEST(CableMarks, SurviveSaveAndReadBack) {
 }  // namespace
 
 namespace {
+
+// Two cables ending on one shared lead, picked as W1's path, W1's start
+// lead, the shared lead, W2's path, W2's start lead: each cable has its
+// whole route, whatever the order of the picks.
+TEST(CableMarks, PickedCablesKeepTheirSharedLead) {
+  qztest::TempProfile profile;
+  const std::filesystem::path drawing = profile.path() / "drives/d/cables.dwg";
+  std::filesystem::create_directories(drawing.parent_path());
+  std::vector<AcDbObjectId> picks;
+  {
+    LaidCable c;
+    SetStrings(c.endLead, L"CableLay_XData_Name", {L"W1", L"W2"});
+    SetStrings(c.endLead, L"Xdata_Cab_Sign", {L"W1Cab_End", L"W2Cab_End"});
+    AcDbObjectId path = AddPolyline(c.dwg, {{100, 100, 0}, {200, 0, 0}});
+    AcDbObjectId startLead = AddPolyline(c.dwg, {{0, 100, 0}, {100, 100, 0}});
+    for (AcDbObjectId id : {path, startLead}) SetStrings(id, L"CableLay_XData_Name", {L"W2"});
+    SetStrings(startLead, L"Xdata_Cab_Sign", {L"W2Cab_Start"});
+    TDbXDataMap rec;
+    SetMapObjectId(rec, L"CabMainId", path);
+    SetMapObjectId(rec, L"CabSubId", path);
+    rec.SetAt(L"Port_S", 0.0);
+    rec.SetAt(L"Port_E", 1.0);
+    WriteCableMap(path, L"W2_0", rec);
+    picks = {c.path, c.startLead, c.endLead, path, startLead};
+    ASSERT_TRUE(c.dwg.SaveAs(win::WideFromUtf8(drawing.string())));
+  }
+  std::string answer;
+  for (AcDbObjectId id : picks) answer += (answer.empty() ? "#" : " #") + win::Utf8FromWide(id.handle().text());
+  qztest::HostRun run = qztest::RunCadhost(
+      profile, "TGetXml\n" + answer + "\n\n\nD:/cables.qzl\n@click 退出\n__DecryptQZL\nD:/cables.qzl\n",
+      {"/i", drawing.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.errors << run.transcript;
+  qztest::ModelXml xml(profile.path() / "drives/d/cables.xml");
+  ASSERT_TRUE(xml.ok()) << run.transcript;
+  EXPECT_EQ(xml.Texts("//QRN_CABLELAY/CableNo"), (std::vector<std::string>{"W1", "W2"}));
+  EXPECT_EQ(xml.Texts("//QRN_CABLELAY[CableNo='W2']/CablePath/*[starts-with(name(), 'Point_')]"),
+            (std::vector<std::string>{"0.000000,100.000000,0.000000", "100.000000,100.000000,0.000000",
+                                      "200.000000,0.000000,0.000000", "300.000000,0.000000,0.000000"}));
+  EXPECT_EQ(xml.Texts("//QRN_CABLELAY/Length"), (std::vector<std::string>{"300.000000", "341.421356"}));
+}
 
 // A user exports the whole drawing with TGetXml: the cable is in the file.
 TEST(CableMarks, WholeDrawingExportWritesTheCable) {

@@ -247,3 +247,122 @@ TEST_F(GlobalWidth, A2dPolylineIsReplacedUnderItsOwnId) {
   EXPECT_EQ(kept->numVerts(), 3);
 }
 }  // namespace
+
+namespace {
+// Widening keeps the plane of the source: each case's polyline must pass
+// through the source's own points in the world, with its normal and, for
+// the normal of the plan, its elevation.
+class WidthPlane : public qztest::EditDrawing {
+ protected:
+  struct Shape {
+    std::vector<AcGePoint3d> along;  // world points at the source's params
+  };
+  static Shape Sample(const AcDbCurve* c, int n) {
+    Shape s;
+    double a = 0, b = 0;
+    c->getStartParam(a);
+    c->getEndParam(b);
+    for (int i = 0; i <= n; ++i) {
+      AcGePoint3d p;
+      c->getPointAtParam(a + (b - a) * i / n, p);
+      s.along.push_back(p);
+    }
+    return s;
+  }
+  std::string AddIn(AcDbEntity* e, AcDbObjectId space) {
+    AcDbBlockTableRecord* owner = nullptr;
+    acdbOpenObject(owner, space, AcDb::kForWrite);
+    AcDbObjectId id;
+    owner->appendAcDbEntity(id, e);
+    e->close();
+    owner->close();
+    return "#" + win::Utf8FromWide(id.handle().text());
+  }
+  std::vector<AcDbPolyline*> SavedPolylinesIn(AcDbObjectId space) const {
+    std::vector<AcDbPolyline*> out;
+    auto* owner = AcDbBlockTableRecord::cast(saved->objectAt(space.value()));
+    for (const auto& id : owner->entityIds())
+      if (auto* pl = AcDbPolyline::cast(saved->objectAt(id.value())))
+        if (!pl->isErased()) out.push_back(pl);
+    return out;
+  }
+};
+
+TEST_F(WidthPlane, ThePolylineLiesWhereTheSourceLay) {
+  const AcGeVector3d tilted = AcGeVector3d(0, 1, 1).normal();
+  struct Case {
+    const char* name;
+    AcDbCurve* source;
+    AcGeVector3d normal;
+    double elevation;  // checked for normals along Z
+  };
+  auto* tiltedLine = new AcDbLine(AcGePoint3d(0, 3, -3), AcGePoint3d(10, 3, -3));
+  tiltedLine->setNormal(tilted);
+  std::vector<Case> cases = {
+      {"line at 3000", new AcDbLine(AcGePoint3d(1, 2, 3000), AcGePoint3d(11, 2, 3000)), AcGeVector3d::kZAxis, 3000},
+      {"circle at 3000", new AcDbCircle(AcGePoint3d(0, 100, 3000), AcGeVector3d::kZAxis, 5), AcGeVector3d::kZAxis,
+       3000},
+      {"upright circle", new AcDbCircle(AcGePoint3d(5, 10, 20), AcGeVector3d::kXAxis, 4), AcGeVector3d::kXAxis, 0},
+      {"tilted arc", new AcDbArc(AcGePoint3d(7, 8, 9), tilted, 6, 350 * M_PI / 180, 100 * M_PI / 180), tilted, 0},
+      {"arc facing down", new AcDbArc(AcGePoint3d(7, 8, -50), -AcGeVector3d::kZAxis, 6, 0.5, 2.5),
+       -AcGeVector3d::kZAxis, 50},
+      {"line in a tilted plane", tiltedLine, tilted, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db = std::make_unique<AcDbDatabase>(true, true);
+    const Shape want = Sample(c.source, 8);
+    std::string pick = Add(c.source);
+    auto run = Run("TPolyGlobleWidth_OLD\n" + pick + "\n\n\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.transcript.find("操作不成功"), std::string::npos) << run.transcript;
+    auto polylines = SavedOfClass<AcDbPolyline>();
+    ASSERT_EQ(polylines.size(), 1u);
+    const AcDbPolyline* pl = polylines[0];
+    EXPECT_TRUE(pl->normal().isEqualTo(c.normal)) << pl->normal().x << "," << pl->normal().y << "," << pl->normal().z;
+    if (std::fabs(c.normal.z) == 1) {
+      EXPECT_NEAR(pl->elevation(), c.elevation, 1e-9);
+    }
+    // Every point of the source lies on the polyline, and the ends agree.
+    for (size_t i = 0; i < want.along.size(); ++i) {
+      AcGePoint3d on;
+      pl->getClosestPointTo(want.along[i], on);
+      EXPECT_LT(on.distanceTo(want.along[i]), 1e-6) << "point " << i;
+    }
+    AcGePoint3d s, e, ws = want.along.front(), we = want.along.back();
+    pl->getStartPoint(s);
+    pl->getEndPoint(e);
+    EXPECT_LT(s.distanceTo(ws), 1e-6);
+    EXPECT_LT(e.distanceTo(we), 1e-6);
+  }
+}
+
+TEST_F(WidthPlane, ALineLeavingItsPlaneIsLeftAlone) {
+  std::string slope = Add(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 5)));
+  std::string flat = AddLine(0, 10, 10, 10);
+  auto run = Run("TPolyGlobleWidth_OLD\n" + slope + " " + flat + "\n\n\n");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(CountOf(run.transcript, "\n操作不成功!"), 1u) << run.transcript;
+  auto* kept = Saved<AcDbLine>(slope);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_TRUE(kept->endPoint().isEqualTo(AcGePoint3d(10, 0, 5)));
+  EXPECT_EQ(SavedOfClass<AcDbPolyline>().size(), 1u);
+}
+
+TEST_F(WidthPlane, TheResultStaysInTheSpaceOfItsSource) {
+  std::string inPaper = AddIn(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)), db->paperSpaceId());
+  std::string inModel = AddLine(0, 10, 10, 10);
+  auto run = Run("TPolyGlobleWidth_OLD\n" + inPaper + " " + inModel + "\n\n\n");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(Saved<AcDbLine>(inPaper), nullptr);
+  auto paper = SavedPolylinesIn(saved->paperSpaceId());
+  ASSERT_EQ(paper.size(), 1u);
+  AcGePoint3d s;
+  paper[0]->getStartPoint(s);
+  EXPECT_TRUE(s.isEqualTo(AcGePoint3d(0, 0, 0)));
+  auto model = SavedOfClass<AcDbPolyline>();
+  ASSERT_EQ(model.size(), 1u);
+  model[0]->getStartPoint(s);
+  EXPECT_TRUE(s.isEqualTo(AcGePoint3d(0, 10, 0)));
+}
+}  // namespace

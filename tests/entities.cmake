@@ -1,10 +1,6 @@
 # The kernel's building entities, the element writers of the export and the
 # drawing walkers, on drawings saved and read through the host.
 add_executable(entities_tests ${CMAKE_CURRENT_LIST_DIR}/entities_kernel_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/entities_export_test.cpp ${CMAKE_CURRENT_LIST_DIR}/entities_walkers_test.cpp
-  ${CMAKE_SOURCE_DIR}/export/entity_writers.cpp ${CMAKE_SOURCE_DIR}/export/block_writers.cpp
-  ${CMAKE_SOURCE_DIR}/export/drawing_walkers.cpp ${CMAKE_SOURCE_DIR}/export/own_elements.cpp
-  ${CMAKE_SOURCE_DIR}/modelfile/model_document.cpp
-  ${CMAKE_SOURCE_DIR}/export/export_config.cpp ${CMAKE_SOURCE_DIR}/common/support.cpp)
-target_link_libraries(entities_tests PRIVATE hosttest GTest::gtest_main)
+  ${CMAKE_CURRENT_LIST_DIR}/entities_export_test.cpp ${CMAKE_CURRENT_LIST_DIR}/entities_walkers_test.cpp)
+target_link_libraries(entities_tests PRIVATE hosttest qrntool_parts GTest::gtest_main)
 gtest_discover_tests(entities_tests DISCOVERY_TIMEOUT 60)

@@ -40,6 +40,13 @@ class FieldEditor : public ::testing::Test {
     sub->Add(TEntityField(L"名称", TEntityField::kString)).SetData(L"砖");
     f.Add(group);
     f.Add(TEntityField(L"拥有", TEntityField::kAcDbHardOwnershipId)).SetData(static_cast<int64_t>(7));
+    f.Add(TEntityField(L"字符", TEntityField::kChar)).SetData(static_cast<int64_t>(65));
+    f.Add(TEntityField(L"三分之一", TEntityField::kDouble)).SetData(1.0 / 3);
+    f.Add(TEntityField(L"和", TEntityField::kDouble)).SetData(0.1 + 0.2);
+    f.Add(TEntityField(L"微点", TEntityField::kAcGePoint3d)).SetData(1.0 / 3, 1e-20, -2.5e300);
+    // Pointers the grid cannot show: to an entity, and to nothing.
+    f.Add(TEntityField(L"指向线", TEntityField::kAcDbHardPointerId)).SetData(static_cast<int64_t>(lineId_.value()));
+    f.Add(TEntityField(L"失联", TEntityField::kAcDbSoftPointerId)).SetData(static_cast<int64_t>(0xFFFFF));
     wallId_ = d.Add(wall);
     d.SaveAs(path_);
   }
@@ -187,5 +194,86 @@ TEST_F(FieldEditor, ChooserPresetsAndReturnsANamedObject) {
   int64_t id = 0;
   Saved().Find(L"图层")->GetData(id);
   EXPECT_NE(id, 0);
+}
+// OK on an entity nobody edited gives back every field as it was: values
+// (chars, doubles that no short text shows), pointers, order.
+TEST_F(FieldEditor, OkWithoutEditsKeepsEveryField) {
+  const TEntityFields before = Saved();
+  auto run = Run("@click 确定\n");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const TEntityFields after = Saved();
+  ASSERT_EQ(after.Length(), before.Length());
+  for (int i = 0; i < before.Length(); ++i) {
+    SCOPED_TRACE(win::Utf8FromWide(before[i].GetName().GetString()));
+    EXPECT_EQ(after[i].GetName(), before[i].GetName());
+    EXPECT_EQ(after[i].GetDataType(), before[i].GetDataType());
+    EXPECT_TRUE(after[i] == before[i]);
+  }
+}
+
+// Numbers are shown in a form that reads back to the same value, and so
+// are texts typed in that form.
+TEST_F(FieldEditor, NumbersAreShownAndReadInFullPrecision) {
+  auto run = Run(
+      "@cell 1005 字符 值\n@edit 1005 66\n"
+      "@cell 1005 三分之一 值\n@edit 1005 0.30000000000000004\n"
+      "@cell 1005 微点 值\n@edit 1005 X=0.3333333333333333 Y=1e-20 Z=-2.5e+300\n"
+      "@cell 1005 基点 值\n@edit 1005 X=1E+5 Y=2e Z=3\n"
+      "@click 确定\n");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const std::string& t = run.transcript;
+  struct Shown {
+    const char* text;
+  } shown[] = {{"字符 | 65 | kChar"},
+               {"三分之一 | 0.3333333333333333 | kDouble"},
+               {"和 | 0.30000000000000004 | kDouble"},
+               {"微点 | X=0.3333333333333333 Y=1e-20 Z=-2.5e+300 | kAcGePoint3d"},
+               {"厚度 | 120 | kDouble"}};
+  for (const auto& s : shown) EXPECT_NE(t.find(s.text), std::string::npos) << s.text << "\n" << t;
+  TEntityFields f = Saved();
+  int n = 0;
+  double d = 0, xyz[3] = {0, 0, 0};
+  ASSERT_NE(f.Find(L"字符"), nullptr);
+  EXPECT_EQ(f.Find(L"字符")->GetDataType(), TEntityField::kChar);
+  f.Find(L"字符")->GetData(n);
+  EXPECT_EQ(n, 66);
+  f.Find(L"三分之一")->GetData(d);
+  EXPECT_EQ(d, 0.1 + 0.2);
+  f.Find(L"微点")->GetData(xyz);
+  EXPECT_EQ(xyz[0], 1.0 / 3);
+  EXPECT_EQ(xyz[1], 1e-20);
+  EXPECT_EQ(xyz[2], -2.5e300);
+  // An exponent needs digits after it; "2e" is 2.
+  f.Find(L"基点")->GetData(xyz);
+  EXPECT_EQ(xyz[0], 1e5);
+  EXPECT_EQ(xyz[1], 2);
+  EXPECT_EQ(xyz[2], 3);
+}
+
+// Picks are taken in the user system and stored in world terms; vectors
+// turn with the system but do not move with its origin.
+TEST_F(FieldEditor, PicksInAUserSystemAreStoredInWorldTerms) {
+  struct Case {
+    const char* ucs;  // UCS answers: origin, point on X, point in XY
+    const char* point;
+    const char* vector;  // two picks
+    const char* wantPoint;
+    const char* wantVector;
+  } cases[] = {
+      {"\n", "10,20\n", "1,1\n4,5\n", "X=10 Y=20 Z=0", "X=3 Y=4"},
+      {"100,0,0\n100,1,0\n99,0,0\n", "10,20\n", "1,1\n4,5\n", "X=80 Y=10 Z=0", "X=-4 Y=3"},
+      {"0,0,5\n1,0,5\n1,1,5\n", "10,20,1\n", "0,0\n2,3\n", "X=10 Y=20 Z=6", "X=2 Y=3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ucs);
+    auto run = RunCadhost(profile_,
+                          std::string("UCS\n") + c.ucs + "EDITFIELD\n#" + win::Utf8FromWide(wallId_.handle().text()) +
+                              "\n@cell 1005 基点 值\n@button 1005\n" + c.point + "@cell 1005 方向 值\n@button 1005\n" +
+                              c.vector + "@click 确定\n.QSAVE\n",
+                          {"/i", win::Utf8FromWide(path_)});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.transcript.find(std::string("基点 | [") + c.wantPoint + "]"), std::string::npos) << run.transcript;
+    EXPECT_NE(run.transcript.find(std::string("方向 | [") + c.wantVector + "]"), std::string::npos) << run.transcript;
+  }
 }
 }  // namespace

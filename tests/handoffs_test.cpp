@@ -267,6 +267,16 @@ TEST_F(Handoffs, RevitGetsTheManifestTheFileAndItsModel) {
             "<AddInId>6F1D3C2A-8B47-4E95-A0C3-5D27E914B68F</AddInId>\r\n"
             "<FullClassName>QuorlenImport.QzApp</FullClassName>\r\n<VendorId>ADSK</VendorId>\r\n"
             "<VendorDescription>岚峤软件</VendorDescription>\r\n</AddIn>\r\n</RevitAddIns>\r\n");
+
+  // A second export keeps the model the user has worked on and opens it.
+  {
+    std::ofstream own(sample_ / "House.rvt", std::ios::binary | std::ios::trunc);
+    own << "the user's own model";
+  }
+  HostRun again = Run("(IExportXml \"D:/Sample/House.ZPR\" \"D:/Sample/x.qzl\")\nTToRevit\n\n@click 数据检查\n@click 导出\n");
+  EXPECT_NE(again.transcript.find("[ShellExecute open D:/Sample/House.rvt]"), std::string::npos) << again.transcript;
+  EXPECT_EQ(Slurp(sample_ / "House.rvt"), "the user's own model");
+  EXPECT_EQ(Slurp(Support() / "revit.xml"), Slurp(sample_ / "House.qzl"));
 }
 
 // A drawing of two walls with a remark field each and a line.

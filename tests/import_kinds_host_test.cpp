@@ -2,6 +2,11 @@
 // console host, saved as DXF and read back.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "host/dbents.h"
@@ -10,6 +15,7 @@
 #include "kernel/dbarch.h"
 #include "kernel/dbslab.h"
 #include "support/host_run.h"
+#include "win/format.h"
 #include "win/wstr.h"
 
 using namespace importtest;
@@ -115,4 +121,103 @@ TEST(ImportKinds, FloorsWithoutAxesGetTheImportedGrid) {
   }
   // A line and an arc with a label set at each of the two free ends, twice.
   EXPECT_EQ(onAxisLayers, (std::map<std::wstring, int>{{L"LINE", 2}, {L"ARC", 2}, {L"QRN_AXIS_LABEL", 4}}));
+}
+
+// Roof edges in any order join into their outline; an edge that never
+// joins is named and left out. Rooms without an area are not built and
+// are counted.
+TEST(ImportKinds, RoofOutlinesInAnyOrderAndRoomsWithAnArea) {
+  qztest::TempProfile profile;
+  auto roofLine = [](int k, const wchar_t* s, const wchar_t* e) {
+    return win::Format(L"<Curve_%d><Curve_type>直线</Curve_type><Start_Point>%s</Start_Point>"
+                       L"<End_Point>%s</End_Point><Angle>0.5</Angle></Curve_%d>",
+                       k, s, e, k);
+  };
+  auto room = [](const wchar_t* name, const std::wstring& nodes) {
+    return L"<QRN_SPACE><Baseline>" + nodes + L"</Baseline><Room><Room_Name1>" + name + L"</Room_Name1></Room></QRN_SPACE>";
+  };
+  const std::wstring elements =
+      // The second edge touches neither end of the chain when it comes.
+      L"<QRN_SLOPEROOF><Object_ID>7</Object_ID><Boundary>" + roofLine(1, L"0,0,0", L"6000,0,0") +
+      roofLine(2, L"6000,6000,0", L"0,6000,0") + roofLine(3, L"6000,0,0", L"6000,6000,0") +
+      roofLine(4, L"0,6000,0", L"0,0,0") + L"</Boundary></QRN_SLOPEROOF>" +
+      // One edge joins at the chain's start, one stray edge never joins.
+      L"<QRN_SLOPEROOF><Object_ID>8</Object_ID><Boundary>" + roofLine(1, L"6000,0,0", L"6000,6000,0") +
+      roofLine(2, L"0,0,0", L"6000,0,0") + roofLine(3, L"9000,9000,0", L"9500,9500,0") +
+      roofLine(4, L"6000,6000,0", L"0,6000,0") + roofLine(5, L"0,6000,0", L"0,0,0") + L"</Boundary></QRN_SLOPEROOF>" +
+      room(L"单点", L"<Point_1>0,0,0</Point_1><Ang_1>0</Ang_1>") +
+      room(L"两点", L"<Point_1>0,0,0</Point_1><Ang_1>0</Ang_1><Point_2>4000,0,0</Point_2><Ang_2>0</Ang_2>") +
+      room(L"圆厅", L"<Point_1>0,0,0</Point_1><Ang_1>1</Ang_1><Point_2>4000,0,0</Point_2><Ang_2>1</Ang_2>");
+  profile.WriteFile("drives/c/in/r.xml", win::GbkFromWide(DocumentXml(FloorXml(1, {{1}}), CollectionXml(1, elements))));
+  auto run = qztest::RunCadhost(profile, "TImportXml\nC:\\in\\r.xml\nSAVEAS\nC:\\in\\r.dxf\n");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const std::string& t = run.transcript;
+  EXPECT_NE(t.find("\n坡屋面 8 有 1 段边界曲线接不上轮廓, 已舍弃。"), std::string::npos) << t;
+  EXPECT_EQ(t.find("坡屋面 7"), std::string::npos) << t;
+  EXPECT_NE(t.find("未重建的对象 2 个：未生成实体 2 个。"), std::string::npos) << t;
+
+  AcDbDatabase db(false, true);
+  std::vector<std::wstring> rooms;
+  int roofs = 0;
+  for (AcDbObjectId id : ReadSavedModelSpace(db, profile, "drives/c/in/r.dxf")) {
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, id, AcDb::kForRead), Acad::eOk);
+    if (auto* roof = TDbSlopeRoof::cast(e)) {
+      ++roofs;
+      const QZGePoly2D& outline = roof->GetSlopeRoof().GetOutline();
+      EXPECT_EQ(outline.GetNodeNum(), 4);
+      // The square, not a bow-tie of no area.
+      EXPECT_NEAR(std::fabs(outline.PathArea()), 36e6, 1e-3);
+    } else if (auto* space = TDbSpace::cast(e)) {
+      rooms.push_back(std::wstring(space->GetName().GetString()));
+    }
+    e->close();
+  }
+  EXPECT_EQ(roofs, 2);
+  EXPECT_EQ(rooms, std::vector<std::wstring>{L"圆厅"});
+}
+
+// A Revit 3-D block's spline through 100 points is cubic and keeps to its
+// points in the saved drawing, as a reader we did not write sees it.
+TEST(ImportKinds, LongRevitSplineStaysNearItsPoints) {
+  std::string py;
+  for (const char* candidate : {"python3", "/usr/bin/python3"})
+    if (std::system((std::string(candidate) + " -c 'import ezdxf' >/dev/null 2>&1").c_str()) == 0) {
+      py = candidate;
+      break;
+    }
+  ASSERT_FALSE(py.empty()) << "python3 with ezdxf is needed (scripts/install-deps)";
+  qztest::TempProfile profile;
+  std::wstring points;
+  for (int i = 1; i <= 100; ++i)
+    points += win::Format(L"<ControlPoint_%d>%g,%g,0</ControlPoint_%d>", i, 10.0 * (i - 1), 100 * std::sin((i - 1) / 5.0), i);
+  const std::wstring element = L"<QRN_REVIT_BLOCK_3D><Block_3d><Geo_type1 type=\"面域\"><Boundary1 type=\"\">"
+                               L"<Curve_type1 type=\"样条曲线\">" + points +
+                               L"</Curve_type1></Boundary1></Geo_type1></Block_3d></QRN_REVIT_BLOCK_3D>";
+  profile.WriteFile("drives/c/in/s.xml", win::GbkFromWide(DocumentXml(FloorXml(1, {{1}}), CollectionXml(1, element))));
+  auto run = qztest::RunCadhost(profile, "TImportXml\nC:\\in\\s.xml\nSAVEAS\nC:\\in\\s.dxf\n");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const std::filesystem::path script = profile.path() / "spline.py";
+  std::ofstream(script) << R"(import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+for e in doc.modelspace().query('SPLINE'):
+    pts = list(e.construction_tool().approximate(400))
+    print(e.dxf.degree, len(e.fit_points), round(min(p.x for p in pts)), round(max(p.x for p in pts)),
+          round(max(abs(p.y) for p in pts)))
+)";
+  std::string out;
+  const std::string cmd = py + " " + script.string() + " '" + (profile.path() / "drives/c/in/s.dxf").string() + "' 2>&1";
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  int degree = 0, fit = 0, lowX = 0, highX = 0, highY = 0;
+  ASSERT_EQ(std::sscanf(out.c_str(), "%d %d %d %d %d", &degree, &fit, &lowX, &highX, &highY), 5) << out << run.transcript;
+  EXPECT_EQ(degree, 3);
+  EXPECT_EQ(fit, 100);
+  EXPECT_GE(lowX, -20);
+  EXPECT_LE(highX, 1010);
+  EXPECT_LE(highY, 130) << out;
 }

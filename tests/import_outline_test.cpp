@@ -1,6 +1,8 @@
 // Axes, roofs, slabs, spaces, vertical slabs, Revit 2-D blocks and plain
 // curves rebuilt from their elements.
+#include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 #include "host/dbsymtb.h"
 #include "import/arch_builder.h"
@@ -182,6 +184,59 @@ TEST_F(Kinds, RoofOutlineFromCurvesInAnyDirection) {
   EXPECT_DOUBLE_EQ(roof->GetSlopeRoof().GetSlopeAngle(2), 0.3);
 }
 
+// Edges join at either end of the chain, in any order; one that touches
+// neither waits for the chain to reach it, and one that never joins is left
+// out. The outline is the square of area 100 whatever the order.
+TEST_F(Kinds, RoofOutlineJoinsAtEitherEndAndRetries) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<const wchar_t*, const wchar_t*>> lines;
+    int nodes;  // 0: no roof
+  } cases[] = {
+      {"second edge touches neither end yet",
+       {{L"0,0,0", L"10,0,0"}, {L"10,10,0", L"0,10,0"}, {L"10,0,0", L"10,10,0"}, {L"0,10,0", L"0,0,0"}}, 4},
+      {"edge joins at the chain's start",
+       {{L"10,0,0", L"10,10,0"}, {L"0,0,0", L"10,0,0"}, {L"10,10,0", L"0,10,0"}, {L"0,10,0", L"0,0,0"}}, 4},
+      {"edges against the chain at its start",
+       {{L"10,0,0", L"10,10,0"}, {L"10,0,0", L"0,0,0"}, {L"0,10,0", L"0,0,0"}, {L"0,10,0", L"10,10,0"}}, 4},
+      {"stray edge left out",
+       {{L"0,0,0", L"10,0,0"}, {L"50,50,0", L"60,60,0"}, {L"10,0,0", L"10,10,0"}, {L"10,10,0", L"0,10,0"},
+        {L"0,10,0", L"0,0,0"}},
+       4},
+      {"edge after the outline closed left out",
+       {{L"0,0,0", L"10,0,0"}, {L"10,0,0", L"10,10,0"}, {L"10,10,0", L"0,10,0"}, {L"0,10,0", L"0,0,0"},
+        {L"0,0,0", L"5,-5,0"}},
+       4},
+      {"two edges joined, two apart",
+       {{L"0,0,0", L"10,0,0"}, {L"10,0,0", L"10,10,0"}, {L"50,50,0", L"60,60,0"}, {L"70,70,0", L"80,80,0"}}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::wstring xml = L"<QRN_SLOPEROOF><Boundary>";
+    double angle = 0.1;
+    int k = 0;
+    for (const auto& [s, e] : c.lines) xml += RoofLine(++k, s, e, angle += 0.1);
+    XmlEntityList list = Build(L"QRN_SLOPEROOF", xml + L"</Boundary></QRN_SLOPEROOF>");
+    if (c.nodes == 0) {
+      EXPECT_TRUE(list.empty());
+      continue;
+    }
+    TDbSlopeRoof* roof = As<TDbSlopeRoof>(list, 0);
+    ASSERT_TRUE(roof);
+    const TSlopeRoof& slopes = roof->GetSlopeRoof();
+    EXPECT_EQ(slopes.GetOutline().GetNodeNum(), c.nodes);
+    EXPECT_NEAR(std::fabs(slopes.GetOutline().PathArea()), 100.0, 1e-9);
+    // Every edge keeps the slope of the curve it came from.
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      AcGePoint3d a, b;
+      swscanf(c.lines[i].first, L"%lf,%lf,%lf", &a.x, &a.y, &a.z);
+      swscanf(c.lines[i].second, L"%lf,%lf,%lf", &b.x, &b.y, &b.z);
+      if (a.x > 10 || b.x > 10 || b.y < 0) continue;  // left out
+      EXPECT_NEAR(SlopeOf(slopes, TADSGePoint3d(a), TADSGePoint3d(b)), 0.2 + 0.1 * i, 1e-12) << i;
+    }
+  }
+}
+
 TEST_F(Kinds, FlatRoofsArcsAndTooFewNodes) {
   auto square = [](double angle, double lastAngle) {
     return L"<QRN_SLOPEROOF><Thickness>100</Thickness><Boundary>" + RoofLine(1, L"0,0,50", L"0,10,50", angle) +
@@ -295,12 +350,112 @@ TEST_F(Kinds, SpaceNameAreaTextAndLabel) {
   EXPECT_TRUE(outline.IsPointInside(space->GetLabelPosition()));
   EXPECT_EQ(space->layerId(), InitLayer(LAY_SPACE, 1));
 
-  XmlEntityList placed = Build(L"QRN_SPACE", L"<QRN_SPACE><Room><LabelPosition>7,8,9</LabelPosition></Room></QRN_SPACE>",
+  XmlEntityList placed = Build(L"QRN_SPACE",
+                               L"<QRN_SPACE><Baseline><Point_1>0,0,0</Point_1><Ang_1>0</Ang_1><Point_2>10,0,0</Point_2>"
+                               L"<Ang_2>0</Ang_2><Point_3>10,10,0</Point_3><Ang_3>0</Ang_3></Baseline>"
+                               L"<Room><LabelPosition>7,8,9</LabelPosition></Room></QRN_SPACE>",
                                100.0);
   ASSERT_TRUE(As<TDbSpace>(placed, 0));
   EXPECT_TRUE(As<TDbSpace>(placed, 0)->GetLabelPosition() == TADSGePoint3d(7, 8, 9));  // as read
   EXPECT_EQ(As<TDbSpace>(placed, 0)->GetAreaTextFlag(), 0);
   EXPECT_TRUE(As<TDbSpace>(placed, 0)->GetName().IsEmpty());
+}
+
+// A room needs an area: three nodes, or two joined by an arc.
+TEST_F(Kinds, RoomsNeedAnOutlineWithAnArea) {
+  auto node = [](int k, const wchar_t* point, double bulge) {
+    return win::Format(L"<Point_%d>%s</Point_%d><Ang_%d>%g</Ang_%d>", k, point, k, k, bulge, k);
+  };
+  const struct {
+    const char* what;
+    std::wstring baseline;
+    int nodes;  // 0: no room
+  } cases[] = {
+      {"no node", L"", 0},
+      {"one node", node(1, L"0,0,0", 0), 0},
+      {"two nodes, straight", node(1, L"0,0,0", 0) + node(2, L"10,0,0", 0), 0},
+      {"two nodes, a half circle back", node(1, L"0,0,0", 0) + node(2, L"10,0,0", 1), 2},
+      {"two nodes, a half circle out", node(1, L"0,0,0", -1) + node(2, L"10,0,0", 0), 2},
+      {"three nodes", node(1, L"0,0,0", 0) + node(2, L"10,0,0", 0) + node(3, L"10,10,0", 0), 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    XmlEntityList list = Build(L"QRN_SPACE", L"<QRN_SPACE><Baseline>" + c.baseline + L"</Baseline></QRN_SPACE>");
+    if (c.nodes == 0) {
+      EXPECT_TRUE(list.empty());
+      continue;
+    }
+    TDbSpace* space = As<TDbSpace>(list, 0);
+    ASSERT_TRUE(space);
+    QZGePoly2D outline;
+    space->GetOutline(outline);
+    EXPECT_EQ(outline.GetNodeNum(), c.nodes);
+    EXPECT_GT(std::fabs(outline.PathArea()), 1.0);
+  }
+}
+
+// The splines of Revit blocks are at most cubic: three or four points keep
+// their order, more stay close to the points they run through.
+TEST_F(Kinds, RevitSplinesAreAtMostCubic) {
+  auto points = [](int n) {
+    std::wstring s;
+    for (int i = 1; i <= n; ++i)
+      s += win::Format(L"<ControlPoint_%d>%g,%g,0</ControlPoint_%d>", i, 10.0 * (i - 1), 100 * std::sin((i - 1) / 5.0), i);
+    return s;
+  };
+  auto splineOf = [&](bool block3d, int n) -> std::unique_ptr<AcDbSpline> {
+    const std::wstring curve = L"<Curve_type1 type=\"样条曲线\">" + points(n) + L"</Curve_type1>";
+    std::vector<AcDbObjectId> ids;
+    if (block3d) {
+      const size_t before = ModelSpace().size();
+      Build(L"QRN_REVIT_BLOCK_3D", L"<QRN_REVIT_BLOCK_3D><Block_3d><Geo_type1 type=\"面域\"><Boundary1>" + curve +
+                                       L"</Boundary1></Geo_type1></Block_3d></QRN_REVIT_BLOCK_3D>");
+      ids = ModelSpace();
+      ids.erase(ids.begin(), ids.begin() + static_cast<long>(before));
+    } else {
+      XmlEntityList list =
+          Build(L"QRN_REVIT_BLOCK_2D", L"<QRN_REVIT_BLOCK_2D><Block_2d>" + curve + L"</Block_2d></QRN_REVIT_BLOCK_2D>");
+      AcDbBlockReference* ref = As<AcDbBlockReference>(list, 0);
+      if (!ref) return nullptr;
+      AcDbBlockTableRecord* block = nullptr;
+      if (acdbOpenObject(block, ref->blockTableRecord(), AcDb::kForRead) != Acad::eOk) return nullptr;
+      ids = block->entityIds();
+      block->close();
+    }
+    if (ids.size() != 1) return nullptr;
+    AcDbEntity* e = nullptr;
+    if (acdbOpenObject(e, ids[0], AcDb::kForRead) != Acad::eOk) return nullptr;
+    std::unique_ptr<AcDbSpline> copy;
+    if (auto* spline = AcDbSpline::cast(e)) copy.reset(static_cast<AcDbSpline*>(spline->clone()));
+    e->close();
+    return copy;
+  };
+  const struct {
+    int points, degree;
+  } cases[] = {{2, 1}, {3, 2}, {4, 3}, {5, 3}, {100, 3}};
+  for (bool block3d : {false, true})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(block3d ? "Block_3d, " : "Block_2d, ") + std::to_string(c.points) + " points");
+      std::unique_ptr<AcDbSpline> spline = splineOf(block3d, c.points);
+      ASSERT_TRUE(spline);
+      EXPECT_EQ(spline->numFitPoints(), c.points);
+      EXPECT_EQ(spline->degree(), c.degree);
+      // Along its whole length the curve stays near the band of its points.
+      double from = 0, to = 0;
+      spline->getStartParam(from);
+      spline->getEndParam(to);
+      double lowX = 0, highX = 0, highY = 0;
+      for (int k = 0; k <= 200; ++k) {
+        AcGePoint3d p;
+        ASSERT_EQ(spline->getPointAtParam(from + (to - from) * k / 200, p), Acad::eOk);
+        lowX = std::min(lowX, p.x);
+        highX = std::max(highX, p.x);
+        highY = std::max(highY, std::fabs(p.y));
+      }
+      EXPECT_GT(lowX, -20.0);
+      EXPECT_LT(highX, 10.0 * (c.points - 1) + 20.0);
+      EXPECT_LT(highY, 130.0);
+    }
 }
 
 TEST_F(Kinds, VerticalSlabsOfRectangularBeamsOnly) {

@@ -43,9 +43,10 @@ class Drawing {
   std::string Circle(double x, double y, double r) {
     return Add(new AcDbCircle(AcGePoint3d(x, y, 0), AcGeVector3d::kZAxis, r), L"0");
   }
-  std::string Polyline(const std::vector<AcGePoint2d>& points) {
+  std::string Polyline(const std::vector<AcGePoint2d>& points, bool closed = false) {
     auto* pl = new AcDbPolyline();
     for (const auto& p : points) pl->addVertexAt(pl->numVerts(), p);
+    pl->setClosed(closed);
     return Add(pl, L"0");
   }
   void Save(const TempProfile& profile) {
@@ -328,24 +329,49 @@ TEST(LineBreak, ThreeLinesThroughOnePointAreEachCutOnce) {
   for (const auto& s : shapes) EXPECT_GT(s.points[0].distanceTo(s.points[1]), 1.0);
 }
 
-TEST(LineBreak, PolylineIsCutAtItsVerticesAndCrossingsInside) {
-  TempProfile profile;
-  Drawing d;
-  d.Polyline({{0, 0}, {50, 50}, {100, 0}});  // vertex inside, crosses nothing
-  d.Polyline({{0, 200}, {100, 300}, {100, 200}, {0, 300}});  // crosses itself at (50, 250)
-  d.Save(profile);
-  RunOn(profile, d, "TLineBk\n40,40\n60,60\n<esc>\n");
-  auto shapes = ReadBack(d.path());
-  ASSERT_EQ(CountKind(shapes, "LWPOLYLINE"), 3);
-  RunOn(profile, d, "TLineBk\n40,240\n60,260\n<esc>\n");
-  shapes = ReadBack(d.path());
-  // Cut twice at the one crossing: three pieces of the second polyline.
-  EXPECT_EQ(CountKind(shapes, "LWPOLYLINE"), 5);
-  int ending = 0;
-  for (const auto& s : shapes)
-    if (s.points.back().distanceTo({50, 250, 0}) < 1e-6 || s.points.front().distanceTo({50, 250, 0}) < 1e-6)
-      ++ending;
-  EXPECT_EQ(ending, 3);
+// A polyline is cut only where it really meets itself: the vertex two
+// pieces share is no crossing, nor is the closing vertex of a closed one.
+TEST(LineBreak, PolylineIsCutOnlyWhereItMeetsItself) {
+  struct Case {
+    const char* name;
+    std::vector<AcGePoint2d> points;
+    bool closed;
+    const char* corners;
+    int pieces;            // polylines afterwards
+    AcGePoint3d meeting;   // where the pieces end, when cut
+    int ending;            // pieces with an end there
+  } cases[] = {
+      {"vertex crossing nothing", {{0, 0}, {50, 50}, {100, 0}}, false, "40,40\n60,60\n", 1, {}, 0},
+      {"closing vertex", {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true, "-10,-10\n10,10\n", 1, {}, 0},
+      {"vertex of a closed one", {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true, "90,90\n110,110\n", 1, {}, 0},
+      {"closed one crossing itself", {{0, 0}, {100, 100}, {100, 0}, {0, 100}}, true, "40,40\n60,60\n", 2,
+       {50, 50, 0}, 2},
+      {"crossing itself", {{0, 200}, {100, 300}, {100, 200}, {0, 300}}, false, "40,240\n60,260\n", 3,
+       {50, 250, 0}, 3},
+      {"end on its own first piece", {{0, 0}, {100, 0}, {100, 100}, {50, 0}}, false, "40,-10\n60,10\n", 2,
+       {50, 0, 0}, 2},
+      {"crossing at its own vertex", {{0, 50}, {50, 50}, {50, 100}, {100, 100}, {0, 0}}, false, "40,40\n60,60\n", 3,
+       {50, 50, 0}, 3},
+  };
+  for (const auto& c : cases) {
+    TempProfile profile;
+    Drawing d;
+    std::string pick = d.Polyline(c.points, c.closed);
+    d.Save(profile);
+    HostRun r = RunOn(profile, d, std::string("TLineBk\n") + c.corners + "<esc>\n");
+    auto shapes = ReadBack(d.path());
+    EXPECT_EQ(CountKind(shapes, "LWPOLYLINE"), c.pieces) << c.name << r.transcript;
+    if (CountKind(shapes, "LWPOLYLINE") != c.pieces) continue;
+    if (c.pieces == 1) {
+      EXPECT_EQ(shapes[0].handle, pick) << c.name;
+      EXPECT_EQ(shapes[0].points.size(), c.points.size()) << c.name;
+      continue;
+    }
+    int ending = 0;
+    for (const auto& s : shapes)
+      if (s.points.back().distanceTo(c.meeting) < 1e-6 || s.points.front().distanceTo(c.meeting) < 1e-6) ++ending;
+    EXPECT_EQ(ending, c.ending) << c.name;
+  }
 }
 
 TEST(LineBreak, CancelAtEitherCornerEndsQuietly) {
@@ -378,8 +404,11 @@ TEST(LinesMerge, MeetingLinesAreTrimmedOrExtendedToTheirMeetingPoint) {
        {{0, 0, 0}, {100, 0, 0}, {100, 0, 0}, {100, 100, 0}}},
       {"crossing: halves on the pick side", {0, 50, 100, 50}, {50, 0, 50, 100}, "10,50\n50,90\n",
        {{0, 50, 0}, {50, 50, 0}, {50, 50, 0}, {50, 100, 0}}},
-      {"pick at the middle: the end side", {0, 50, 100, 50}, {80, 0, 80, 100}, "50,50\n80,10\n",
-       {{80, 50, 0}, {100, 50, 0}, {80, 0, 0}, {80, 50, 0}}},
+      // The side of the pick, not the nearer end, decides what is kept.
+      {"picked before the meeting point", {0, 50, 100, 50}, {80, 0, 80, 100}, "60,50\n80,10\n",
+       {{0, 50, 0}, {80, 50, 0}, {80, 0, 0}, {80, 50, 0}}},
+      {"picked beyond the meeting point", {0, 50, 100, 50}, {20, 0, 20, 100}, "40,50\n20,90\n",
+       {{20, 50, 0}, {100, 50, 0}, {20, 50, 0}, {20, 100, 0}}},
       {"meeting at the ends: whole lines", {0, 0, 100, 0}, {100, 0, 100, 100}, "50,0\n100,50\n",
        {{0, 0, 0}, {100, 0, 0}, {100, 0, 0}, {100, 100, 0}}},
   };
@@ -410,6 +439,75 @@ TEST(LinesMerge, LinesOnOneLineBecomeOneInEitherOrder) {
     ASSERT_EQ(shapes.size(), 1u) << reversed;
     EXPECT_EQ(shapes[0].handle, reversed ? b : a);
     EXPECT_TRUE(HasLine(shapes, {0, 0, 0}, {200, 0, 0})) << reversed;
+  }
+}
+
+// Lines on one line merge into the first over the full extent of the four
+// ends, in the first line's direction.
+TEST(LinesMerge, OverlappingLinesOnOneLineCoverAllFourEnds) {
+  struct Case {
+    const char* name;
+    double l1[2], l2[2];  // x of start and end, on y = 0
+    double want[2];
+  } cases[] = {
+      {"overlap in part", {0, 100}, {50, 150}, {0, 150}},
+      {"overlap, second reversed", {0, 100}, {150, 50}, {0, 150}},
+      {"overlap before the start", {0, 100}, {-50, 50}, {-50, 100}},
+      {"second inside the first", {0, 100}, {20, 60}, {0, 100}},
+      {"first inside the second", {20, 60}, {100, 0}, {0, 100}},
+      {"first reversed", {100, 0}, {50, 150}, {150, 0}},
+  };
+  for (const auto& c : cases) {
+    TempProfile profile;
+    Drawing d;
+    std::string a = d.Line(c.l1[0], 0, c.l1[1], 0), b = d.Line(c.l2[0], 0, c.l2[1], 0);
+    d.Save(profile);
+    Merge(profile, d, a + "\n" + b + "\n");
+    auto shapes = ReadBack(d.path());
+    ASSERT_EQ(shapes.size(), 1u) << c.name;
+    EXPECT_EQ(shapes[0].handle, a) << c.name;
+    EXPECT_TRUE(shapes[0].points[0].isEqualTo({c.want[0], 0, 0})) << c.name << " " << shapes[0].points[0].x;
+    EXPECT_TRUE(shapes[0].points[1].isEqualTo({c.want[1], 0, 0})) << c.name << " " << shapes[0].points[1].x;
+  }
+}
+
+// The bridge is reached from the end of the second line nearer to it,
+// whichever way that line runs.
+TEST(LinesMerge, TheBridgeExtendsTheNearerEndOfTheSecondLine) {
+  for (bool reversed : {false, true}) {
+    TempProfile profile;
+    Drawing d;
+    d.Line(0, 0, 100, 0);
+    std::string b = reversed ? d.Line(60, 40, 0, 40) : d.Line(0, 40, 60, 40);
+    d.Save(profile);
+    Merge(profile, d, "50,0\n30,40\n");
+    auto shapes = ReadBack(d.path());
+    EXPECT_EQ(CountKind(shapes, "ARC"), 1) << reversed;
+    EXPECT_TRUE(HasLine(shapes, {0, 40, 0}, {100, 40, 0})) << reversed;
+    EXPECT_TRUE(HasLine(shapes, {0, 0, 0}, {100, 0, 0})) << reversed;
+  }
+}
+
+TEST(LinesMerge, LinesOfNoLengthAreIgnored) {
+  struct Case {
+    const char* name;
+    bool zeroFirst;
+    double x, y;  // where the line of no length lies
+  } cases[] = {
+      {"second beside the first", false, 50, 40},
+      {"second on the first's line", false, 150, 0},
+      {"first of no length", true, 50, 40},
+  };
+  for (const auto& c : cases) {
+    TempProfile profile;
+    Drawing d;
+    std::string line = d.Line(0, 0, 100, 0), dot = d.Line(c.x, c.y, c.x, c.y);
+    d.Save(profile);
+    Merge(profile, d, c.zeroFirst ? dot + "\n" + line + "\n" : line + "\n" + dot + "\n");
+    auto shapes = ReadBack(d.path());
+    EXPECT_EQ(shapes.size(), 2u) << c.name;
+    EXPECT_EQ(CountKind(shapes, "ARC"), 0) << c.name;
+    EXPECT_TRUE(HasLine(shapes, {0, 0, 0}, {100, 0, 0})) << c.name;
   }
 }
 

@@ -1,7 +1,5 @@
 # PDMS exchange: spec catalogue, macro writer and entity collection.
-file(GLOB QZ_PDMS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/pdms/*.cpp)
-list(FILTER QZ_PDMS_SOURCES EXCLUDE REGEX "pdms_dialog\\.cpp$")
-add_executable(pdms_tests ${CMAKE_CURRENT_LIST_DIR}/pdms_test.cpp ${QZ_PDMS_SOURCES})
-target_link_libraries(pdms_tests PRIVATE hosttest GTest::gtest_main)
+add_executable(pdms_tests ${CMAKE_CURRENT_LIST_DIR}/pdms_test.cpp)
+target_link_libraries(pdms_tests PRIVATE hosttest qrntool_parts GTest::gtest_main)
 add_dependencies(pdms_tests cadhost qrntool)
 gtest_discover_tests(pdms_tests DISCOVERY_TIMEOUT 60)

@@ -2,7 +2,10 @@
 // collected from the kernel's entities.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "host/dbents.h"
@@ -155,10 +158,10 @@ TEST(PdmsClauses, PositionsAndDirections) {
       {{5000, 0, 0}, {0, 0, 0}, L"DRNS W\n", L"DRNE E\n"},
       {{0, 0, 0}, {0, 5000, 0}, L"DRNS N\n", L"DRNE S\n"},
       {{0, 5000, 0}, {0, 0, 0}, L"DRNS S\n", L"DRNE N\n"},
-      {{0, 0, 0}, {866.0254037844, 500, 0}, L"DRNS E 30.000 N\n", L"DRNE N 30.000 E\n"},
-      {{0, 0, 0}, {-500, 866.0254037844, 0}, L"DRNS N 30.000 W\n", L"DRNE W 30.000 N\n"},
-      {{5000, 5000, 0}, {0, 0, 0}, L"DRNS W 45.000 S\n", L"DRNE S 45.000 W\n"},
-      {{0, 0, 0}, {500, -866.0254037844, 0}, L"DRNS S 30.000 E\n", L"DRNE E 30.000 S\n"},
+      {{0, 0, 0}, {866.0254037844, 500, 0}, L"DRNS E 30.000 N\n", L"DRNE W 30.000 S\n"},
+      {{0, 0, 0}, {-500, 866.0254037844, 0}, L"DRNS N 30.000 W\n", L"DRNE S 30.000 E\n"},
+      {{5000, 5000, 0}, {0, 0, 0}, L"DRNS W 45.000 S\n", L"DRNE E 45.000 N\n"},
+      {{0, 0, 0}, {500, -866.0254037844, 0}, L"DRNS S 30.000 E\n", L"DRNE N 30.000 W\n"},
   };
   for (const Case& c : cases) {
     auto d = FormatPdmsEndDirections(c.s, c.e);
@@ -169,6 +172,8 @@ TEST(PdmsClauses, PositionsAndDirections) {
   EXPECT_EQ(FormatPdmsOrientation({0, -2, 0}), L"ORI Y is E and Z is U\n");
   EXPECT_EQ(FormatPdmsOrientation({0.8660254037844, 0.5, 0}), L"ORI Y is N 30 W and Z is U\n");
   EXPECT_EQ(FormatPdmsOrientation({-1, 1, 0}), L"ORI Y is W 45 S and Z is U\n");
+  EXPECT_EQ(FormatPdmsOrientation({0.8660254037844, -0.5, 0}), L"ORI Y is E 60 N and Z is U\n");
+  EXPECT_EQ(FormatPdmsOrientation({0, 0, 1}), L"ORI Y is N and Z is U\n");
 
   AcGePoint3d p(0, 1000, 7);
   ToLocalPlanPoint(p, {0, 0, 0}, {0, 1, 0}, {-1, 0, 0});
@@ -179,6 +184,58 @@ TEST(PdmsClauses, PositionsAndDirections) {
   ToLocalPlanPoint(q, {0, 0, 0}, {0, 1, 0}, {-1, 0, 0});
   EXPECT_NEAR(q.x, -1000, 1e-9);
   EXPECT_NEAR(q.y, 500, 1e-9);
+}
+
+// The plan bearing, in degrees from +X, of a PDMS direction such as "E",
+// "N 30.000 W" (from N turned 30 toward W); -1 when it is none.
+double BearingOf(const std::wstring& text) {
+  auto axis = [](wchar_t c) {
+    switch (c) {
+      case L'E': return 0.0;
+      case L'N': return 90.0;
+      case L'W': return 180.0;
+      case L'S': return 270.0;
+      default: return -1.0;
+    }
+  };
+  wchar_t from = 0, toward = 0;
+  double angle = 0.0;
+  if (text.size() == 1) return axis(text[0]);
+  if (swscanf(text.c_str(), L"%lc %lf %lc", &from, &angle, &toward) != 3 || axis(from) < 0 || axis(toward) < 0)
+    return -1.0;
+  const double turn = std::fmod(axis(toward) - axis(from) + 360.0, 360.0);
+  if (turn != 90.0 && turn != 270.0) return -1.0;
+  return std::fmod(axis(from) + (turn == 90.0 ? angle : -angle) + 360.0, 360.0);
+}
+
+double AngleBetween(double a, double b) {
+  const double d = std::fabs(std::fmod(a - b + 720.0, 360.0));
+  return std::min(d, 360.0 - d);
+}
+
+// Every direction of the circle in 15 degree steps: DRNS is the wall's
+// bearing, DRNE its reverse, and the orientation's Y the bearing turned a
+// quarter to the left.
+TEST(PdmsClauses, DirectionsAroundTheCircle) {
+  for (int degrees = 0; degrees < 360; degrees += 15) {
+    SCOPED_TRACE(degrees);
+    const double a = degrees * M_PI / 180.0;
+    const AcGeVector3d d(std::cos(a), std::sin(a), 0);
+    const auto ends = FormatPdmsEndDirections({100, 200, 0}, AcGePoint3d(100, 200, 0) + d * 5000.0);
+    ASSERT_EQ(ends.first.substr(0, 5), L"DRNS ");
+    ASSERT_EQ(ends.second.substr(0, 5), L"DRNE ");
+    const double start = BearingOf(ends.first.substr(5, ends.first.size() - 6));
+    const double end = BearingOf(ends.second.substr(5, ends.second.size() - 6));
+    EXPECT_LT(AngleBetween(start, degrees), 0.001) << win::Utf8FromWide(ends.first);
+    EXPECT_LT(AngleBetween(end, degrees + 180), 0.001) << win::Utf8FromWide(ends.second);
+
+    const std::wstring ori = FormatPdmsOrientation(d * 3.0);
+    const std::wstring head = L"ORI Y is ", tail = L" and Z is U\n";
+    ASSERT_EQ(ori.substr(0, head.size()), head);
+    ASSERT_EQ(ori.substr(ori.size() - tail.size()), tail);
+    const double y = BearingOf(ori.substr(head.size(), ori.size() - head.size() - tail.size()));
+    EXPECT_LT(AngleBetween(y, degrees + 90), 0.001) << win::Utf8FromWide(ori);
+  }
 }
 
 TEST_F(PdmsTest, FrameZonesAndGridNumbering) {

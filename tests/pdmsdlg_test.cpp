@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iterator>
 
+#include "kernel/dbarch.h"
+#include "samples/sample_drawings.h"
 #include "support/host_run.h"
+#include "win/wstr.h"
 
 namespace {
 std::string Exported(const qztest::TempProfile& profile) { return profile.ReadFile("out.pms"); }
@@ -35,9 +39,22 @@ TEST(PdmsDialog, NoSiteAndCancelledSaveWriteNoSite) {
   const std::string macro = Exported(profile);
   ASSERT_FALSE(macro.empty()) << run.transcript;
   EXPECT_EQ(macro.find("NEW SITE"), std::string::npos);
-  qztest::TempProfile other;
-  const auto cancelled = qztest::RunCadhost(other, "qz2pdms\n@click 1\n<esc>\n");
-  EXPECT_NE(cancelled.transcript.find("[关闭 导出PDMS文件]"), std::string::npos);
+}
+
+// Cancelling the save keeps the dialog and the floor table built in it:
+// the next "输出" exports that table.
+TEST(PdmsDialog, CancelledSaveKeepsTheFloorTable) {
+  qztest::TempProfile profile;
+  const auto project = qztest::CopySampleProject(profile);
+  const std::string out = (profile.path() / "out.pms").string();
+  const auto run = qztest::RunCadhost(profile, "qz2pdms\n@click 102\n@click 1\n@select 100 #1\n@click 106\n" +
+                                                   (project / "B1.dwg").string() + "\n@click 1\n<esc>\n@click 1\n" +
+                                                   out + "\n");
+  const std::string& t = run.transcript;
+  EXPECT_EQ(run.exitCode, 0) << run.errors << t;
+  EXPECT_EQ(qztest::CountOf(t, "[关闭 导出PDMS文件]"), 1u) << t;
+  EXPECT_LT(t.find("*取消*"), t.find("\nPDMS文件 " + out + " 导出完成!")) << t;
+  EXPECT_NE(Exported(profile).find("LEVEL_1"), std::string::npos) << t;
 }
 TEST(PdmsDialog, PickedEntitiesOfTheDrawingAreExported) {
   qztest::TempProfile profile;
@@ -127,5 +144,54 @@ TEST(PdmsDialog, ADrawingTheExportReadsIsNoTarget) {
         << c.what << run.transcript;
     EXPECT_EQ(profile.ReadFile(relative), before) << c.what;
   }
+}
+}  // namespace
+
+namespace {
+// A drawing of an oblique wall (30 degrees) and a curved wall whose start
+// lies at 330 degrees from its centre.
+void SaveObliqueWalls(const std::filesystem::path& file) {
+  sample::FloorDrawing drawing;
+  drawing.Wall(0, 0, 4330.127018922193, 2500, 3000);
+  auto* arc = new TDbWall();
+  TWallData& d = arc->GetWallData();
+  d.SetPoints(TADSGePoint3d(4330.127018922193, -2500), TADSGePoint3d(4330.127018922193, 2500));
+  d.SetBulge(std::tan(M_PI / 12));  // 60 degrees counter-clockwise
+  d.SetWidth(0, 120);
+  d.SetWidth(1, 120);
+  d.SetHeight(3000);
+  drawing.Add(arc);
+  // Saved under another name first: the host would take a name differing
+  // only in case for the file already there.
+  const auto saved = file.parent_path() / "oblique.dwg";
+  ASSERT_TRUE(drawing.Save(win::WideFromUtf8(saved.string())));
+  std::filesystem::rename(saved, file);
+}
+
+// Paths are read as given: B1.dwg and b1.dwg side by side are two floors,
+// and the open B1.dwg offers B1.pms. The oblique walls of b1.dwg carry
+// their own bearings.
+TEST(PdmsDialog, PathsAreReadAsGiven) {
+  qztest::TempProfile profile;
+  const auto project = qztest::CopySampleProject(profile);
+  const auto upper = project / "B1.dwg", lower = project / "b1.dwg";
+  SaveObliqueWalls(lower);
+  const auto run = qztest::RunCadhost(profile,
+                                      "qz2pdms\n@click 102\n@click 1\n@click 102\n@click 1\n@select 100 #1\n@click 106\n" +
+                                          upper.string() + "\n@select 100 #2\n@click 106\n" + lower.string() +
+                                          "\n@click 1\n\n",
+                                      {"/i", upper.string()});
+  const std::string& t = run.transcript;
+  EXPECT_EQ(run.exitCode, 0) << run.errors << t;
+  EXPECT_NE(t.find("\nPDMS文件 " + (project / "B1.pms").string() + " 导出完成!"), std::string::npos) << t;
+  EXPECT_FALSE(std::filesystem::exists(project / "b1.pms"));
+  const std::string macro = profile.ReadFile("drives/d/Sample/B1.pms");
+  const size_t second = macro.find("_01_LEVEL_2\r\n");
+  ASSERT_NE(second, std::string::npos) << macro;
+  const std::string first = macro.substr(0, second), other = macro.substr(second);
+  EXPECT_EQ(first.find("DRNS E 30.000 N"), std::string::npos) << first;
+  EXPECT_NE(first.find("NEW STWALL"), std::string::npos) << first;
+  for (const char* text : {"DRNS E 30.000 N\r\nDRNE W 30.000 S\r\n", "ORI Y is E 60 N and Z is U\r\n"})
+    EXPECT_NE(other.find(text), std::string::npos) << text << "\n" << other;
 }
 }  // namespace

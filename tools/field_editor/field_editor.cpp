@@ -1,6 +1,8 @@
 #include "tools/field_editor/field_editor.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cwchar>
 
 #include "common/resource_scope.h"
 #include "frame/commands.h"
@@ -40,7 +42,26 @@ int IndexOfCode(int code) {
 
 AcDbDatabase* WorkingDb() { return acdbHostApplicationServices()->workingDatabase(); }
 
-CString Real(double v) { return win::Format(L"%.13lg", v).c_str(); }
+// The shortest text that reads back as the same double, so that a value
+// shown and stored again stays what it was. Below 15 digits %g trims the
+// zeros itself and keeps plain numbers plain (120, not 1.2e+02).
+CString Real(double v) {
+  wchar_t buffer[40] = {};
+  for (int digits = 15; digits <= 17; ++digits) {
+    std::swprintf(buffer, 40, L"%.*g", digits, v);
+    if (std::wcstod(buffer, nullptr) == v) break;
+  }
+  return buffer;
+}
+
+// A row shown from a field: the field as it was and the texts it was shown
+// with, so that a row left as it was stores the field as it was.
+class TFieldRow : public WDGridTreeRow {
+ public:
+  using WDGridTreeRow::WDGridTreeRow;
+  TEntityField original;
+  CString shownValue, shownType;
+};
 
 // Category prefix of a symbol table record; empty for other objects.
 CString CategoryOf(const AcDbObject* object) {
@@ -60,14 +81,13 @@ bool FieldTexts(const TEntityField& field, CString& value, CString& type) {
   int64_t integer = 0;
   double xyz[3] = {0, 0, 0};
   switch (code) {
-    case 0:
-    case 1: {
+    case 0: {
       bool b = false;
       field.GetData(b);
       value = b ? kYes : kNo;
       return true;
     }
-    case 2: case 3: case 4: case 5: case 6: case 7: {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 7: {
       int n = 0;
       field.GetData(n);
       value.Format(L"%d", n);
@@ -124,13 +144,16 @@ bool FieldTexts(const TEntityField& field, CString& value, CString& type) {
   }
 }
 
-void ShowField(TEntFieldGrid& grid, const TEntityField& field, WDGridTreeRow* row) {
+void ShowField(TEntFieldGrid& grid, const TEntityField& field, TFieldRow* row) {
   row->SetCellText(kColName, field.GetName());
+  row->original = field;
   if (!field.IsGroup()) {
     CString value, type;
     FieldTexts(field, value, type);
     row->SetCellText(kColValue, value);
     row->SetCellText(kColType, type);
+    row->shownValue = value;
+    row->shownType = type;
     return;
   }
   const TEntityFields* sub = field.GetFields();
@@ -146,7 +169,8 @@ void ShowField(TEntFieldGrid& grid, const TEntityField& field, WDGridTreeRow* ro
 bool SetFieldFromText(TEntityField& field, int code, const CString& text) {
   double xyz[3] = {0, 0, 0};
   switch (code) {
-    case 0: case 1: field.SetData(text == kYes); return true;
+    case 0: field.SetData(text == kYes); return true;
+    case 1:
     case 2: field.SetData(static_cast<int64_t>(static_cast<int8_t>(_wtoi(text)))); return true;
     case 3: field.SetData(static_cast<int64_t>(static_cast<uint8_t>(_wtoi(text)))); return true;
     case 4: field.SetData(static_cast<int64_t>(static_cast<int16_t>(_wtoi(text)))); return true;
@@ -154,7 +178,12 @@ bool SetFieldFromText(TEntityField& field, int code, const CString& text) {
     case 6: field.SetData(_wtoi(text)); return true;
     case 7: field.SetData(static_cast<int64_t>(static_cast<uint32_t>(_wtoi(text)))); return true;
     case TEntityField::kString: field.SetData(text); return true;
-    case TEntityField::kDouble: field.SetData(_wtof(text)); return true;
+    case TEntityField::kDouble: {
+      const double d = _wtof(text);
+      if (!std::isfinite(d)) return false;
+      field.SetData(d);
+      return true;
+    }
     case 201: case 202: case 203: case 204:
       if (!ParsePoint3dText(text, xyz)) return false;
       field.SetData(xyz[0], xyz[1], xyz[2]);
@@ -190,11 +219,30 @@ bool Storable(int code) { return IndexOfCode(code) >= 0 || code == TEntityField:
 void AddRow(TEntFieldGrid& grid, TEntityFields& list, WDGridRow* row);
 
 void AddFieldRow(TEntityFields& list, WDGridRow* row) {
+  auto* shown = dynamic_cast<TFieldRow*>(row);
+  // A field the grid cannot store goes back as it was, in its place.
+  if (shown && !shown->original.IsGroup() && !Storable(shown->original.GetDataType())) {
+    if (!list.Find(shown->original.GetName())) list.Add(shown->original);
+    return;
+  }
   CString name = row->GetCellText(kColName);
   if (name.IsEmpty()) return;
   CString value = row->GetCellText(kColValue);
+  const bool unchanged = shown && !shown->original.IsGroup() && value == shown->shownValue &&
+                         row->GetCellText(kColType) == shown->shownType;
   if (TEntityField* existing = list.Find(name)) {
-    SetFieldFromText(*existing, existing->GetDataType(), value);
+    if (unchanged && existing->GetDataType() == shown->original.GetDataType()) {
+      *existing = shown->original;
+      existing->SetName(name);
+    } else {
+      SetFieldFromText(*existing, existing->GetDataType(), value);
+    }
+    return;
+  }
+  if (unchanged) {
+    TEntityField field = shown->original;
+    field.SetName(name);
+    list.Add(field);
     return;
   }
   int index = KindIndexFromName(row->GetCellText(kColType));
@@ -241,13 +289,23 @@ bool SplitAtBlanks(const CString& text, std::vector<CString>& pieces) {
 double ParseNumberText(const CString& text) {
   std::wstring kept;
   const std::wstring& s = text.str();
+  auto digit = [](wchar_t c) { return c >= L'0' && c <= L'9'; };
   for (size_t i = 0; i < s.size(); ++i) {
     wchar_t c = s[i];
-    if (c >= L'0' && c <= L'9') kept += c;
+    if (digit(c)) kept += c;
     else if ((c == L'+' || c == L'-') && kept.empty()) kept += c;
-    else if (c == L'.' && !kept.empty() && i > 0 &&
-             (s[i - 1] == L'.' || s[i - 1] == L'/' || (s[i - 1] >= L'0' && s[i - 1] <= L'9')))
+    else if (c == L'.' && !kept.empty() && i > 0 && (s[i - 1] == L'.' || s[i - 1] == L'/' || digit(s[i - 1])))
       kept += c;
+    else if ((c == L'e' || c == L'E') && i > 0 && digit(s[i - 1]) && kept.find(L'e') == std::wstring::npos) {
+      // An exponent, as the shown numbers carry it for very large or small values.
+      size_t j = i + 1;
+      if (j < s.size() && (s[j] == L'+' || s[j] == L'-')) ++j;
+      if (j < s.size() && digit(s[j])) {
+        kept += L'e';
+        kept.append(s, i + 1, j - i - 1);
+        i = j - 1;
+      }
+    }
   }
   return _wtof(kept.c_str());
 }
@@ -258,7 +316,7 @@ bool ParsePoint3dText(const CString& text, double xyz[3]) {
   xyz[0] = ParseNumberText(pieces[0]);
   xyz[1] = ParseNumberText(pieces[1]);
   xyz[2] = pieces.size() > 2 ? ParseNumberText(pieces[2]) : 0.0;
-  return true;
+  return std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2]);
 }
 
 bool ParsePoint2dText(const CString& text, double xyz[3]) { return ParsePoint3dText(text, xyz); }
@@ -308,7 +366,7 @@ bool TEntFieldGrid::OnBeforeEdit(WDGridCell* cell) {
 WCellCtrl* TEntFieldGrid::OnGetCellEdit(WDGridCell* cell) {
   int k = KindIndexFromName(cell->GetRow()->GetCellText(kColType));
   if (cell->GetCol() == kColValue && k >= 10 && k <= 17) return new WCellButtonEdit;
-  if (cell->GetCol() == kColValue && (k == 0 || k == 1)) return new WCellCombo(0);
+  if (cell->GetCol() == kColValue && k == 0) return new WCellCombo(0);
   return WDGrid::OnGetCellEdit(cell);
 }
 
@@ -397,7 +455,7 @@ void FillFieldGrid(CEditEntFieldDlg& dialog) {
 
 void ShowFieldRows(TEntFieldGrid& grid, const TEntityFields& fields, WDGridTreeRow* parent) {
   for (const TEntityField& field : fields) {
-    auto* row = new WDGridTreeRow(&grid);
+    auto* row = new TFieldRow(&grid);
     if (parent ? !parent->AppendChild(row) : grid.AppendRow(row) < 0) continue;
     ShowField(grid, field, row);
   }

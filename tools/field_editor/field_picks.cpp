@@ -1,13 +1,22 @@
 // The value buttons of the field editor: the value taken from the drawing
 // (points, vectors, scales, entities) or from the named-object chooser.
+#include "common/ucs.h"
 #include "host/acedads.h"
 #include "host/aced.h"
 #include "tools/field_editor/field_editor.h"
 
 namespace {
+// Picks come in the user system; fields hold world values.
+CString PickedPointText(const ads_point p, bool withZ) {
+  const AcGePoint3d w = UcsToWcs(AcGePoint3d(p[0], p[1], p[2]), 0);
+  const double xyz[3] = {w.x, w.y, w.z};
+  return PointText(xyz, withZ);
+}
+
 CString VectorText(const ads_point a, const ads_point b, bool withZ) {
-  double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-  return PointText(d, withZ);
+  const AcGePoint3d w = UcsToWcs(AcGePoint3d(b[0] - a[0], b[1] - a[1], b[2] - a[2]), 1);
+  const double xyz[3] = {w.x, w.y, w.z};
+  return PointText(xyz, withZ);
 }
 
 // Picks an entity and writes its handle; the entity the text names is
@@ -51,7 +60,7 @@ LRESULT CEditEntFieldDlg::OnFieldCellButton(WPARAM textParam, LPARAM cellParam) 
   ads_point p1 = {0, 0, 0}, p2 = {0, 0, 0};
   if (k == 10 || k == 11) {
     if (acedGetPoint(nullptr, L"拾取点", p1) == RTNORM) {
-      *text = PointText(p1, k == 11);
+      *text = PickedPointText(p1, k == 11);
       m_grid.AutoCloseCell(1);
     }
   } else if (k == 12 || k == 13) {

@@ -1,6 +1,6 @@
 // TLineBk: curves cut where they cross each other inside a dragged
-// rectangle; lightweight polylines also where they cross themselves and at
-// their vertices inside it. Circles and ellipses cut others but stay whole.
+// rectangle; lightweight polylines also where they cross themselves. Circles
+// and ellipses cut others but stay whole. Pieces stay in their curve's space.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -27,14 +27,14 @@ double CurveLength(const AcDbCurve* c) {
   return d;
 }
 
-// Appends the split pieces to model space; their ids. Pieces that cannot
-// be appended are freed.
-AcDbObjectIdArray AppendPieces(TLineTool& tool, AcDbVoidPtrArray& pieces) {
+// Appends the split pieces to the space of the curve they were cut from;
+// their ids. Pieces that cannot be appended are freed.
+AcDbObjectIdArray AppendPieces(TLineTool& tool, AcDbVoidPtrArray& pieces, const AcDbEntity* from) {
   AcDbObjectIdArray ids;
   for (void* p : pieces) {
     auto* piece = static_cast<AcDbEntity*>(p);
     AcDbObjectId id;
-    AppendToModelSpace(tool, id, piece);
+    AppendToModelSpace(tool, id, piece, from->blockId());
     if (id.isNull()) {
       delete piece;
       continue;
@@ -71,19 +71,15 @@ bool PlPtInfo::operator==(const PlPtInfo& o) const {
   return true;
 }
 
-void AppendToModelSpace(TLineTool&, AcDbObjectId& id, AcDbEntity* entity) {
+void AppendToModelSpace(TLineTool&, AcDbObjectId& id, AcDbEntity* entity, const AcDbObjectId& space) {
   id = AcDbObjectId();
   AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
   if (!db || !entity) return;
-  AcDbBlockTable* table = nullptr;
-  if (db->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return;
-  AcDbBlockTableRecord* space = nullptr;
-  Acad::ErrorStatus es = table->getAt(ACDB_MODEL_SPACE, space, AcDb::kForWrite);
-  table->close();
-  if (es != Acad::eOk) return;
+  AcDbBlockTableRecord* owner = nullptr;
+  if (acdbOpenObject(owner, space.isNull() ? db->modelSpaceId() : space, AcDb::kForWrite) != Acad::eOk) return;
   AcDbObjectId added;
-  if (space->appendAcDbEntity(added, entity) == Acad::eOk) id = added;
-  space->close();
+  if (owner->appendAcDbEntity(added, entity) == Acad::eOk) id = added;
+  owner->close();
 }
 
 int PointInRegion(const AcGePoint3d& point, const QZGePoly2D& region) {
@@ -203,36 +199,40 @@ void CollectSelfCrossingParams(TLineTool& tool, AcDbPolyline* polyline, const Ac
     }
     records.Add(info);
   };
+  double total = 0;
+  for (void* p : pieces) total += CurveLength(static_cast<AcDbCurve*>(p));
+  const double tol = AcGeContext::gTol.equalPoint() * (1 + total);
   for (int i = 0; i < n; ++i) {
     auto* a = static_cast<AcDbCurve*>(pieces[i]);
-    AcGePoint3d as, ae;
-    a->getStartPoint(as);
-    a->getEndPoint(ae);
     for (int k = i + 1; k < n; ++k) {
       auto* b = static_cast<AcDbCurve*>(pieces[k]);
       AcGePoint3dArray hits;
       if (acdbIntersectWith(a, b, AcDb::kOnBothOperands, hits) != Acad::eOk) continue;
-      AcGePoint3d bs, be;
-      b->getStartPoint(bs);
-      b->getEndPoint(be);
       for (const AcGePoint3d& p : hits) {
         if (PointInRegion(p, tool.m_regionPolygon) != 3) continue;
-        const bool endOfA = p.isEqualTo(as) || p.isEqualTo(ae);
-        const bool endOfB = p.isEqualTo(bs) || p.isEqualTo(be);
-        if (!endOfA && !endOfB) record(p, i, k);
-        else if (!endOfA) record(p, i, -1);
-        else record(p, k, -1);
+        // Two pieces meeting at one place of the polyline (the vertex they
+        // share, the closing vertex included) are no crossing: the
+        // polyline passes there once.
+        const double da = DistanceAlongPolyline(tool, polyline, i, p, pieces);
+        const double db = DistanceAlongPolyline(tool, polyline, k, p, pieces);
+        const double apart = std::fabs(da - db);
+        if (apart <= tol || (polyline->isClosed() && std::fabs(apart - total) <= tol)) continue;
+        record(p, i, k);
       }
     }
   }
   MergeCoincidentCrossings(tool, records);
-  double total = 0;
-  for (void* p : pieces) total += CurveLength(static_cast<AcDbCurve*>(p));
   std::vector<double> distances;
   for (const PlPtInfo& r : records)
     for (double d : r.distances) distances.push_back(d);
   std::stable_sort(distances.begin(), distances.end());
-  distances.push_back(total);
+  // An open polyline ends its last piece at its end; a closed one opens at
+  // its first cut, and its closing vertex is no cut.
+  if (!polyline->isClosed()) distances.push_back(total);
+  // A crossing at a vertex comes from both pieces that share it: one cut.
+  distances.erase(std::unique(distances.begin(), distances.end(),
+                              [tol](double x, double y) { return std::fabs(x - y) <= tol; }),
+                  distances.end());
   for (double d : distances) {
     double param = 0;
     if (polyline->getParamAtDist(d, param) == Acad::eOk) params.Add(param);
@@ -276,7 +276,7 @@ void SplitSelfCrossingPolylines(TLineTool& tool, AcDbObjectIdArray& ids) {
       ++i;
       continue;
     }
-    AcDbObjectIdArray made = AppendPieces(tool, pieces);
+    AcDbObjectIdArray made = AppendPieces(tool, pieces, entity);
     if (made.isEmpty()) {
       entity->close();
       ++i;
@@ -306,7 +306,7 @@ bool BreakCurveAtPoint(TLineTool& tool, const AcGePoint3d& point, AcDbEntity* cu
     ReleaseEntSet(pieces);
     return false;
   }
-  newIds = AppendPieces(tool, pieces);
+  newIds = AppendPieces(tool, pieces, curve);
   if (newIds.isEmpty()) return false;
   c->erase();
   return true;

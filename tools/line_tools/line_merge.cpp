@@ -38,27 +38,9 @@ void AppendNewLine(TLineTool& tool, const AcGePoint3d& a, const AcGePoint3d& b, 
   auto* line = new AcDbLine(a, b);
   line->setPropertiesFrom(from);
   AcDbObjectId id;
-  AppendToModelSpace(tool, id, line);
+  AppendToModelSpace(tool, id, line, from->blockId());
   if (id.isNull()) delete line;
   else line->close();
-}
-
-// The part of a line that a join keeps: from P to the side of the pick when
-// P lies on the line, else the line extended from its far end to P.
-void KeptPart(TLineTool& tool, const AcGePoint3d& s, const AcGePoint3d& e, const AcGePoint3d& p,
-              const AcGePoint3d& pick, AcGePoint3d& from, AcGePoint3d& to) {
-  if (p.isEqualTo(e)) {
-    from = s, to = p;  // meeting at an end keeps the whole line
-  } else if (p.isEqualTo(s)) {
-    from = p, to = e;
-  } else if (tool.IsPointOnSegment(s, p, e)) {
-    if (NoFarther(pick.distanceTo(e), pick.distanceTo(s))) from = p, to = e;
-    else from = s, to = p;
-  } else if (NoFarther(p.distanceTo(e), p.distanceTo(s))) {
-    from = s, to = p;
-  } else {
-    from = p, to = e;
-  }
 }
 
 // Parameter of q along the line from s to e.
@@ -66,6 +48,25 @@ double ParamOn(const AcGePoint3d& s, const AcGePoint3d& e, const AcGePoint3d& q)
   AcGeVector3d d = e - s;
   double l2 = d.lengthSqrd();
   return l2 > 0 ? (q - s).dotProduct(d) / l2 : 0;
+}
+
+// The part of a line that a join keeps: from P to the side of the pick when
+// P lies on the line (the end side when picked at P), else the line
+// extended from its far end to P.
+void KeptPart(TLineTool& tool, const AcGePoint3d& s, const AcGePoint3d& e, const AcGePoint3d& p,
+              const AcGePoint3d& pick, AcGePoint3d& from, AcGePoint3d& to) {
+  if (p.isEqualTo(e)) {
+    from = s, to = p;  // meeting at an end keeps the whole line
+  } else if (p.isEqualTo(s)) {
+    from = p, to = e;
+  } else if (tool.IsPointOnSegment(s, p, e)) {
+    if (ParamOn(s, e, pick) >= ParamOn(s, e, p)) from = p, to = e;
+    else from = s, to = p;
+  } else if (NoFarther(p.distanceTo(e), p.distanceTo(s))) {
+    from = s, to = p;
+  } else {
+    from = p, to = e;
+  }
 }
 
 // Whether the projection of `point` on the line falls on its segment.
@@ -86,15 +87,18 @@ bool DispatchConnectedPair(AcDbLine* l1, AcDbLine* l2) {
   if (!f.isEqualTo(e2)) return false;
   l2->erase();
   l2->close();
-  // The end moves only where that lengthens the line: a second line inside
-  // the first leaves it as it is.
-  if (NoFarther(s2.distanceTo(e1), s2.distanceTo(s1))) {
-    const AcGePoint3d& far = NoFarther(e2.distanceTo(e1), s2.distanceTo(e1)) ? s2 : e2;
-    if (ParamOn(s1, e1, far) > 1) l1->setEndPoint(far);
-  } else {
-    const AcGePoint3d& far = NoFarther(e2.distanceTo(s1), s2.distanceTo(s1)) ? s2 : e2;
-    if (ParamOn(s1, e1, far) < 0) l1->setStartPoint(far);
+  // One line over the full extent of the four ends, in L1's direction: a
+  // second line that overlaps the first lengthens it, one inside it leaves
+  // it as it is.
+  AcGePoint3d start = s1, end = e1;
+  double lo = 0, hi = 1;
+  for (const AcGePoint3d& q : {s2, e2}) {
+    const double t = ParamOn(s1, e1, q);
+    if (t < lo) lo = t, start = q;
+    if (t > hi) hi = t, end = q;
   }
+  l1->setStartPoint(start);
+  l1->setEndPoint(end);
   l1->close();
   return true;
 }
@@ -136,7 +140,9 @@ void BridgeParallelLines(TLineTool& tool, AcDbLine* l1, AcDbLine* l2) {
   if (bridge != kNone) {
     const AcGePoint3d p = bridge == kEnd ? e1 : s1;
     const AcGePoint3d q = bridge == kEnd ? D : C;
-    acdbExtendLine(l2, true, q);
+    // L2 reaches the bridge from its end nearer to it.
+    const bool fromStart = NoFarther(q.distanceTo(l2->startPoint()), q.distanceTo(l2->endPoint()));
+    acdbExtendLine(l2, fromStart, q);
     AcGePoint3d centre;
     MidPoint3d(tool, centre, p, q);
     const double radius = p.distanceTo(q) / 2;
@@ -146,7 +152,7 @@ void BridgeParallelLines(TLineTool& tool, AcDbLine* l1, AcDbLine* l2) {
       auto* arc = new AcDbArc(centre, radius, theta - M_PI / 2, theta + M_PI / 2);
       arc->setPropertiesFrom(l1);
       AcDbObjectId id;
-      AppendToModelSpace(tool, id, arc);
+      AppendToModelSpace(tool, id, arc, l1->blockId());
       if (id.isNull()) delete arc;
       else arc->close();
     }
@@ -190,6 +196,12 @@ int TLineTool::PickTwoLinesAndJoin() {
     if (acdbOpenObject(first, firstId, AcDb::kForWrite) != Acad::eOk) continue;
     if (acdbOpenObject(second, secondId, AcDb::kForWrite) != Acad::eOk) {
       first->close();
+      continue;
+    }
+    // A line of no length has no direction to join along.
+    if (first->startPoint().isEqualTo(first->endPoint()) || second->startPoint().isEqualTo(second->endPoint())) {
+      first->close();
+      second->close();
       continue;
     }
     JoinLines(*this, first, second);  // closes both

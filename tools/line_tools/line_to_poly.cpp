@@ -146,7 +146,7 @@ void CopyPickedCurvesToModelSpace(TLineTool& tool, const AcDbObjectIdArray& grou
     entity->close();
     if (!copy) continue;
     AcDbObjectId copyId;
-    AppendToModelSpace(tool, copyId, copy);
+    AppendToModelSpace(tool, copyId, copy, AcDbObjectId());
     if (copyId.isNull()) delete copy;
     else copy->close();
   }

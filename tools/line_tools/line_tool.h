@@ -58,7 +58,9 @@ bool BreakMutualCrossings(TLineTool& tool, AcDbObjectIdArray& ids);
 bool BreakPairAtCrossing(TLineTool& tool, AcDbObjectId& first, AcDbObjectId& second, AcDbObjectIdArray& ids);
 bool BreakCurveAtPoint(TLineTool& tool, const AcGePoint3d& point, AcDbEntity* curve, AcDbObjectIdArray& newIds,
                        int& replaced);
-void AppendToModelSpace(TLineTool& tool, AcDbObjectId& id, AcDbEntity* entity);
+// Appends to the space (or block) `space`, model space when null; the id
+// stays null when that fails.
+void AppendToModelSpace(TLineTool& tool, AcDbObjectId& id, AcDbEntity* entity, const AcDbObjectId& space);
 
 // ---- merging ----
 void JoinLines(TLineTool& tool, AcDbLine* first, AcDbLine* second);

@@ -7,6 +7,7 @@
 #include "frame/commands.h"
 #include "host/aced.h"
 #include "host/acedads.h"
+#include "host/adsdef.h"
 #include "host/dbsymtb.h"
 #include "kernel/dbconfig.h"
 #include "kernel/linetype.h"
@@ -20,19 +21,53 @@ AcDbDatabase* Working() { return acdbHostApplicationServices()->workingDatabase(
 // Kinds of entity that take a global width.
 const wchar_t* const kWidthKinds = L"LINE,ARC,CIRCLE,LWPOLYLINE,POLYLINE";
 
-// A new polyline of the source's properties with the vertices and the
-// width replaces the source, which is open for read. The source is made
+// A world point in the plane system of `normal` (the arbitrary axis rule
+// of lightweight polylines): x and y in the plane, z its elevation.
+bool ToPlane(const AcGePoint3d& world, const AcGeVector3d& normal, AcGePoint3d& plane) {
+  resbuf from{}, to{};
+  from.restype = RTSHORT;
+  from.resval.rint = 0;
+  to.restype = RT3DPOINT;
+  to.resval.rpoint[0] = normal.x;
+  to.resval.rpoint[1] = normal.y;
+  to.resval.rpoint[2] = normal.z;
+  ads_point in = {world.x, world.y, world.z}, out = {0, 0, 0};
+  if (acedTrans(in, &from, &to, 0, out) != RTNORM) return false;
+  plane.set(out[0], out[1], out[2]);
+  return std::isfinite(plane.x) && std::isfinite(plane.y) && std::isfinite(plane.z);
+}
+
+// A new polyline of the source's properties, plane and thickness with the
+// vertices and the width replaces the source, which is open for read. It
+// goes to the space (or block) that holds the source. The source is made
 // writable first, so that one on a locked layer is left alone and gets no
 // double.
-Acad::ErrorStatus ReplaceByPolyline(AcDbEntity* source, AcDbPolyline* polyline, double width) {
+Acad::ErrorStatus ReplaceByPolyline(AcDbEntity* source, AcDbPolyline* polyline, const AcGeVector3d& normal,
+                                    double elevation, double thickness, double width) {
   Acad::ErrorStatus es = source->upgradeOpen();
   if (es != Acad::eOk) {
     delete polyline;
     return es;
   }
   polyline->setPropertiesFrom(source);
+  polyline->setNormal(normal);
+  polyline->setElevation(elevation);
+  polyline->setThickness(thickness);
   polyline->setConstantWidth(width);
-  if (QrnExport::AddToModelSpace(polyline, true, false).isNull()) return Acad::eNotInDatabase;
+  AcDbBlockTableRecord* owner = nullptr;
+  es = acdbOpenObject(owner, source->blockId(), AcDb::kForWrite);
+  if (es != Acad::eOk) {
+    delete polyline;
+    return es;
+  }
+  AcDbObjectId id;
+  es = owner->appendAcDbEntity(id, polyline);
+  owner->close();
+  if (es != Acad::eOk) {
+    delete polyline;
+    return es;
+  }
+  polyline->close();
   return source->erase(true);
 }
 }  // namespace
@@ -94,25 +129,35 @@ bool SelectWidthEntities(AcDbObjectIdArray& ids) {
 }
 
 Acad::ErrorStatus CircleToWidthPolyline(AcDbCircle* circle, double width) {
-  const AcGePoint3d c = circle->center();
+  const AcGeVector3d n = circle->normal();
+  AcGePoint3d c;
+  if (!ToPlane(circle->center(), n, c)) return Acad::eInvalidInput;
   const double r = circle->radius();
   auto* polyline = new AcDbPolyline(3);
   polyline->addVertexAt(0, AcGePoint2d(c.x + r, c.y), 1.0);
   polyline->addVertexAt(1, AcGePoint2d(c.x - r, c.y), 1.0);
   polyline->addVertexAt(2, AcGePoint2d(c.x + r, c.y), 1.0);
-  return ReplaceByPolyline(circle, polyline, width);
+  return ReplaceByPolyline(circle, polyline, n, c.z, circle->thickness(), width);
 }
 
 Acad::ErrorStatus LineToWidthPolyline(AcDbLine* line, double width) {
-  const AcGePoint3d s = line->startPoint(), e = line->endPoint();
+  const AcGeVector3d n = line->normal();
+  AcGePoint3d s, e;
+  if (!ToPlane(line->startPoint(), n, s) || !ToPlane(line->endPoint(), n, e)) return Acad::eInvalidInput;
+  // A polyline lies in one plane: a line that leaves its own plane cannot
+  // become one.
+  const double size = std::fmax(std::fabs(s.z), std::fabs(e.z));
+  if (std::fabs(s.z - e.z) > AcGeContext::gTol.equalPoint() * (1 + size)) return Acad::eNotApplicable;
   auto* polyline = new AcDbPolyline(2);
   polyline->addVertexAt(0, AcGePoint2d(s.x, s.y), 0.0);
   polyline->addVertexAt(1, AcGePoint2d(e.x, e.y), 0.0);
-  return ReplaceByPolyline(line, polyline, width);
+  return ReplaceByPolyline(line, polyline, n, s.z, line->thickness(), width);
 }
 
 Acad::ErrorStatus ArcToWidthPolyline(AcDbArc* arc, double width) {
-  const AcGePoint3d c = arc->center();
+  const AcGeVector3d n = arc->normal();
+  AcGePoint3d c;
+  if (!ToPlane(arc->center(), n, c)) return Acad::eInvalidInput;
   const double r = arc->radius();
   const double a0 = arc->startAngle();
   double a1 = arc->endAngle();
@@ -120,7 +165,7 @@ Acad::ErrorStatus ArcToWidthPolyline(AcDbArc* arc, double width) {
   auto* polyline = new AcDbPolyline(2);
   polyline->addVertexAt(0, AcGePoint2d(c.x + r * std::cos(a0), c.y + r * std::sin(a0)), std::tan((a1 - a0) / 4));
   polyline->addVertexAt(1, AcGePoint2d(c.x + r * std::cos(a1), c.y + r * std::sin(a1)), 0.0);
-  return ReplaceByPolyline(arc, polyline, width);
+  return ReplaceByPolyline(arc, polyline, n, c.z, arc->thickness(), width);
 }
 
 Acad::ErrorStatus SetPolylineWidth(AcDbPolyline* polyline, double width) {

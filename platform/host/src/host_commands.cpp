@@ -1,5 +1,6 @@
 // The host's own commands that modules send through acedCommandS and that a
-// script may type: QSAVE, SAVEAS and PEDIT (joining curves into polylines).
+// script may type: QSAVE, SAVEAS, PEDIT (joining curves into polylines) and
+// UCS (the user coordinate system by three world points, or the world).
 #include <cstdarg>
 #include <deque>
 #include <memory>
@@ -98,6 +99,49 @@ int SaveAs(Answers& answers) {
     return RTERROR;
   }
   if (auto* s = host::Session::Current()) s->CurrentDocument().fileName = a->text;
+  return RTNORM;
+}
+
+// ---- UCS ---------------------------------------------------------------------------------
+
+// Origin, a point on the X axis and one in the XY plane, all in world
+// terms; Enter or W at the origin returns to the world system.
+int Ucs(Answers& answers) {
+  auto* s = host::Session::Current();
+  if (!s) return RTERROR;
+  host::Document& d = s->CurrentDocument();
+  auto point = [&](const wchar_t* prompt) -> std::optional<AcGePoint3d> {
+    auto a = answers.next(prompt);
+    if (!a) return std::nullopt;
+    if (a->kind == Answer::kPoint) return AcGePoint3d(a->point[0], a->point[1], a->point[2]);
+    if (a->kind == Answer::kText) return host::ParsePointAnswer(a->text);
+    return std::nullopt;
+  };
+  auto first = answers.next(L"\n指定 UCS 的原点或 [世界(W)] <世界>: ");
+  if (!first) return RTCAN;
+  if (first->kind == Answer::kText && (first->text.empty() || win::CompareNoCase(first->text, L"W") == 0)) {
+    d.ucsOrigin = AcGePoint3d::kOrigin;
+    d.ucsX = AcGeVector3d::kXAxis;
+    d.ucsY = AcGeVector3d::kYAxis;
+    return RTNORM;
+  }
+  std::optional<AcGePoint3d> origin;
+  if (first->kind == Answer::kPoint) origin = AcGePoint3d(first->point[0], first->point[1], first->point[2]);
+  else if (first->kind == Answer::kText) origin = host::ParsePointAnswer(first->text);
+  if (!origin) return RTERROR;
+  auto onX = point(L"\n指定 X 轴上的点: ");
+  auto inPlane = onX ? point(L"\n指定 XY 平面上的点: ") : std::nullopt;
+  if (!onX || !inPlane) return RTCAN;
+  AcGeVector3d x = *onX - *origin, y = *inPlane - *origin;
+  AcGeVector3d z = x.crossProduct(y);
+  if (x.isZeroLength() || z.isZeroLength()) {
+    acutPrintf(L"\n无效的坐标系。");
+    return RTERROR;
+  }
+  x = x.normal();
+  d.ucsOrigin = *origin;
+  d.ucsX = x;
+  d.ucsY = z.normal().crossProduct(x).normal();
   return RTNORM;
 }
 
@@ -317,7 +361,7 @@ struct BuiltIn {
   const wchar_t* name;
   int (*run)(Answers&);
 };
-const BuiltIn kBuiltIns[] = {{L"QSAVE", QSave}, {L"SAVEAS", SaveAs}, {L"PEDIT", Pedit}};
+const BuiltIn kBuiltIns[] = {{L"QSAVE", QSave}, {L"SAVEAS", SaveAs}, {L"PEDIT", Pedit}, {L"UCS", Ucs}};
 
 const BuiltIn* FindBuiltIn(std::wstring name) {
   while (!name.empty() && (name[0] == L'.' || name[0] == L'_' || name[0] == L'-')) name.erase(0, 1);

@@ -20,7 +20,11 @@ DWORD GetModuleFileNameW(HMODULE module, wchar_t* fileName, DWORD size) {
   if (!fileName || size == 0) return 0;
   std::string path;
   Dl_info info;
-  if (module && dladdr(module, &info) && info.dli_fname) {
+  link_map* map = nullptr;
+  // The main program's link map has no name (dladdr would give argv[0]): it
+  // is read from /proc like the null handle.
+  if (module && dladdr1(module, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) && map && map->l_name[0] &&
+      info.dli_fname) {
     path = info.dli_fname;
   } else {
     char buf[4096];
