@@ -27,8 +27,6 @@ CString GetPipeLayerBySystem(const CString& system) {
 }
 
 namespace {
-TADSGePoint3d ReadPoint(const IXMLDOMNodePtr& e, const wchar_t* path) { return ReadXmlPoint(e, path); }
-
 // Takes the library block "$A$B" into the drawing.
 void LoadBlock(const CString& text) {
   if (text.IsEmpty()) return;
