@@ -4,8 +4,11 @@
 #include <initializer_list>
 
 #include "host/dbents.h"
+#include "host/adsdef.h"
 #include "pdms/pdms_records.h"
 #include "pdms/spec_catalogue.h"
+#include "pdms/stair_geometry.h"
+#include "pdms/stair_payload.h"
 #include "win/format.h"
 
 namespace {
@@ -25,7 +28,8 @@ void WriteColumn(CStdioFile* file, STPdmsColumnRecord& column) {
     if (!hasSpec) WritePdmsLine(file, win::Format(L"DESP %d %d\n", Trunc(column.size2), Trunc(column.size1)));
   } else {
     WritePdmsLine(file, L"GTYP RBAR\n");
-    WritePdmsLine(file, win::Format(L"DESP %d\n", 2 * Trunc(column.size1)));
+    // size1 already holds the diameter.
+    WritePdmsLine(file, win::Format(L"DESP %d\n", Trunc(column.size1)));
   }
   Lines(file, {L"BUIL false\n", L"SHOP false\n"});
   if (rect) WritePdmsLine(file, win::Format(L"BANG %g\n", column.rotationDeg - 90));
@@ -131,11 +135,42 @@ void WriteCurvedWall(CStdioFile* file, const STPdmsWallRecord& wall) {
   Lines(file, {L"END\n", L"\n"});
 }
 
+// Each record of a stair table, raised to the floor's level, to its
+// writer; a stair that cannot be written is named.
+template <class Record, class Raise>
+void WriteStairs(const TPdmsExportContext& context, AcArray<Record>& table, CStdioFile* file, Raise raise) {
+  for (Record& r : table) {
+    raise(r);
+    if (!WriteStairRecord(context, r, file))
+      acutPrintf(L"\n楼梯 %d (%s) 的位置或方向不是有效数值，未写出。", PdmsStairNumber(r.id), StairKindName(r));
+  }
+}
+
+void WriteFloorStairs(const TPdmsExportContext& context, CStdioFile* file) {
+  const double e = context.floorElevation;
+  auto atLevel = [e](auto& r) { r.location.z = e; };
+  // Line stairs stand on their floor like the other kinds.
+  WriteStairs(context, g_pdmsLineStairs, file, atLevel);
+  WriteStairs(context, g_pdmsArcStairs, file, [e](STPdmsArcStairRecord& r) { r.center.z = e; });
+  WriteStairs(context, g_pdmsRectStairs, file, atLevel);
+  WriteStairs(context, g_pdmsParallelStairs, file, atLevel);
+  WriteStairs(context, g_pdmsCornerStairs, file, atLevel);
+  WriteStairs(context, g_pdmsDoubleMulStairs, file, atLevel);
+  WriteStairs(context, g_pdmsScissorsStairs, file, atLevel);
+  WriteStairs(context, g_pdmsCrossStairs, file, atLevel);
+  WriteStairs(context, g_pdmsTriangleStairs, file, atLevel);
+  WriteStairs(context, g_pdmsRectCornerStairs, file, atLevel);
+  WriteStairs(context, g_pdmsMultiStairs, file, [e](STPdmsMultiStairRecord& r) {
+    for (int i = 0; i < r.pointCount && i < 100; ++i) r.points[i].z = e;
+  });
+}
+
 }  // namespace
 
 void WritePdmsFloor(TPdmsExportContext& context, CStdioFile* file) {
   for (STPdmsOpeningRecord& o : g_pdmsOpenings) AssignOpeningSpec(o);
   for (STPdmsColumnRecord& c : g_pdmsColumns) ChooseColumnSpec(c);
+  LinkPdmsWallRecords();
   std::wstring t = PdmsTimeText();
   int n = context.floorNumber;
   WritePdmsLine(file, win::Format(L"NEW STRUCTURE /Building_%s_01_LEVEL_%d\n", t.c_str(), n));
@@ -158,4 +193,5 @@ void WritePdmsFloor(TPdmsExportContext& context, CStdioFile* file) {
       WriteCurvedWall(file, wall);
   }
   Lines(file, {L"END\n", L"END\n"});
+  WriteFloorStairs(context, file);
 }

@@ -93,6 +93,65 @@ void StairCore(FloorDrawing& d, double x0, double y0, double height) {
   d.Add(arc);
 }
 
+// Stair halls north of the basement, one per flight-and-landing kind and
+// a multi stair along an L-shaped path: each stands at its top landing's
+// far corner and descends to the south, 150 high and 280 deep a step.
+void StairHalls(FloorDrawing& d) {
+  auto flights = [&](TDbFlightStair* s, double x, double y) {
+    s->SetLocation(TADSGePoint3d(x, y));
+    s->SetStepHeight(150);
+    s->SetStepWidth(280);
+    s->SetSlabThick(100);
+    s->SetRailHeight(900), s->SetRailWidth(50), s->SetRailDist(60);
+    s->SetBeamHeight(300), s->SetBeamThick(120);
+    s->SetRails(true, false, true);
+    s->SetFlag(20, true);
+    s->SetFlag(21, true);
+    d.Add(s);
+  };
+  auto* rect = new TDbRectStair();
+  rect->SetStepNums(10, 10), rect->SetStairWidth(1200), rect->SetSpaceWidth(2600), rect->SetSlabSize(1400);
+  flights(rect, 1000, 19000);
+  auto* parallel = new TDbParallelStair();
+  parallel->SetStepNums(10, 10), parallel->SetStairWidth(1100), parallel->SetMStairWidth(1600);
+  parallel->SetSpaceWidth(4000), parallel->SetSlabSize(1600);
+  flights(parallel, 5000, 19000);
+  auto* corner = new TDbCornerStair();
+  corner->SetStepNums(8, 10), corner->SetStairWidth(1200), corner->SetMStairWidth(1500);
+  corner->SetSlabSize(1500), corner->SetSlabLength(1500);
+  flights(corner, 11000, 19000);
+  auto* dbl = new TDbDoubleMulStair();
+  dbl->SetStepNums(8, 8, 4), dbl->SetStairWidth(1200), dbl->SetMStairWidth(1500), dbl->SetStairWidth2(1200);
+  dbl->SetSlabWidth(1500), dbl->SetSlabSize(1300), dbl->SetSlabWidthM(1500), dbl->SetSlabSizeM(1300);
+  dbl->SetSpaceWidth(5500);
+  flights(dbl, 17000, 19000);
+  auto* scissors = new TDbScissorsStair();
+  scissors->SetStepNums(9, 9), scissors->SetStairWidth(1200), scissors->SetSpaceWidth(2600), scissors->SetSlabSize(1400);
+  flights(scissors, 1000, 28000);
+  auto* cross = new TDbCrossStair();
+  cross->SetStepNum(12), cross->SetStairWidth(1200), cross->SetSpaceWidth(2600), cross->SetSlabSize(1400);
+  flights(cross, 5000, 30000);
+  auto* triangle = new TDbTriangleStair();
+  triangle->SetStepNum(6), triangle->SetStairWidth(1200), triangle->SetSlabSize(1200), triangle->SetSpaceWidth(800);
+  flights(triangle, 9000, 24000);
+  auto* rc = new TDbRectCornerStair();
+  rc->SetStepNums(5, 5, 5, 5), rc->SetStairNum(4);
+  for (auto k : {TDbFlightStair::kStairWidth, TDbFlightStair::kStairWidth2, TDbFlightStair::kStairWidth3,
+                 TDbFlightStair::kStairWidth4, TDbFlightStair::kSlabSize, TDbFlightStair::kSlabSize2,
+                 TDbFlightStair::kSlabSize3, TDbFlightStair::kSlabLength, TDbFlightStair::kSlabLength2,
+                 TDbFlightStair::kSlabLength3})
+    rc->SetSize(k, 1100);
+  flights(rc, 17000, 29000);
+  auto* multi = new TDbMultiStair();
+  multi->m_params[0] = 1200, multi->m_params[1] = 3000, multi->m_params[2] = 280, multi->m_params[3] = 150;
+  multi->m_params[7] = 100;
+  multi->AppendPoint(TADSGePoint3d(20000, 31000));
+  multi->AppendPoint(TADSGePoint3d(24000, 31000));
+  multi->AppendPoint(TADSGePoint3d(24000, 35000));
+  multi->SetFlag(20, true);
+  d.Add(multi);
+}
+
 // The basement's plant: a water main with a sprinkler branch and two
 // heads, a well outside, and two cable trays joined by an elbow.
 void Services(FloorDrawing& d) {
@@ -220,6 +279,11 @@ bool MakeSampleProject(const std::string& folder, std::string& error) {
     d.AxisGrid({0, 12000, 24000}, {0, 12000});
     d.Electric(L"light", 6000, 6000, L"吸顶灯");
     Services(d);
+    // the parking grid's columns between the axes
+    for (double x : {6000.0, 18000.0})
+      for (double y : {4000.0, 8000.0})
+        Column(d, TColumnData::kRectangle, Rectangle(x - 300, y - 300, x + 300, y + 300), x, y, 3000);
+    StairHalls(d);
     save(d, "B1.dwg");
   }
   {  // ground floor: a low partition that the export raises, a curtain

@@ -7,6 +7,8 @@
 #include <numbers>
 
 #include "entities_support.h"
+#include "kernel/dbstair.h"
+#include "stair_kinds.h"
 #include "kernel/dbarch.h"
 #include "kernel/dbconfig.h"
 #include "kernel/selection.h"
@@ -436,6 +438,7 @@ TEST(KernelEntities, DrawingWithBuildingEntitiesOpensInEzdxf) {
     labels->AddAxis(QZGeCurveSegment({0, 0}, {0, 10}), 0, L"A", 1);
     drawing.Add(labels);
     drawing.Add(new TDbText());
+    for (auto& stair : StairOfEachKind()) drawing.Add(stair.release());
     GetDwgGlobal(drawing.db(), AcDb::kForWrite)->close();
     ASSERT_TRUE(drawing.SaveAs(folder.File("building.dwg")));
   }
@@ -464,6 +467,7 @@ TEST(KernelEntities, DrawingWithBuildingEntitiesOpensInEzdxf) {
   EXPECT_EQ(out.find("Traceback"), std::string::npos) << out;
   EXPECT_NE(out.find("QRN_WALL QRN_SPACE QRN_CURTAIN_WALL QRN_AXIS_LABEL QRN_TEXT"), std::string::npos) << out;
   EXPECT_NE(out.find("QRN_DWGCONFIG"), std::string::npos) << out;
+  EXPECT_NE(out.find("QRN_DBLMULSTAIR QRN_SCISSORSTAIR"), std::string::npos) << out;
 }
 
 TEST(KernelSelection, UsersPickEntitiesByTheHostsSelection) {
@@ -546,4 +550,100 @@ TEST(KernelSelection, PickSetsMoveGroupMeasureAndErase) {
   EXPECT_EQ(set.Length(), 0);
   EXPECT_TRUE(wall.isErased());
   EXPECT_TRUE(ModelSpaceIds(drawing.db()).empty());
+}
+
+// An element text without the object's own number.
+std::wstring Members(const TDbQrnEntity& e) {
+  std::wstring t = e.GetXmlText(AcGeMatrix3d()).GetString();
+  size_t a = t.find(L"<Object_ID"), b = t.find(L"</Object_ID>");
+  return a == std::wstring::npos || b == std::wstring::npos ? t : t.erase(a, b + 12 - a);
+}
+
+// Every stair kind keeps its members through a drawing file, a copy and a
+// transform; its element text names it and carries them.
+TEST(KernelEntities, StairKindsSurviveFilesCopiesAndTransforms) {
+  TempFolder folder;
+  CapturedConsole console;
+  std::vector<std::wstring> texts;
+  std::vector<std::wstring> names;
+  {
+    Drawing drawing;
+    for (auto& stair : StairOfEachKind({1000, 2000, 0}, 0.5)) {
+      stair->m_flags |= 1u << 21;
+      texts.push_back(Members(*stair));
+      names.push_back(stair->isA()->dxfName());
+      drawing.Add(stair.release());
+    }
+    ASSERT_TRUE(drawing.SaveAs(folder.File("stairs.dwg")));
+  }
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"QRN_LINESTAIR", L"QRN_ARCSTAIR", L"QRN_RECTSTAIR", L"QRN_PARALSTAIR",
+                                              L"QRN_CORNERSTAIR", L"QRN_DBLMULSTAIR", L"QRN_SCISSORSTAIR",
+                                              L"QRN_CROSSSTAIR", L"QRN_TRIANGLESTAIR", L"QRN_RCCORNERSTAIR",
+                                              L"QRN_MULTISTAIR"}));
+  auto read = ReadDrawing(folder.File("stairs.dwg"));
+  ASSERT_TRUE(read);
+  std::vector<AcDbObjectId> ids = ModelSpaceIds(read.get());
+  ASSERT_EQ(ids.size(), texts.size());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    TAcDbObjectPtr<TDbStair> stair(ids[i]);
+    ASSERT_TRUE(stair) << i;
+    EXPECT_EQ(Members(*stair), texts[i]) << i;
+    EXPECT_TRUE(stair->GetFlag(21)) << i;
+    EXPECT_NE(texts[i].find(L"<" + names[i]), std::wstring::npos) << i;
+    std::unique_ptr<TDbStair> copy(static_cast<TDbStair*>(stair->clone()));
+    ASSERT_TRUE(copy) << i;
+    EXPECT_EQ(Members(*copy), texts[i]) << i;
+  }
+  TAcDbObjectPtr<TDbDoubleMulStair> dbl(ids[5]);
+  ASSERT_TRUE(dbl);
+  EXPECT_EQ(dbl->GetStepNum3(), 4);
+  EXPECT_EQ(dbl->GetStairWidth2(), 1200.0);
+  EXPECT_EQ(dbl->GetSlabSizeM(), 1300.0);
+  TAcDbObjectPtr<TDbMultiStair> multi(ids[10]);
+  ASSERT_TRUE(multi);
+  ASSERT_EQ(multi->m_path.GetCount(), 3);
+  EXPECT_EQ(*multi->m_path[2], TADSGePoint3d(5000, 6000, 0));
+  EXPECT_EQ(multi->GetTotalStepNum(), 20);
+
+  // Moved and turned, then mirrored: a flight stair starts from its other
+  // side, a multi stair extends to its other side.
+  auto kinds = StairOfEachKind({1000, 0, 0}, 0.0);
+  auto* rect = static_cast<TDbRectStair*>(kinds[2].get());
+  rect->transformBy(AcGeMatrix3d::translation({0, 0, 3000}) * AcGeMatrix3d::rotation(kPi / 2, {0, 0, 1}, {}));
+  EXPECT_NEAR(rect->GetLocation().y, 1000.0, 1e-9);
+  EXPECT_NEAR(rect->GetRotation(), kPi / 2, 1e-12);
+  EXPECT_DOUBLE_EQ(rect->GetElevation(), 3000.0);
+  EXPECT_EQ(rect->GetStartSide(), 0);
+  rect->transformBy(AcGeMatrix3d().setToMirroring(AcGePoint3d(), AcGeVector3d(1, 0, 0)));
+  EXPECT_EQ(rect->GetStartSide(), 1);
+  auto* m = static_cast<TDbMultiStair*>(kinds[10].get());
+  m->transformBy(AcGeMatrix3d().setToMirroring(AcGePoint3d(), AcGeVector3d(1, 0, 0)));
+  EXPECT_EQ(m->m_side, 1);
+  EXPECT_EQ(*m->m_path[1], TADSGePoint3d(-5000, 0, 0));
+}
+
+// Columns keep their rotation; their sizes come from the outline's edges.
+TEST(KernelEntities, ColumnRotationSizesAndNames) {
+  TDbColumn column;
+  TColumnData& c = column.GetColumnData();
+  c.SetOutlinePoly(Rect(0, 0, 500, 400));
+  c.SetRotation(0.25);
+  c.SetMaterial(TColumnData::kConcrete);
+  EXPECT_EQ(c.GetParameters(), TADSGePoint3d(500, 400, 0));
+  CString shape, material;
+  EXPECT_EQ(c.GetSectionShape(shape), TColumnData::kRectangle);
+  EXPECT_EQ(shape, L"矩形");
+  EXPECT_EQ(c.GetMaterial(material), TColumnData::kConcrete);
+  EXPECT_EQ(material, L"钢筋砼");
+  column.transformBy(AcGeMatrix3d::rotation(0.5, {0, 0, 1}, {}));
+  EXPECT_NEAR(c.GetRotation(), 0.75, 1e-12);
+  QZGePoly2D round;
+  round.AppendNode({-300, 0}, 1.0), round.AppendNode({300, 0}, 1.0);
+  round.SetClosed();
+  c.SetOutlinePoly(round);
+  c.SetSectionShape(TColumnData::kCircle);
+  EXPECT_NEAR(c.GetParameters().x, 600.0, 1e-9);
+  c.SetSectionShape(40);
+  EXPECT_EQ(c.GetSectionShape(shape), 40);
+  EXPECT_TRUE(shape.IsEmpty());
 }

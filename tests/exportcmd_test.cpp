@@ -197,7 +197,7 @@ TEST_F(ExportCommands, ProjectExportOfTheSampleElementByElement) {
     // Ids renumbered over the whole document.
     const Strings ids = x.Texts("//Content/*/Object_ID");
     EXPECT_EQ(ids, Ids(1, ids.size()));
-    EXPECT_EQ(ids.size(), 85u);
+    EXPECT_EQ(ids.size(), 89u);  // with the basement's four columns
   }
 }
 

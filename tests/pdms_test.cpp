@@ -11,10 +11,12 @@
 #include "host/dbents.h"
 #include "kernel/dbarch.h"
 #include "kernel/dbopening.h"
+#include "kernel/dbstair.h"
 #include "pdms/floor_writer.h"
 #include "pdms/macro_writer.h"
 #include "pdms/pdms_records.h"
 #include "pdms/spec_catalogue.h"
+#include "stair_kinds.h"
 #include "support/host_run.h"
 #include "win/path.h"
 #include "win/wstr.h"
@@ -350,7 +352,7 @@ TEST_F(PdmsTest, FloorColumnsWallsAndFittings) {
   std::string text = WriteFloor(profile_, 1, 0);
   ExpectParts(text, {
            "NEW SBFRAMEWORK\r\nPURP STRU\r\n",
-           "NEW SCTN\r\nGTYP RBAR\r\nDESP 1200\r\nBUIL false\r\nSHOP false\r\n"
+           "NEW SCTN\r\nGTYP RBAR\r\nDESP 600\r\nBUIL false\r\nSHOP false\r\n"
            "POSS E 100.000 N 200.000 U 0.000\r\nPOSE E 100.000 N 200.000 U 3000.000\r\n"
            "JLIN NA\r\nJUSL CBOW\r\nGRADE 0\r\nFIRE 0\r\nSPRE /Grade30_Circular_Profile\r\nMEML NA\r\nEND\r\n",
            "GTYP RECT\r\nDESP 600 400\r\nBUIL false\r\nSHOP false\r\nBANG 0\r\n",
@@ -419,6 +421,7 @@ TEST(PdmsCollect, WallsOpeningsAndAxisLines) {
   arc.GetWallData().SetBulge(1.0);  // half circle, counter-clockwise
   arc.GetWallData().SetWidth(0, 0.4);
   arc.GetWallData().SetWidth(1, 0.4);
+  arc.GetWallData().SetHeight(3300);
   TDbOpening door;
   door.SetKind(TOpeningData::kDoor);
   door.GetOpeningData().SetWidth(900);
@@ -442,7 +445,7 @@ TEST(PdmsCollect, WallsOpeningsAndAxisLines) {
   EXPECT_EQ(s.height, 2800.0);
   EXPECT_EQ(s.midPoint.x, 3000.0);
   const STPdmsWallRecord& a = g_pdmsWalls[1];
-  EXPECT_EQ(a.height, 3000.0);
+  EXPECT_EQ(a.height, 3300.0);  // its own height
   EXPECT_EQ(a.width, 360.0);
   EXPECT_NEAR(a.bulge, 1.0, 1e-9);
   EXPECT_NEAR(a.center.x, 0.0, 1e-9);
@@ -457,6 +460,124 @@ TEST(PdmsCollect, WallsOpeningsAndAxisLines) {
   EXPECT_EQ(g_pdmsAxisLines[0].endPoint.y, 9000.0);
   ClearPdmsRecordTables();
   EXPECT_TRUE(g_pdmsWalls.isEmpty() && g_pdmsOpenings.isEmpty() && g_pdmsAxisLines.isEmpty());
+}
+
+// Columns of every section shape: their codes and sizes from the outline.
+TEST(PdmsCollect, ColumnsOfEachSectionShape) {
+  ClearPdmsRecordTables();
+  QZGePoly2D rect;
+  for (auto p : {TADSGePoint3d(0, 0), TADSGePoint3d(600.4, 0), TADSGePoint3d(600.4, 599.6), TADSGePoint3d(0, 599.6)})
+    rect.AppendNode(p);
+  rect.SetClosed();
+  QZGePoly2D round;
+  round.AppendNode({-300, 0}, 1.0), round.AppendNode({300, 0}, 1.0);
+  round.SetClosed();
+  const struct {
+    int shape;
+    const QZGePoly2D* outline;
+    int code;
+    double size1, size2;
+  } cases[] = {{1, &rect, 4, 600.4, 599.6}, {2, &round, 1, 600, 0}, {3, &rect, 8, 600.4, 0}, {7, &rect, 12, 600.4, 0},
+               {9, &rect, 4, 600.4, 0},     {13, &rect, 11, 600.4, 0}, {8, &rect, 0, 0, 0},    {0, &rect, 0, 0, 0},
+               {14, &rect, 0, 0, 0}};
+  for (const auto& c : cases) {
+    TDbColumn column;
+    column.GetColumnData().SetSectionShape(c.shape);
+    column.GetColumnData().SetOutlinePoly(*c.outline);
+    column.GetColumnData().SetLocation({100, 200, 0});
+    column.GetColumnData().SetHeight(3000);
+    column.GetColumnData().SetRotation(-3.141592653589793 / 2);
+    ExportPdmsEntity(&column);
+    ASSERT_EQ(g_pdmsColumns.length(), 1) << c.shape;
+    const STPdmsColumnRecord& r = g_pdmsColumns[0];
+    EXPECT_EQ(r.shapeCode, c.code) << c.shape;
+    EXPECT_NEAR(r.size1, c.size1, 1e-9) << c.shape;
+    EXPECT_NEAR(r.size2, c.size2, 1e-9) << c.shape;
+    EXPECT_NEAR(r.rotationDeg, 0.0, 1e-9) << c.shape;
+    EXPECT_EQ(r.location.y, 200.0);
+    EXPECT_EQ(r.height, 3000.0);
+    ClearPdmsRecordTables();
+  }
+}
+
+// Each stair kind lands in its own table; angles come in [0, 2 pi);
+// lengths beyond the int range or NaN are bounded; a multi stair keeps
+// its first 100 path points and has no steps without a step height.
+TEST(PdmsCollect, StairsOfEachKindInTheirTables) {
+  ClearPdmsRecordTables();
+  auto kinds = qztest::StairOfEachKind({1000.9, -10.7, 0}, -3.141592653589793);
+  for (auto& s : kinds) ExportPdmsEntity(s.get());
+  for (int n : {g_pdmsLineStairs.length(), g_pdmsArcStairs.length(), g_pdmsRectStairs.length(),
+                g_pdmsParallelStairs.length(), g_pdmsCornerStairs.length(), g_pdmsDoubleMulStairs.length(),
+                g_pdmsScissorsStairs.length(), g_pdmsCrossStairs.length(), g_pdmsTriangleStairs.length(),
+                g_pdmsRectCornerStairs.length(), g_pdmsMultiStairs.length()})
+    EXPECT_EQ(n, 1);
+  EXPECT_NEAR(g_pdmsLineStairs[0].angle, 3 * 3.141592653589793 / 2, 1e-12);
+  EXPECT_EQ(g_pdmsLineStairs[0].sideBeam4, 1);
+  const STPdmsRectStairRecord& rect = g_pdmsRectStairs[0];
+  EXPECT_EQ(rect.wellWidth, 200);
+  EXPECT_EQ(rect.flag20, 1);
+  EXPECT_EQ(rect.flag21, 0);
+  EXPECT_EQ(rect.outRail + rect.autoOutRail + rect.autoOutRail2 + rect.autoRail, 2);
+  EXPECT_EQ(g_pdmsParallelStairs[0].wellWidth, 100);
+  EXPECT_EQ(g_pdmsCrossStairs[0].wellWidth, 200);
+  EXPECT_EQ(g_pdmsDoubleMulStairs[0].stepNum3, 4);
+  EXPECT_EQ(g_pdmsRectCornerStairs[0].stairNum, 4);
+  const STPdmsMultiStairRecord& multi = g_pdmsMultiStairs[0];
+  EXPECT_EQ(multi.stepCount, 20);
+  EXPECT_EQ(multi.pointCount, 3);
+  EXPECT_EQ(multi.flag20, 1);
+
+  ClearPdmsRecordTables();
+  auto* m = static_cast<TDbMultiStair*>(kinds[10].get());
+  for (int i = 0; i < 150; ++i) m->AppendPoint(TADSGePoint3d(i, 0, 0));
+  m->m_params[3] = 0.5;  // truncates to no step height
+  auto* rs = static_cast<TDbRectStair*>(kinds[2].get());
+  rs->SetSpaceWidth(std::nan(""));
+  rs->SetSlabSize(1e12);
+  rs->SetRotation(7 * 3.141592653589793);
+  ExportPdmsEntity(m);
+  ExportPdmsEntity(rs);
+  EXPECT_EQ(g_pdmsMultiStairs[0].pointCount, 100);
+  EXPECT_EQ(g_pdmsMultiStairs[0].points[99].x, 96.0);
+  EXPECT_EQ(g_pdmsMultiStairs[0].stepCount, 0);
+  EXPECT_EQ(g_pdmsRectStairs[0].spaceWidth, 0);
+  EXPECT_EQ(g_pdmsRectStairs[0].slabSize, 2147483647);
+  EXPECT_GE(g_pdmsRectStairs[0].angle, 0.0);
+  EXPECT_LT(g_pdmsRectStairs[0].angle, 2 * 3.141592653589793);
+  EXPECT_NEAR(g_pdmsRectStairs[0].angle, 3 * 3.141592653589793 / 2, 1e-9);
+  ClearPdmsRecordTables();
+}
+
+// A wall keeps the ids of its first 100 openings and of the columns on
+// its ends.
+TEST(PdmsCollect, WallsKnowTheirOpeningsAndEndColumns) {
+  ClearPdmsRecordTables();
+  AcDbDatabase db;
+  STPdmsWallRecord wall{};
+  wall.id = AcDbObjectId(&db, 1);
+  wall.startPoint = {0, 0, 0};
+  wall.endPoint = {6000, 0, 0};
+  g_pdmsWalls.append(wall);
+  for (int i = 0; i < 102; ++i) {  // 101 in the wall
+    STPdmsOpeningRecord o{};
+    o.id = AcDbObjectId(&db, 100 + i);
+    o.wallId = i == 50 ? AcDbObjectId(&db, 2) : wall.id;
+    g_pdmsOpenings.append(o);
+  }
+  STPdmsColumnRecord column{};
+  column.id = AcDbObjectId(&db, 9);
+  column.location = {6100, 50, 0};
+  column.size1 = column.size2 = 400;
+  g_pdmsColumns.append(column);
+  LinkPdmsWallRecords();
+  const STPdmsWallRecord& w = g_pdmsWalls[0];
+  EXPECT_EQ(w.openingIds[0].value(), 100);
+  EXPECT_EQ(w.openingIds[50].value(), 151);  // the one in another wall is skipped
+  EXPECT_EQ(w.openingIds[99].value(), 200);
+  EXPECT_TRUE(w.startColumnId.isNull());
+  EXPECT_EQ(w.endColumnId.value(), 9);
+  ClearPdmsRecordTables();
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <cmath>
 #include <iterator>
 
+#include "entities_support.h"
 #include "kernel/dbarch.h"
+#include "kernel/dbstair.h"
 #include "samples/sample_drawings.h"
+#include "stair_kinds.h"
 #include "support/host_run.h"
 #include "win/wstr.h"
 
@@ -66,6 +69,13 @@ TEST(PdmsDialog, PickedEntitiesOfTheDrawingAreExported) {
   ASSERT_FALSE(macro.empty()) << run.transcript;
   EXPECT_NE(macro.find("LEVEL_1"), std::string::npos) << run.transcript;
   EXPECT_NE(run.transcript.find("\nPDMS文件 " + out + " 导出完成!"), std::string::npos) << run.transcript;
+  // The basement's parking columns and its stair halls, one of each kind
+  // but the line and arc stairs.
+  EXPECT_EQ(qztest::CountOf(macro, "NEW SCTN\r\nGTYP RBAR"), 0u);
+  EXPECT_EQ(qztest::CountOf(macro, "NEW SCTN\r\n"), 4u);
+  EXPECT_EQ(qztest::CountOf(macro, "NEW STRUCTURE /STAIR_"), 9u);
+  EXPECT_EQ(qztest::CountOf(macro, ";0;DBLmULSTAIR;"), 1u);
+  EXPECT_EQ(qztest::CountOf(macro, ";0;MULTISTAIR;"), 1u);
 }
 }  // namespace
 
@@ -193,5 +203,53 @@ TEST(PdmsDialog, PathsAreReadAsGiven) {
   EXPECT_NE(first.find("NEW STWALL"), std::string::npos) << first;
   for (const char* text : {"DRNS E 30.000 N\r\nDRNE W 30.000 S\r\n", "ORI Y is E 60 N and Z is U\r\n"})
     EXPECT_NE(other.find(text), std::string::npos) << text << "\n" << other;
+}
+
+// A floor of one stair of each kind and columns of each section shape:
+// qz2pdms writes every one of them.
+TEST(PdmsDialog, StairsOfEachKindAndColumnsOfEachShapeAreWritten) {
+  qztest::TempProfile profile;
+  const std::string drawingPath = (profile.path() / "stairs.dwg").string();
+  {
+    qztest::Drawing drawing;
+    int i = 0;
+    for (auto& stair : qztest::StairOfEachKind({0, 0, 0}, 0.0)) {
+      stair->transformBy(AcGeMatrix3d::translation({9000.0 * i++, 0, 0}));
+      drawing.Add(stair.release());
+    }
+    for (int shape = 0; shape <= 13; ++shape) {
+      auto* column = new TDbColumn();
+      TColumnData& c = column->GetColumnData();
+      QZGePoly2D outline;
+      double x = 6000.0 * shape, y = 20000;
+      if (shape == TColumnData::kCircle) {
+        outline.AppendNode(TADSGePoint3d(x - 300, y), 1.0), outline.AppendNode(TADSGePoint3d(x + 300, y), 1.0);
+      } else {
+        for (auto p : {TADSGePoint3d(x - 250, y - 200), TADSGePoint3d(x + 250, y - 200),
+                       TADSGePoint3d(x + 250, y + 200), TADSGePoint3d(x - 250, y + 200)})
+          outline.AppendNode(p);
+      }
+      outline.SetClosed();
+      c.SetSectionShape(shape), c.SetOutlinePoly(outline), c.SetLocation(TADSGePoint3d(x, y)), c.SetHeight(3000);
+      drawing.Add(column);
+    }
+    ASSERT_TRUE(drawing.SaveAs(win::WideFromUtf8(drawingPath)));
+  }
+  const std::string out = (profile.path() / "out.pms").string();
+  const auto run = qztest::RunCadhost(profile, "qz2pdms\n@click 102\n@click 1\n@click 104\nA\n@click 1\n" + out + "\n",
+                                      {"/i", drawingPath});
+  const std::string macro = Exported(profile);
+  ASSERT_FALSE(macro.empty()) << run.transcript;
+  for (const char* kind : {";LINESTAIR;", ";ARCSTAIR;", ";RECTSTAIR;", ";PARALSTAIR;", ";CORNERSTAIR;", ";DBLmULSTAIR;",
+                           ";SCISSORSTAIR;", ";CROSSSTAIR;", ";TRIANGLESTAIR;", ";RCCORNERSTAIR;", ";MULTISTAIR;"})
+    EXPECT_EQ(qztest::CountOf(macro, std::string(";0") + kind), 1u) << kind;
+  EXPECT_EQ(qztest::CountOf(macro, "NEW STRUCTURE /STAIR_"), 11u);
+  EXPECT_EQ(qztest::CountOf(macro, "DESC 'BODY'"), 11u);
+  // Every section shape is a column of the macro: round ones as RBAR of
+  // their diameter, rectangular ones by their sizes.
+  EXPECT_EQ(qztest::CountOf(macro, "NEW SCTN\r\n"), 14u);
+  EXPECT_EQ(qztest::CountOf(macro, "GTYP RBAR\r\nDESP 600\r\n"), 1u);
+  EXPECT_EQ(qztest::CountOf(macro, "GTYP RECT\r\nDESP 400 500\r\n"), 1u);
+  EXPECT_NE(run.transcript.find("\nPDMS文件 " + out + " 导出完成!"), std::string::npos) << run.transcript;
 }
 }  // namespace

@@ -12,6 +12,15 @@ ACRX_DXF_DEFINE_MEMBERS(TDbColumn, TDbQrnEntity, L"QRN_COLUMN")
 ACRX_DXF_DEFINE_MEMBERS(TDbLineStair, TDbQrnEntity, L"QRN_LINESTAIR")
 ACRX_DXF_DEFINE_MEMBERS(TDbArcStair, TDbQrnEntity, L"QRN_ARCSTAIR")
 ACRX_DXF_DEFINE_MEMBERS(TDbAscent, TDbQrnEntity, L"QRN_ASCENT")
+ACRX_DXF_DEFINE_MEMBERS(TDbRectStair, TDbQrnEntity, L"QRN_RECTSTAIR")
+ACRX_DXF_DEFINE_MEMBERS(TDbParallelStair, TDbQrnEntity, L"QRN_PARALSTAIR")
+ACRX_DXF_DEFINE_MEMBERS(TDbCornerStair, TDbQrnEntity, L"QRN_CORNERSTAIR")
+ACRX_DXF_DEFINE_MEMBERS(TDbDoubleMulStair, TDbQrnEntity, L"QRN_DBLMULSTAIR")
+ACRX_DXF_DEFINE_MEMBERS(TDbScissorsStair, TDbQrnEntity, L"QRN_SCISSORSTAIR")
+ACRX_DXF_DEFINE_MEMBERS(TDbCrossStair, TDbQrnEntity, L"QRN_CROSSSTAIR")
+ACRX_DXF_DEFINE_MEMBERS(TDbTriangleStair, TDbQrnEntity, L"QRN_TRIANGLESTAIR")
+ACRX_DXF_DEFINE_MEMBERS(TDbRectCornerStair, TDbQrnEntity, L"QRN_RCCORNERSTAIR")
+ACRX_DXF_DEFINE_MEMBERS(TDbMultiStair, TDbQrnEntity, L"QRN_MULTISTAIR")
 
 namespace {
 CString Num(double v) { return CString(win::Format(L"%.17g", v)); }
@@ -38,9 +47,44 @@ const wchar_t* MaterialWord(int code) {
   }
 }
 
+// A mirror turns a plan the other way round.
+bool Mirrors(const AcGeMatrix3d& m) {
+  AcGeVector3d x(1, 0, 0), y(0, 1, 0);
+  x.transformBy(m);
+  y.transformBy(m);
+  return x.x * y.y - x.y * y.x < 0;
+}
+
+// Counts and sizes read from a file are bounded before they are used.
+constexpr int kMaxPathPoints = 100000;
+
 }  // namespace
 
 // ---- column ----
+
+int TColumnData::GetSectionShape(CString& name) const {
+  static const wchar_t* const kNames[] = {L"异形柱", L"矩形", L"圆形", L"L形", L"T形", L"十字形", L"工字形",
+                                          L"槽形", L"多边形", L"方管", L"圆管", L"箱形", L"H形", L"Z形"};
+  name = shape_ >= 0 && shape_ <= kLastShape ? kNames[shape_] : L"";
+  return shape_;
+}
+
+int TColumnData::GetMaterial(CString& name) const {
+  const wchar_t* word = MaterialWord(material_);
+  name = word ? word : L"";
+  return material_;
+}
+
+TADSGePoint3d TColumnData::GetParameters() const {
+  auto edge = [&](int i) { return i < outline_.GetSegmentNum() ? outline_.GetSegment(i) : QZGeCurveSegment(); };
+  if (shape_ == kCircle) {
+    TADSGePoint3d c;
+    double r = 0.0;
+    if (!edge(0).GetArc(c, r)) r = 0.0;
+    return TADSGePoint3d(2 * r, 2 * r, 0.0);
+  }
+  return TADSGePoint3d(edge(0).Length(), edge(1).Length(), 0.0);
+}
 
 bool TDbColumn::GetOutline(QZGePoly2D& outline) const {
   outline = data_.outline_;
@@ -96,6 +140,7 @@ Acad::ErrorStatus TDbColumn::dxfOutFields(AcDbDxfFiler* filer) const {
   filer->writeDouble(38, data_.elevation_);
   filer->writeDouble(39, data_.height_);
   filer->writePoint3d(11, data_.location_.AsAcGePoint3d());
+  filer->writeDouble(50, data_.rotation_);
   filer->writeInt32(92, data_.outline_.GetNodeNum());
   filer->writeBool(290, data_.outline_.IsClosed());
   for (int i = 0; i < data_.outline_.GetNodeNum(); ++i) {
@@ -118,9 +163,12 @@ Acad::ErrorStatus TDbColumn::dxfInFields(AcDbDxfFiler* filer) {
       case 38: data_.elevation_ = g.real[0]; break;
       case 39: data_.height_ = g.real[0]; break;
       case 11: data_.location_ = TADSGePoint3d(g.real[0], g.real[1], g.real[2]); break;
+      case 50: data_.rotation_ = g.real[0]; break;
       case 92: o.RemoveAll(); break;
       case 290: o.SetClosed(g.integer != 0); break;
-      case 10: o.AppendNode(TADSGePoint3d(g.real[0], g.real[1], g.real[2])); break;
+      case 10:
+        if (o.GetNodeNum() < kMaxPathPoints) o.AppendNode(TADSGePoint3d(g.real[0], g.real[1], g.real[2]));
+        break;
       case 42:
         if (o.GetNodeNum() > 0) o.GetNode(o.GetNodeNum() - 1).bulge = g.real[0];
         break;
@@ -134,6 +182,7 @@ Acad::ErrorStatus TDbColumn::transformBy(const AcGeMatrix3d& m) {
   data_.outline_.TransformBy(m);
   data_.location_.TransformBy(m);
   data_.elevation_ = Level(data_.elevation_, m);
+  data_.rotation_ = TurnedAngle(data_.rotation_, m);
   return Acad::eOk;
 }
 
@@ -156,6 +205,8 @@ Acad::ErrorStatus TDbStair::dxfOutFields(AcDbDxfFiler* filer) const {
   filer->writeInt32(90, stepNum_);
   filer->writeInt16(70, static_cast<int16_t>(sideBeam_[0]));
   filer->writeInt16(71, static_cast<int16_t>(sideBeam_[1]));
+  filer->writeInt32(91, static_cast<int32_t>(m_flags));
+  filer->writeDouble(44, slabThick_);
   return Acad::eOk;
 }
 
@@ -171,9 +222,174 @@ Acad::ErrorStatus TDbStair::dxfInFields(AcDbDxfFiler* filer) {
       case 90: stepNum_ = static_cast<int>(g.integer); break;
       case 70: sideBeam_[0] = static_cast<int>(g.integer); break;
       case 71: sideBeam_[1] = static_cast<int>(g.integer); break;
+      case 91: m_flags = static_cast<uint32_t>(g.integer); break;
+      case 44: slabThick_ = g.real[0]; break;
       default: break;
     }
   }
+  return Acad::eOk;
+}
+
+// ---- flight stairs ----
+
+namespace {
+const wchar_t* const kSizeNames[TDbFlightStair::kSizeCount] = {
+    L"StepWidth",  L"StairWidth",   L"StairWidth2",    L"StairWidth3", L"StairWidth4", L"MStairWidth",
+    L"SpaceWidth", L"SlabSize",     L"SlabSize2",      L"SlabSize3",   L"SlabLength",  L"SlabLength2",
+    L"SlabLength3", L"SlabWidth",   L"SlabWidthM",     L"SlabSizeM",   L"RailHeight",  L"RailWidth",
+    L"RailDistMid", L"RailDist",    L"RailDistSide",   L"RailDistToSide", L"BeamHeight", L"BeamThick"};
+
+unsigned char StepByte(int n) { return static_cast<unsigned char>(n < 0 ? 0 : n > 255 ? 255 : n); }
+}  // namespace
+
+void TDbFlightStair::SetStepNums(int n1, int n2, int n3, int n4) {
+  stepNums_[0] = StepByte(n1), stepNums_[1] = StepByte(n2), stepNums_[2] = StepByte(n3), stepNums_[3] = StepByte(n4);
+}
+
+CString TDbFlightStair::GetXmlText(const AcGeMatrix3d& transform) const {
+  TXmlTree tree;
+  HTXMLITEM root = tree.Insert(isA()->dxfName());
+  tree.SetAttribute(root, L"name", L"楼梯");
+  tree.InsertText(L"StepHeight", root, Num(GetStepHeight()));
+  tree.InsertText(L"StepNum", root, Int(GetStepNum()));
+  for (int i = 0; i < 4; ++i) tree.InsertText(win::Format(L"StepNum%d", i + 1).c_str(), root, Int(stepNums_[i]));
+  for (int k = 0; k < kSizeCount; ++k) tree.InsertText(kSizeNames[k], root, Num(size_[k]));
+  tree.InsertText(L"SlabThick", root, Num(GetSlabThick()));
+  tree.InsertText(L"StartSide", root, Int(startSide_));
+  tree.InsertText(L"Alignment", root, Int(alignment_));
+  tree.InsertText(L"StairNum", root, Int(stairNum_));
+  tree.InsertText(L"OutRail", root, Int(outRail_));
+  tree.InsertText(L"AutoOutRail", root, Int(autoOutRail_));
+  tree.InsertText(L"AutoRail", root, Int(autoRail_));
+  tree.InsertText(L"Flags", root, CString(win::Format(L"%u", m_flags)));
+  tree.InsertText(L"Location", root, Xyz(Moved(location_, transform)));
+  tree.InsertText(L"Angle", root, Num(TurnedAngle(rotation_, transform)));
+  tree.InsertText(L"Elevation", root, Num(Level(GetElevation(), transform)));
+  WriteCommonXml(tree, root);
+  return tree.GetXml();
+}
+
+// 10 location, 50 rotation, 72 start side, 73 alignment, 74 flights,
+// 75-78 step counts, 290-292 rails, then 92 the size count and one 40
+// per size in the order of Size.
+Acad::ErrorStatus TDbFlightStair::dxfOutFields(AcDbDxfFiler* filer) const {
+  TDbStair::dxfOutFields(filer);
+  filer->writeString(100, L"TDbFlightStair");
+  filer->writePoint3d(10, location_.AsAcGePoint3d());
+  filer->writeDouble(50, rotation_);
+  filer->writeInt16(72, static_cast<int16_t>(startSide_));
+  filer->writeInt16(73, static_cast<int16_t>(alignment_));
+  filer->writeInt16(74, static_cast<int16_t>(stairNum_));
+  for (int i = 0; i < 4; ++i) filer->writeInt16(75 + i, stepNums_[i]);
+  filer->writeBool(290, outRail_);
+  filer->writeBool(291, autoOutRail_);
+  filer->writeBool(292, autoRail_);
+  filer->writeInt32(92, kSizeCount);
+  for (double v : size_) filer->writeDouble(40, v);
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus TDbFlightStair::dxfInFields(AcDbDxfFiler* filer) {
+  Acad::ErrorStatus es = TDbStair::dxfInFields(filer);
+  if (es != Acad::eOk) return es;
+  if (!filer->atSubclassData(L"TDbFlightStair")) return Acad::eBadDxfSequence;
+  AcDbDxfGroup g;
+  int next = kSizeCount;  // sizes only after their count
+  while (filer->nextInSubclass(g)) {
+    switch (g.code) {
+      case 10: location_ = TADSGePoint3d(g.real[0], g.real[1], g.real[2]); break;
+      case 50: rotation_ = g.real[0]; break;
+      case 72: startSide_ = g.integer ? 1 : 0; break;
+      case 73: alignment_ = static_cast<int>(g.integer); break;
+      case 74: stairNum_ = static_cast<int>(g.integer); break;
+      case 75: case 76: case 77: case 78: stepNums_[g.code - 75] = StepByte(static_cast<int>(g.integer)); break;
+      case 290: outRail_ = g.integer != 0; break;
+      case 291: autoOutRail_ = g.integer != 0; break;
+      case 292: autoRail_ = g.integer != 0; break;
+      case 92: next = 0; break;
+      case 40:
+        if (next < kSizeCount) size_[next++] = g.real[0];
+        break;
+      default: break;
+    }
+  }
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus TDbFlightStair::transformBy(const AcGeMatrix3d& m) {
+  location_.TransformBy(m);
+  rotation_ = TurnedAngle(rotation_, m);
+  SetElevation(Level(GetElevation(), m));
+  // Mirrored, the stair starts from its other side.
+  if (Mirrors(m)) startSide_ = 1 - startSide_;
+  return Acad::eOk;
+}
+
+// ---- multi stair ----
+
+int TDbMultiStair::GetTotalStepNum() const {
+  double h = m_params[3];
+  if (!(h > 0.0) || !std::isfinite(m_params[1])) return 0;
+  double n = m_params[1] / h;
+  return n <= 0.0 ? 0 : n >= 255.0 ? 255 : static_cast<int>(n);
+}
+
+CString TDbMultiStair::GetXmlText(const AcGeMatrix3d& transform) const {
+  TXmlTree tree;
+  HTXMLITEM root = tree.Insert(L"QRN_MULTISTAIR");
+  tree.SetAttribute(root, L"name", L"多跑楼梯");
+  for (int i = 0; i < 10; ++i) tree.InsertText(win::Format(L"Param_%d", i).c_str(), root, Num(m_params[i]));
+  tree.InsertText(L"Side", root, Int(m_side));
+  tree.InsertText(L"Flags", root, CString(win::Format(L"%u", m_flags)));
+  HTXMLITEM path = tree.Insert(L"Path", root);
+  int i = 0;
+  for (const TADSGePoint3d* p : m_path) tree.InsertText(win::Format(L"Point_%d", ++i).c_str(), path, Xyz(Moved(*p, transform)));
+  tree.InsertText(L"Elevation", root, Num(Level(GetElevation(), transform)));
+  WriteCommonXml(tree, root);
+  return tree.GetXml();
+}
+
+// 280 side, 92 parameter count with one 40 each, 93 point count with one
+// 10 each.
+Acad::ErrorStatus TDbMultiStair::dxfOutFields(AcDbDxfFiler* filer) const {
+  TDbStair::dxfOutFields(filer);
+  filer->writeString(100, L"TDbMultiStair");
+  filer->writeInt16(280, m_side);
+  filer->writeInt32(92, 10);
+  for (double v : m_params) filer->writeDouble(40, v);
+  filer->writeInt32(93, m_path.GetCount());
+  for (const TADSGePoint3d* p : m_path) filer->writePoint3d(10, p->AsAcGePoint3d());
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus TDbMultiStair::dxfInFields(AcDbDxfFiler* filer) {
+  Acad::ErrorStatus es = TDbStair::dxfInFields(filer);
+  if (es != Acad::eOk) return es;
+  if (!filer->atSubclassData(L"TDbMultiStair")) return Acad::eBadDxfSequence;
+  AcDbDxfGroup g;
+  int next = 10;
+  m_path.RemoveAll();
+  while (filer->nextInSubclass(g)) {
+    switch (g.code) {
+      case 280: m_side = static_cast<unsigned char>(g.integer ? 1 : 0); break;
+      case 92: next = 0; break;
+      case 40:
+        if (next < 10) m_params[next++] = g.real[0];
+        break;
+      case 93: m_path.RemoveAll(); break;
+      case 10:
+        if (m_path.GetCount() < kMaxPathPoints) AppendPoint(TADSGePoint3d(g.real[0], g.real[1], g.real[2]));
+        break;
+      default: break;
+    }
+  }
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus TDbMultiStair::transformBy(const AcGeMatrix3d& m) {
+  for (TADSGePoint3d* p : m_path) p->TransformBy(m);
+  SetElevation(Level(GetElevation(), m));
+  if (Mirrors(m)) m_side = static_cast<unsigned char>(1 - m_side);
   return Acad::eOk;
 }
 
@@ -330,6 +546,15 @@ struct ClassesAtLoad {
     TDbLineStair::rxInit();
     TDbArcStair::rxInit();
     TDbAscent::rxInit();
+    TDbRectStair::rxInit();
+    TDbParallelStair::rxInit();
+    TDbCornerStair::rxInit();
+    TDbDoubleMulStair::rxInit();
+    TDbScissorsStair::rxInit();
+    TDbCrossStair::rxInit();
+    TDbTriangleStair::rxInit();
+    TDbRectCornerStair::rxInit();
+    TDbMultiStair::rxInit();
   }
 } g_classesAtLoad;
 }  // namespace

@@ -1,14 +1,19 @@
 #pragma once
-// Columns (a section outline standing from an elevation), straight and
-// arc stairs, and ascents (ramps).
+// Columns (a section outline standing from an elevation), the stair
+// kinds (straight and arc flights, flight-and-landing stairs, multi-flight
+// stairs along a path) and ascents (ramps).
+#include <cstdint>
+
 #include "kernel/dbplainentity.h"
+#include "kernel/tlist.h"
 
 // A column's geometry and material.
 class TColumnData : public TEntityData {
  public:
   enum TColumnMaterial { kDefault = 0, kBrick = 40, kStone = 50, kConcrete = 60, kMetal = 70 };
-  // 0 irregular, 1 rectangular, 2 circular.
-  enum { kIrregular = 0, kRectangle = 1, kCircle = 2 };
+  // 0 irregular, 1 rectangular, 2 circular; 3 to 13 the steel and
+  // special sections (L, T, cross, I, ..., named by GetSectionShape).
+  enum { kIrregular = 0, kRectangle = 1, kCircle = 2, kLastShape = 13 };
 
   int GetMaterial() const { return material_; }
   void SetMaterial(int material) { material_ = material; }
@@ -20,13 +25,23 @@ class TColumnData : public TEntityData {
   void SetOutlinePoly(const QZGePoly2D& outline) { outline_ = outline; }
   int GetSectionShape() const { return shape_; }
   void SetSectionShape(int shape) { shape_ = shape; }
+  // The section shape's and the material's names.
+  int GetSectionShape(CString& name) const;
+  int GetMaterial(CString& name) const;
   const TADSGePoint3d& GetLocation() const { return location_; }
   void SetLocation(const TADSGePoint3d& p) { location_ = p; }
+  // Turn of the section about the column's axis, radians.
+  double GetRotation() const { return rotation_; }
+  void SetRotation(double a) { rotation_ = a; }
+  const QZGePoly2D& GetOutline() const { return outline_; }
+  // The section's sizes: x the length of outline edge 0 (a round
+  // section's diameter), y that of edge 1 (the diameter again).
+  TADSGePoint3d GetParameters() const;
 
  private:
   friend class TDbColumn;
   int material_ = kDefault, shape_ = kRectangle;
-  double elevation_ = 0.0, height_ = 0.0;
+  double elevation_ = 0.0, height_ = 0.0, rotation_ = 0.0;
   QZGePoly2D outline_;
   TADSGePoint3d location_;
 };
@@ -69,16 +84,29 @@ class TDbStair : public TDbQrnEntity {
   }
   virtual double GetElevation() const { return elevation_; }
   virtual void SetElevation(double e) { elevation_ = e; }
+  double GetSlabThick() const { return slabThick_; }
+  void SetSlabThick(double t) { slabThick_ = t; }
+  // Rise of the whole stair: its steps times their height.
+  double GetStairHeight() const { return stepHeight_ * stepNum_; }
+  bool GetFlag(int bit) const { return bit >= 0 && bit < 32 && (m_flags >> bit & 1u) != 0; }
+  void SetFlag(int bit, bool on) {
+    if (bit < 0 || bit >= 32) return;
+    m_flags = on ? m_flags | (1u << bit) : m_flags & ~(1u << bit);
+  }
 
   const wchar_t* GetDefaultLayerName() const override;
   Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
   Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
 
+  // The flag word: bit 20 and 21 the beams of the near and far side of the
+  // flights, 4, 13 and 15 the multi stair's own.
+  uint32_t m_flags = 0;
+
  protected:
   TDbStair() = default;
 
  private:
-  double stepHeight_ = 0.0, elevation_ = 0.0;
+  double stepHeight_ = 0.0, elevation_ = 0.0, slabThick_ = 100.0;
   int stepNum_ = 0, sideBeam_[2] = {0, 0};
 };
 
@@ -128,6 +156,143 @@ class TDbArcStair : public TDbStair {
  private:
   double radiusOut_ = 0.0, radiusIn_ = 0.0, startAngle_ = 0.0, sweepAngle_ = 0.0;
   TADSGePoint3d center_;
+};
+
+// The stairs of flights and landings laid out from a location turned by a
+// rotation: their step counts, widths, landings, rails and beams. Each
+// kind reads the members its layout has.
+class TDbFlightStair : public TDbStair {
+ public:
+  enum Size {
+    kStepWidth, kStairWidth, kStairWidth2, kStairWidth3, kStairWidth4, kMStairWidth, kSpaceWidth,
+    kSlabSize, kSlabSize2, kSlabSize3, kSlabLength, kSlabLength2, kSlabLength3, kSlabWidth, kSlabWidthM,
+    kSlabSizeM, kRailHeight, kRailWidth, kRailDistMid, kRailDist, kRailDistSide, kRailDistToSide,
+    kBeamHeight, kBeamThick, kSizeCount
+  };
+  double GetSize(Size k) const { return size_[k]; }
+  void SetSize(Size k, double v) { size_[k] = v; }
+#define QZ_STAIR_SIZE(Name, k) \
+  double Get##Name() const { return size_[k]; } \
+  void Set##Name(double v) { size_[k] = v; }
+  QZ_STAIR_SIZE(StepWidth, kStepWidth)
+  QZ_STAIR_SIZE(StairWidth, kStairWidth)
+  QZ_STAIR_SIZE(StairWidth1, kStairWidth)
+  QZ_STAIR_SIZE(StairWidth2, kStairWidth2)
+  QZ_STAIR_SIZE(StairWidth3, kStairWidth3)
+  QZ_STAIR_SIZE(StairWidth4, kStairWidth4)
+  QZ_STAIR_SIZE(MStairWidth, kMStairWidth)
+  QZ_STAIR_SIZE(SpaceWidth, kSpaceWidth)
+  QZ_STAIR_SIZE(SlabSize, kSlabSize)
+  QZ_STAIR_SIZE(SlabSize1, kSlabSize)
+  QZ_STAIR_SIZE(SlabSize2, kSlabSize2)
+  QZ_STAIR_SIZE(SlabSize3, kSlabSize3)
+  QZ_STAIR_SIZE(SlabLength, kSlabLength)
+  QZ_STAIR_SIZE(SlabLength1, kSlabLength)
+  QZ_STAIR_SIZE(SlabLength2, kSlabLength2)
+  QZ_STAIR_SIZE(SlabLength3, kSlabLength3)
+  QZ_STAIR_SIZE(SlabWidth, kSlabWidth)
+  QZ_STAIR_SIZE(SlabWidthM, kSlabWidthM)
+  QZ_STAIR_SIZE(SlabSizeM, kSlabSizeM)
+  QZ_STAIR_SIZE(RailHeight, kRailHeight)
+  QZ_STAIR_SIZE(RailWidth, kRailWidth)
+  QZ_STAIR_SIZE(RailDistMid, kRailDistMid)
+  QZ_STAIR_SIZE(RailDist, kRailDist)
+  QZ_STAIR_SIZE(RailDistSide, kRailDistSide)
+  QZ_STAIR_SIZE(RailDistToSide, kRailDistToSide)
+  QZ_STAIR_SIZE(BeamHeight, kBeamHeight)
+  QZ_STAIR_SIZE(BeamThick, kBeamThick)
+#undef QZ_STAIR_SIZE
+  // Steps of flights 1 to 4 (0 to 255).
+  unsigned char GetStepNum1() const { return stepNums_[0]; }
+  unsigned char GetStepNum2() const { return stepNums_[1]; }
+  unsigned char GetStepNum3() const { return stepNums_[2]; }
+  unsigned char GetStepNum4() const { return stepNums_[3]; }
+  void SetStepNums(int n1, int n2, int n3 = 0, int n4 = 0);
+  // 0 starts on the near side, 1 on the far side (the mirrored layout).
+  int GetStartSide() const { return startSide_; }
+  void SetStartSide(int side) { startSide_ = side ? 1 : 0; }
+  int GetAlignment() const { return alignment_; }
+  void SetAlignment(int a) { alignment_ = a; }
+  // Flights of a rectangular corner stair (2 to 4), its layout code.
+  int GetStairNum() const { return stairNum_; }
+  void SetStairNum(int n) { stairNum_ = n; }
+  bool IsOutRail() const { return outRail_; }
+  bool IsAutoOutRail() const { return autoOutRail_; }
+  bool IsAutoRail() const { return autoRail_; }
+  void SetRails(bool out, bool autoOut, bool autoRail) { outRail_ = out, autoOutRail_ = autoOut, autoRail_ = autoRail; }
+  const TADSGePoint3d& GetLocation() const { return location_; }
+  void SetLocation(const TADSGePoint3d& p) { location_ = p; }
+  double GetRotation() const { return rotation_; }
+  void SetRotation(double a) { rotation_ = a; }
+
+  // The kind's element text: its DXF name with every member.
+  CString GetXmlText(const AcGeMatrix3d& transform) const override;
+  Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+  Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+  Acad::ErrorStatus transformBy(const AcGeMatrix3d& m) override;
+
+ protected:
+  TDbFlightStair() = default;
+
+ private:
+  double size_[kSizeCount] = {};
+  unsigned char stepNums_[4] = {0, 0, 0, 0};
+  int startSide_ = 0, alignment_ = 0, stairNum_ = 2;
+  bool outRail_ = false, autoOutRail_ = false, autoRail_ = false;
+  TADSGePoint3d location_;
+  double rotation_ = 0.0;
+};
+
+#define QZ_FLIGHT_STAIR(Class)      \
+  class Class : public TDbFlightStair { \
+   public:                          \
+    ACRX_DECLARE_MEMBERS(Class);    \
+    Class() = default;              \
+  };
+// Two flights side by side joined by a landing.
+QZ_FLIGHT_STAIR(TDbRectStair)
+// A middle flight up to a landing, two side flights on from it.
+QZ_FLIGHT_STAIR(TDbParallelStair)
+// A middle flight up to a landing, two flights on from its ends.
+QZ_FLIGHT_STAIR(TDbCornerStair)
+// Two flights up to landings, two across to a middle landing, one on.
+QZ_FLIGHT_STAIR(TDbDoubleMulStair)
+// Two pairs of flights crossing at one landing.
+QZ_FLIGHT_STAIR(TDbScissorsStair)
+// Two flights between two landings, one from each end.
+QZ_FLIGHT_STAIR(TDbCrossStair)
+// Three flights round a triangular well.
+QZ_FLIGHT_STAIR(TDbTriangleStair)
+// Two to four flights turning round a rectangular well.
+QZ_FLIGHT_STAIR(TDbRectCornerStair)
+#undef QZ_FLIGHT_STAIR
+
+// Flights along a plan path: ten parameters (0 flight width, 1 height,
+// 2 step width, 3 step height, 7 slab thickness, the others the rails'),
+// the side the flights extend to and the path's points.
+class TDbMultiStair : public TDbStair {
+ public:
+  ACRX_DECLARE_MEMBERS(TDbMultiStair);
+  TDbMultiStair() : m_path(true) {}
+  double GetParam(int i) const { return i >= 0 && i < 10 ? m_params[i] : 0.0; }
+  void SetParam(int i, double v) {
+    if (i >= 0 && i < 10) m_params[i] = v;
+  }
+  double GetWidth() const { return m_params[0]; }
+  double GetHeight() const { return m_params[1]; }
+  double GetMultiSlabThick() const { return m_params[7]; }
+  // The stair's height over its step height, 0 to 255.
+  int GetTotalStepNum() const;
+  void AppendPoint(const TADSGePoint3d& p) { m_path.Append(new TADSGePoint3d(p)); }
+
+  CString GetXmlText(const AcGeMatrix3d& transform) const override;
+  Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+  Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+  Acad::ErrorStatus transformBy(const AcGeMatrix3d& m) override;
+
+  double m_params[10] = {};
+  unsigned char m_side = 0;
+  TDPtrList<TADSGePoint3d> m_path;
 };
 
 // A ramp of a width rising by a height over a length.
