@@ -5,7 +5,7 @@
 # archive qrntool_parts, which takes only the objects a program reaches, so
 # that a test's own stand-in (a ModuleInstance, an entry point) takes the
 # place of the module's.
-set(QZ_SUBSYSTEMS frame common export import tools pdms pkpm)
+set(QZ_SUBSYSTEMS frame common modelfile export import tools pdms pkpm)
 
 # What every subsystem is compiled against.
 add_library(qrntool_base INTERFACE)

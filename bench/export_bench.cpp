@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "export/model_file.h"
 #include "export/export_commands.h"
 #include "host/session.h"
+#include "modelfile/post_process.h"
 #include "samples/sample_drawings.h"
 #include "utility/project.h"
 #include "win/path.h"

@@ -8,7 +8,10 @@
 #include <filesystem>
 
 #include "export/export_config.h"
-#include "export/model_file.h"
+#include "modelfile/model_document.h"
+#include "modelfile/model_names.h"
+#include "modelfile/post_process.h"
+#include "modelfile/qzl_cipher.h"
 #include "win/path.h"
 #include "win/wstr.h"
 

@@ -3,10 +3,11 @@
 #include "export/block_writers.h"
 
 #include "common/xdata.h"
-#include "export/model_file.h"
+#include "export/own_elements.h"
 #include "host/dbents.h"
 #include "host/dbsymtb.h"
 #include "kernel/qzge.h"
+#include "modelfile/model_names.h"
 
 namespace {
 // The values every block element shares, from the reference.

@@ -3,9 +3,10 @@
 
 #include "common/file_name.h"
 #include "export/commands.h"
-#include "export/model_file.h"
 #include "host/aced.h"
 #include "host/adsdef.h"
+#include "modelfile/model_document.h"
+#include "modelfile/qzl_cipher.h"
 #include "win/afx.h"
 #include "win/filedialog.h"
 #include "win/path.h"

@@ -3,11 +3,12 @@
 
 #include <memory>
 
-#include "export/model_file.h"
+#include "export/own_elements.h"
 #include "host/aced.h"
 #include "host/dbents.h"
 #include "kernel/dbarch.h"
 #include "kernel/dbconfig.h"
+#include "modelfile/model_names.h"
 #include "win/format.h"
 #include "win/number_formats.h"
 

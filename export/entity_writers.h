@@ -5,6 +5,7 @@
 // texts, each into its content category.
 #include <vector>
 
+#include "common/axis_label.h"
 #include "export/export_config.h"
 #include "win/cstring.h"
 
@@ -13,12 +14,6 @@ class AcDbLine;
 class AcDbArc;
 class AcDbCurve;
 class AcGeMatrix3d;
-
-// An axis end point (already in the exported frame) with its label text.
-struct AxisLabelRecord {
-  double position[3] = {0, 0, 0};
-  CString text;
-};
 
 // What the writers and walkers keep on the export dialog: the
 // configuration, whether the export has a single floor, the axis labels

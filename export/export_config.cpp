@@ -4,8 +4,8 @@
 #include <cwchar>
 
 #include "common/support.h"
-#include "export/model_file.h"
 #include "host/adsdef.h"
+#include "modelfile/model_names.h"
 #include "win/afx.h"
 #include "win/format.h"
 #include "win/path.h"

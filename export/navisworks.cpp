@@ -5,7 +5,6 @@
 
 #include "common/file_name.h"
 #include "export/commands.h"
-#include "export/model_file.h"
 #include "host/acedads.h"
 #include "host/adsdef.h"
 #include "host/axlock.h"
@@ -15,6 +14,7 @@
 #include "kernel/selection.h"
 #include "kernel/updateent.h"
 #include "kernel/xmltree.h"
+#include "modelfile/model_document.h"
 #include "win/format.h"
 
 // Sets the mode word of the drawing's settings object; false when the

@@ -3,8 +3,8 @@
 // and with a valid key deciphering what was enciphered gives the text back.
 #include <cstring>
 
-#include "export/model_file.h"
 #include "fuzz/fuzz_support.h"
+#include "modelfile/qzl_cipher.h"
 #include "utility/qzrsa.h"
 #include "win/wstr.h"
 

@@ -3,9 +3,9 @@
 // enciphered with the module's key before it is read (so the fuzzer works
 // on the plain text behind the cipher); even, the file's bytes as they are
 // (damaged cipher texts, plain text under the .qzl name).
-#include "export/model_file.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/model_import.h"
+#include "modelfile/qzl_cipher.h"
 #include "utility/qzrsa.h"
 #include "win/wstr.h"
 

@@ -58,7 +58,9 @@ TDbAxisLabelSet* AppendLabelSet(const CString& label, const QZGeCurveSegment& se
 }
 }  // namespace
 
-void BuildAxisCurve(const IXMLDOMNodePtr& element, XmlEntityList& result) {
+void BuildAxisCurve(XmlElementBuild& build) {
+  const IXMLDOMNodePtr& element = build.element;
+  XmlEntityList& result = build.result;
   std::unique_ptr<AcDbCurve> curve = ReadAxisCurve(element, L".");
   if (!curve) return;
   curve->setLayer(InitLayer(LAY_AXIS, 1));
@@ -94,7 +96,9 @@ static std::vector<int> PresentGrids(const IXMLDOMNodePtr& element, int count) {
   return present;
 }
 
-void BuildAxisMultiSegmentCurve(const IXMLDOMNodePtr& element, XmlEntityList& result) {
+void BuildAxisMultiSegmentCurve(XmlElementBuild& build) {
+  const IXMLDOMNodePtr& element = build.element;
+  XmlEntityList& result = build.result;
   int count = 0;
   GetXmlNodeInt(element, L"./GridNum", count);
   std::vector<const AcDbCurve*> curves;

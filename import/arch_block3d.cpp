@@ -14,7 +14,9 @@ namespace {
 bool IsDrawnFace(const CString& type) { return _wcsicmp(type, L"面域") == 0 || _wcsicmp(type, L"旋转面") == 0; }
 }  // namespace
 
-void ReadBlock3dGeometry(CXmlEntityBuilder& builder, const IXMLDOMNodePtr& element, XmlEntityList&, double) {
+void ReadBlock3dGeometry(XmlElementBuild& build) {
+  CXmlEntityBuilder& builder = build.builder;
+  const IXMLDOMNodePtr& element = build.element;
   // Drawn once all are read: none when a number of the block is not finite.
   std::vector<std::unique_ptr<AcDbCurve>> curves;
   for (int n = 1;; ++n) {

@@ -1,9 +1,8 @@
-// Architecture elements: the dispatch by kind, walls and curtain walls.
-#include <iterator>
-
+// Architecture elements: walls and curtain walls.
 #include "host/acge.h"
 #include "host/dbents.h"
 #include "import/arch_builder.h"
+#include "import/kind_builders.h"
 #include "import/xml_access.h"
 #include "kernel/dbarch.h"
 #include "kernel/dbconfig.h"
@@ -11,21 +10,6 @@
 #include "win/wstr.h"
 
 namespace {
-enum ArchKind {
-  kWall, kOpening, kColumn, kCornerWindow, kCurtainWall, kAxisCurve, kAxisMultiSegmentCurve, kSlopeRoof,
-  kSpace, kDimension2, kLineStair, kArcStair, kHandRail, kSlab, kAscent, kWallSweep, kRevitBlock2d,
-  kRevitBlock3d, kVertSlab, kLine, kArc, kCircle, kArchKindCount
-};
-
-// Names in the order they are tested (without regard to case).
-const wchar_t* const kArchKindNames[kArchKindCount] = {
-    L"QRN_WALL",      L"QRN_OPENING",     L"QRN_COLUMN",         L"QRN_CORNER_WINDOW",  L"QRN_CURTAIN_WALL",
-    L"QRN_AXIS_CURVE", L"QRN_AXIS_MULTISEGMENTCURVE", L"QRN_SLOPEROOF", L"QRN_SPACE",   L"QRN_DIMENSION2",
-    L"QRN_LINESTAIR", L"QRN_ARCSTAIR",    L"QRN_HANDRAIL",       L"QRN_SLAB",           L"QRN_ASCENT",
-    L"QRN_WallSweep", L"QRN_REVIT_BLOCK_2D", L"QRN_REVIT_BLOCK_3D", L"QRN_VERTSLAB",    L"QRN_LINE",
-    L"QRN_ARC",       L"QRN_CIRCLE",
-};
-
 // A wall starting higher than this is not rebuilt.
 constexpr double kHighestWallStart = 1000.0;
 
@@ -50,12 +34,15 @@ double SetBaseline(TWallData& data, const IXMLDOMNodePtr& element, AcGePoint3d s
   data.SetWidth(1, ReadXmlDouble(element, rightWidth));
   return start.z;
 }
+}  // namespace
 
-void BuildWall(CXmlEntityBuilder& builder, const IXMLDOMNodePtr& element, double z, XmlEntityList& result) {
+void BuildWall(XmlElementBuild& build) {
+  const IXMLDOMNodePtr& element = build.element;
+  const double z = build.z;
   AcGePoint3d start = ReadXmlPoint(element, L"./Baseline/Start_point");
   AcGePoint3d end = ReadXmlPoint(element, L"./Baseline/End_point");
   if (start.z > kHighestWallStart) {
-    builder.NoteSkip(XmlSkipReason::WallTooHigh);
+    build.builder.NoteSkip(XmlSkipReason::WallTooHigh);
     return;
   }
   auto wall = std::make_unique<TDbWall>();
@@ -77,8 +64,10 @@ void BuildWall(CXmlEntityBuilder& builder, const IXMLDOMNodePtr& element, double
   data.SetHeight(ReadXmlDouble(element, L"./Height/Net_height"));
   data.SetElevation(elevation);
   wall->setLayer(InitLayer(wall->GetDefaultLayerName(), 1));
-  result.push_back(std::move(wall));
+  build.Add(std::move(wall));
 }
+
+namespace {
 
 // Sizes at path%d for k = 1, 2, ... up to the first one missing.
 template <class List>
@@ -91,7 +80,11 @@ void ReadCellSizes(const IXMLDOMNodePtr& element, const wchar_t* format, List& s
   }
 }
 
-void BuildCurtainWall(const IXMLDOMNodePtr& element, double z, XmlEntityList& result) {
+}  // namespace
+
+void BuildCurtainWall(XmlElementBuild& build) {
+  const IXMLDOMNodePtr& element = build.element;
+  const double z = build.z;
   auto curtain = std::make_unique<TDbCurtainWall>();
   TWallData& data = curtain->GetWallData();
   double elevation = SetBaseline(data, element, ReadXmlPoint(element, L"./Baseline/Start_point"),
@@ -120,58 +113,11 @@ void BuildCurtainWall(const IXMLDOMNodePtr& element, double z, XmlEntityList& re
   curtain->SetColAverage(curtain->GetColWidths().Length() == 1 ? 1 : 0);
   curtain->Set3DGlassLayer(InitLayer(LAY_3DGLASS, 1));
   curtain->setLayer(InitLayer(LAY_CURTWALL, 1));
-  result.push_back(std::move(curtain));
-}
-}  // namespace
-
-AcGePoint3d ReadXmlPoint(const IXMLDOMNodePtr& element, const wchar_t* path) {
-  AcGePoint3d p;
-  GetXmlNodeXYZ(element, path, p.x, p.y, p.z);
-  return p;
-}
-
-double ReadXmlDouble(const IXMLDOMNodePtr& element, const wchar_t* path) {
-  double value = 0.0;
-  GetXmlNodeDouble(element, path, value);
-  return value;
+  build.Add(std::move(curtain));
 }
 
 int MaterialStyleCode(const CString& material) {
   for (const MaterialStyle& m : kMaterialStyles)
     if (material == m.word) return m.style;
   return kDefaultMaterialStyle;
-}
-
-XmlEntityList BuildArchEntities(CXmlEntityBuilder& builder, const CString& dxfName, const IXMLDOMNodePtr& element,
-                                std::vector<int>& relatedIds, double z) {
-  relatedIds.clear();
-  XmlEntityList result;
-  int kind = 0;
-  while (kind < kArchKindCount && _wcsicmp(dxfName, kArchKindNames[kind]) != 0) ++kind;
-  switch (kind) {
-    case kWall: BuildWall(builder, element, z, result); break;
-    case kOpening: BuildOpening(element, z, result); break;
-    case kCornerWindow: BuildCornerWindow(element, z, relatedIds, result); break;
-    case kCurtainWall: BuildCurtainWall(element, z, result); break;
-    case kAxisCurve: BuildAxisCurve(element, result); break;
-    case kAxisMultiSegmentCurve: BuildAxisMultiSegmentCurve(element, result); break;
-    case kSlopeRoof: BuildSlopeRoof(element, z, result); break;
-    case kSpace: BuildSpace(element, z, result); break;
-    case kDimension2: BuildDimension(element, DocGetPScale(), result); break;
-    case kSlab: BuildSlab(element, z, result); break;
-    case kWallSweep: BuildWallSweep(element, z, result); break;
-    case kRevitBlock2d: BuildRevitBlock2d(element, z, result); break;
-    case kVertSlab: BuildVertSlab(element, result); break;
-    case kColumn: BuildColumn(element, z, result); break;
-    case kLineStair: BuildLineStair(element, z, result); break;
-    case kArcStair: BuildArcStair(element, z, result); break;
-    case kAscent: BuildAscent(element, z, result); break;
-    case kHandRail: BuildHandRail(element, z, result); break;
-    case kRevitBlock3d: ReadBlock3dGeometry(builder, element, result, z); break;
-    case kLine:
-    case kArc:
-    case kCircle: BuildPlainCurve(dxfName, element, z, result); break;
-    default: break;  // kinds not rebuilt yet: counted as nothing built
-  }
-  return result;
 }

@@ -122,3 +122,5 @@ void BuildDimension(const IXMLDOMNodePtr& element, double plotScale, XmlEntityLi
   else if (type == L"角度标注") dim = BuildArcDimension(element, true, plotScale);
   if (dim) result.push_back(std::move(dim));
 }
+
+void BuildDimensionElement(XmlElementBuild& build) { BuildDimension(build.element, DocGetPScale(), build.result); }

@@ -84,7 +84,10 @@ void SetDoor(const IXMLDOMNodePtr& element, const CString& property, TDbOpening&
 }
 }  // namespace
 
-void BuildOpening(const IXMLDOMNodePtr& element, double z, XmlEntityList& result) {
+void BuildOpening(XmlElementBuild& build) {
+  const IXMLDOMNodePtr& element = build.element;
+  const double z = build.z;
+  XmlEntityList& result = build.result;
   auto opening = std::make_unique<TDbOpening>();
   TOpeningData& data = opening->GetOpeningData();
   data.SetHeight(ReadXmlDouble(element, L"./Height"));
@@ -130,7 +133,11 @@ void BuildOpening(const IXMLDOMNodePtr& element, double z, XmlEntityList& result
   result.push_back(std::move(opening));
 }
 
-void BuildCornerWindow(const IXMLDOMNodePtr& element, double z, std::vector<int>& relatedIds, XmlEntityList& result) {
+void BuildCornerWindow(XmlElementBuild& build) {
+  const IXMLDOMNodePtr& element = build.element;
+  const double z = build.z;
+  std::vector<int>& relatedIds = build.relatedIds;
+  XmlEntityList& result = build.result;
   auto window = std::make_unique<TDbCornerWin>();
   window->SetHeight(ReadXmlDouble(element, L"./Height"));
   AcGePoint3d center = ReadXmlPoint(element, L"./Center_point");

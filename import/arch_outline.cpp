@@ -120,7 +120,10 @@ struct SlabLayer {
 const SlabLayer kSlabLayers[] = {{L"楼梯平台", &LAY_STAIR, 1}, {L"楼板", &LAY_GROUND, 0}, {L"墙", &LAY_WALL, 1}};
 }  // namespace
 
-void BuildSlopeRoof(const IXMLDOMNodePtr& element, double z, XmlEntityList& result) {
+void BuildSlopeRoof(XmlElementBuild& build) {
+  const IXMLDOMNodePtr& element = build.element;
+  const double z = build.z;
+  XmlEntityList& result = build.result;
   const double thickness = ReadXmlDouble(element, L"./Thickness");
   RoofOutline roof;
   double lastStartZ = 0.0;
@@ -185,7 +188,10 @@ void BuildSlopeRoof(const IXMLDOMNodePtr& element, double z, XmlEntityList& resu
   result.push_back(std::move(sloped));
 }
 
-void BuildSlab(const IXMLDOMNodePtr& element, double z, XmlEntityList& result) {
+void BuildSlab(XmlElementBuild& build) {
+  const IXMLDOMNodePtr& element = build.element;
+  const double z = build.z;
+  XmlEntityList& result = build.result;
   QZGePoly2D outline = ReadBaseline(element, z, true);
   if (outline.GetNodeNum() < 3) return;
   outline.SetClosed();
@@ -203,7 +209,10 @@ void BuildSlab(const IXMLDOMNodePtr& element, double z, XmlEntityList& result) {
   result.push_back(std::move(slab));
 }
 
-void BuildSpace(const IXMLDOMNodePtr& element, double z, XmlEntityList& result) {
+void BuildSpace(XmlElementBuild& build) {
+  const IXMLDOMNodePtr& element = build.element;
+  const double z = build.z;
+  XmlEntityList& result = build.result;
   auto space = std::make_unique<TDbSpace>();
   space->SetAreaThick(ReadXmlDouble(element, L"./Area/Area_thick"));
   QZGePoly2D outline = ReadBaseline(element, z, false);
@@ -244,7 +253,9 @@ void BuildSpace(const IXMLDOMNodePtr& element, double z, XmlEntityList& result) 
   result.push_back(std::move(space));
 }
 
-void BuildVertSlab(const IXMLDOMNodePtr& element, XmlEntityList& result) {
+void BuildVertSlab(XmlElementBuild& build) {
+  const IXMLDOMNodePtr& element = build.element;
+  XmlEntityList& result = build.result;
   if (GetXmlAttribute(element, L"name") != L"矩形梁") return;
   auto slab = std::make_unique<TDbVertSlab>();
   slab->SetStartPoint(TADSGePoint3d(ReadXmlPoint(element, L"Baseline/Start_point")));

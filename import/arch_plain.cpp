@@ -21,8 +21,11 @@ void MoveUp(AcDbEntity& entity, double z) {
 }
 
 // A zero normal gives an arc or circle no plane: not built.
-bool HasPlane(const AcGeVector3d& normal, const CString& dxfName) {
-  return _wcsicmp(dxfName, L"QRN_LINE") == 0 || !normal.isZeroLength();
+bool HasPlane(const AcGeVector3d& normal) { return !normal.isZeroLength(); }
+
+void AddRaised(XmlElementBuild& build, std::unique_ptr<AcDbCurve> curve) {
+  MoveUp(*curve, build.z);
+  build.result.push_back(std::move(curve));
 }
 }  // namespace
 
@@ -79,7 +82,10 @@ std::unique_ptr<AcDbBlockReference> DrawAnonymousBlock(const std::function<void(
   return std::make_unique<AcDbBlockReference>(base, block);
 }
 
-void BuildRevitBlock2d(const IXMLDOMNodePtr& element, double z, XmlEntityList& result) {
+void BuildRevitBlock2d(XmlElementBuild& build) {
+  const IXMLDOMNodePtr& element = build.element;
+  const double z = build.z;
+  XmlEntityList& result = build.result;
   std::unique_ptr<AcDbBlockReference> reference = DrawAnonymousBlock([&] {
     for (int k = 1;; ++k) {
       const CString path = win::Format(L"./Block_2d/Curve_type%d", k);
@@ -95,31 +101,37 @@ void BuildRevitBlock2d(const IXMLDOMNodePtr& element, double z, XmlEntityList& r
   result.push_back(std::move(reference));
 }
 
-void BuildPlainCurve(const CString& dxfName, const IXMLDOMNodePtr& element, double z, XmlEntityList& result) {
-  std::unique_ptr<AcDbCurve> curve;
+void BuildPlainLine(XmlElementBuild& build) {
   AcGePoint3d a, b;
-  AcGeVector3d normal;
-  double radius = 0.0, startAngle = 0.0, endAngle = 0.0;
-  if (_wcsicmp(dxfName, L"QRN_LINE") == 0) {
-    if (GetXmlNodeXYZ(element, L"Start_Point", a) && GetXmlNodeXYZ(element, L"End_Point", b))
-      curve = std::make_unique<AcDbLine>(a, b);
-  } else if (_wcsicmp(dxfName, L"QRN_ARC") == 0) {
-    if (GetXmlNodeXYZ(element, L"Center", a) && GetXmlNodeDouble(element, L"Radius", radius) &&
-        GetXmlNodeDouble(element, L"Start_Angle", startAngle) && GetXmlNodeDouble(element, L"End_Angle", endAngle) &&
-        GetXmlNodeVector(element, L"Normal", normal))
-      curve = std::make_unique<AcDbArc>(a, normal, radius, startAngle, endAngle);
-  } else if (_wcsicmp(dxfName, L"QRN_CIRCLE") == 0) {
-    if (GetXmlNodeXYZ(element, L"Center", a) && GetXmlNodeDouble(element, L"Radius", radius) &&
-        GetXmlNodeVector(element, L"Normal", normal)) {
-      curve = std::make_unique<AcDbCircle>(a, normal, radius);
-    }
-  }
-  if (!curve || !HasPlane(normal, dxfName)) return;
-  MoveUp(*curve, z);
-  result.push_back(std::move(curve));
+  if (GetXmlNodeXYZ(build.element, L"Start_Point", a) && GetXmlNodeXYZ(build.element, L"End_Point", b))
+    AddRaised(build, std::make_unique<AcDbLine>(a, b));
 }
 
-void BuildWallSweep(const IXMLDOMNodePtr& element, double z, XmlEntityList& result) {
+void BuildPlainArc(XmlElementBuild& build) {
+  const IXMLDOMNodePtr& element = build.element;
+  AcGePoint3d center;
+  AcGeVector3d normal;
+  double radius = 0.0, startAngle = 0.0, endAngle = 0.0;
+  if (GetXmlNodeXYZ(element, L"Center", center) && GetXmlNodeDouble(element, L"Radius", radius) &&
+      GetXmlNodeDouble(element, L"Start_Angle", startAngle) && GetXmlNodeDouble(element, L"End_Angle", endAngle) &&
+      GetXmlNodeVector(element, L"Normal", normal) && HasPlane(normal))
+    AddRaised(build, std::make_unique<AcDbArc>(center, normal, radius, startAngle, endAngle));
+}
+
+void BuildPlainCircle(XmlElementBuild& build) {
+  const IXMLDOMNodePtr& element = build.element;
+  AcGePoint3d center;
+  AcGeVector3d normal;
+  double radius = 0.0;
+  if (GetXmlNodeXYZ(element, L"Center", center) && GetXmlNodeDouble(element, L"Radius", radius) &&
+      GetXmlNodeVector(element, L"Normal", normal) && HasPlane(normal))
+    AddRaised(build, std::make_unique<AcDbCircle>(center, normal, radius));
+}
+
+void BuildWallSweep(XmlElementBuild& build) {
+  const IXMLDOMNodePtr& element = build.element;
+  const double z = build.z;
+  XmlEntityList& result = build.result;
   TDPtrList<QZGeCurveSegment> curves(true);
   for (int i = 1;; ++i) {
     QZGePoly2D path;

@@ -44,12 +44,6 @@ bool ColumnShapeOf(const CString& text, int& shape) {
 
 TADSGePoint3d Raised(AcGePoint3d p, double z) { return TADSGePoint3d(p.x, p.y, p.z + z); }
 
-int ReadXmlInt(const IXMLDOMNodePtr& element, const wchar_t* path) {
-  int value = 0;
-  GetXmlNodeInt(element, path, value);
-  return value;
-}
-
 // A circle as a closed outline of two half arcs.
 QZGePoly2D CircleOutline(const TADSGePoint3d& center, double radius) {
   QZGePoly2D outline;
@@ -76,7 +70,10 @@ QZGePoly2D ReadBaseline(const IXMLDOMNodePtr& element, const wchar_t* prefix, do
 void PutOnLayer(AcDbEntity& entity, const wchar_t* layer) { entity.setLayer(InitLayer(layer, 1)); }
 }  // namespace
 
-void BuildColumn(const IXMLDOMNodePtr& element, double z, XmlEntityList& result) {
+void BuildColumn(XmlElementBuild& build) {
+  const IXMLDOMNodePtr& element = build.element;
+  const double z = build.z;
+  XmlEntityList& result = build.result;
   CString property;
   GetXmlNodeText(element, L"./Property", property);
   int shape = 0;
@@ -131,7 +128,10 @@ void BuildColumn(const IXMLDOMNodePtr& element, double z, XmlEntityList& result)
   result.push_back(std::move(column));
 }
 
-void BuildLineStair(const IXMLDOMNodePtr& element, double z, XmlEntityList& result) {
+void BuildLineStair(XmlElementBuild& build) {
+  const IXMLDOMNodePtr& element = build.element;
+  const double z = build.z;
+  XmlEntityList& result = build.result;
   auto stair = std::make_unique<TDbLineStair>();
   stair->SetStairWidth(ReadXmlDouble(element, L"./StairWidth"));
   stair->SetStepWidth(ReadXmlDouble(element, L"./StepWidth"));
@@ -146,7 +146,10 @@ void BuildLineStair(const IXMLDOMNodePtr& element, double z, XmlEntityList& resu
   result.push_back(std::move(stair));
 }
 
-void BuildArcStair(const IXMLDOMNodePtr& element, double z, XmlEntityList& result) {
+void BuildArcStair(XmlElementBuild& build) {
+  const IXMLDOMNodePtr& element = build.element;
+  const double z = build.z;
+  XmlEntityList& result = build.result;
   auto stair = std::make_unique<TDbArcStair>();
   stair->SetStepHeight(ReadXmlDouble(element, L"./StepHeight"));
   stair->SetStepNum(ReadXmlInt(element, L"./StepNum"));
@@ -162,7 +165,10 @@ void BuildArcStair(const IXMLDOMNodePtr& element, double z, XmlEntityList& resul
   result.push_back(std::move(stair));
 }
 
-void BuildAscent(const IXMLDOMNodePtr& element, double z, XmlEntityList& result) {
+void BuildAscent(XmlElementBuild& build) {
+  const IXMLDOMNodePtr& element = build.element;
+  const double z = build.z;
+  XmlEntityList& result = build.result;
   auto ascent = std::make_unique<TDbAscent>();
   ascent->SetWidth(ReadXmlDouble(element, L"./Width"));
   ascent->SetHeight(ReadXmlDouble(element, L"./Height"));
@@ -177,7 +183,10 @@ void BuildAscent(const IXMLDOMNodePtr& element, double z, XmlEntityList& result)
   result.push_back(std::move(ascent));
 }
 
-void BuildHandRail(const IXMLDOMNodePtr& element, double z, XmlEntityList& result) {
+void BuildHandRail(XmlElementBuild& build) {
+  const IXMLDOMNodePtr& element = build.element;
+  const double z = build.z;
+  XmlEntityList& result = build.result;
   QZGePoly2D path = ReadBaseline(element, L"./Baseline", z, true);  // left open
   if (path.GetNodeNum() < 2) return;
   auto handrail = std::make_unique<TDbHandRail>();

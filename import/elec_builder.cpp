@@ -1,4 +1,5 @@
 #include "import/entity_builder.h"
+#include "import/kind_builders.h"
 
 #include <memory>
 
@@ -19,6 +20,7 @@ class KeyWriter {
   void Real(const wchar_t* key, double v) { map_.SetAt(key, v); }
   void Text(const wchar_t* key, const CString& v) { map_.SetAt(key, v); }
   void Xyz(const wchar_t* key, const double v[3]) { map_.SetAt(key, v[0], v[1], v[2]); }
+  void Xyz(const wchar_t* key, const AcGePoint3d& p) { map_.SetAt(key, p.x, p.y, p.z); }
   bool Wrote(const wchar_t* key) const { return map_.Lookup(key); }
 
  private:
@@ -39,24 +41,6 @@ class Required {
   bool ok_ = true;
 };
 
-int OptInt(const IXMLDOMNodePtr& e, const wchar_t* path) {
-  int v = 0;
-  GetXmlNodeInt(e, path, v);
-  return v;
-}
-double OptReal(const IXMLDOMNodePtr& e, const wchar_t* path) {
-  double v = 0.0;
-  GetXmlNodeDouble(e, path, v);
-  return v;
-}
-struct Xyz {
-  double v[3] = {0, 0, 0};
-};
-Xyz OptXyz(const IXMLDOMNodePtr& e, const wchar_t* path) {
-  Xyz x;
-  GetXmlNodeXYZ(e, path, x.v);
-  return x;
-}
 // The text of the element at `path` when it has one.
 void OptText(const IXMLDOMNodePtr& e, const wchar_t* path, TDbXDataMap& map, const wchar_t* key) {
   CString text;
@@ -78,7 +62,7 @@ std::unique_ptr<AcDbEntity> Finish(std::unique_ptr<Entity> entity, const CString
   return entity;
 }
 
-std::unique_ptr<AcDbEntity> BuildCabletray(const IXMLDOMNodePtr& e) {
+std::unique_ptr<AcDbEntity> BuildCabletrayOf(const IXMLDOMNodePtr& e) {
   int style = 0, haveClapboard = 0, cover = 0;
   double start[3], end[3], normal[3], b = 0, h = 0, el = 0;
   if (!Required(e)
@@ -95,11 +79,11 @@ std::unique_ptr<AcDbEntity> BuildCabletray(const IXMLDOMNodePtr& e) {
   auto tray = std::make_unique<TDbECabletry>();
   TDbXDataMap& map = tray->GetXDataMap();
   int showClapboard = 0;
-  Xyz mainBr;
+  AcGePoint3d mainBr;
   if (haveClapboard == 1) {
     OptText(e, L"./ClapboardData", map, L"ClapboardData");
-    showClapboard = OptInt(e, L"./ShowClapboard");
-    mainBr = OptXyz(e, L"./ClapboardMainBr");
+    showClapboard = ReadXmlInt(e, L"./ShowClapboard");
+    mainBr = ReadXmlPoint(e, L"./ClapboardMainBr");
   }
   const CString layer = TrayLayer(e);
   KeyWriter w(map);
@@ -114,7 +98,7 @@ std::unique_ptr<AcDbEntity> BuildCabletray(const IXMLDOMNodePtr& e) {
   w.Xyz(L"Normal", normal);
   w.Int(L"HaveClapboard", haveClapboard);
   w.Int(L"ShowClapboard", showClapboard);
-  w.Xyz(L"ClapboardMainBr", mainBr.v);
+  w.Xyz(L"ClapboardMainBr", mainBr);
   w.Int(L"Cover", cover);
   w.Text(L"Cabletray_Layer", layer);
   return Finish(std::move(tray), layer);
@@ -141,17 +125,17 @@ std::unique_ptr<AcDbEntity> BuildTee(const IXMLDOMNodePtr& e) {
   auto fitting = std::make_unique<TDbEFitting>();
   KeyWriter w(fitting->GetXDataMap());
   if (tee == 7) {
-    w.Xyz(L"MinBr2", OptXyz(e, L"./MinBr2").v);
-    w.Xyz(L"MinNor2", OptXyz(e, L"./MinNor2").v);
+    w.Xyz(L"MinBr2", ReadXmlPoint(e, L"./MinBr2"));
+    w.Xyz(L"MinNor2", ReadXmlPoint(e, L"./MinNor2"));
   }
   double b = 0.0;
   if (transFit == 1) {
-    b = OptReal(e, L"./MajBrB");
+    b = ReadXmlDouble(e, L"./MajBrB");
     w.Real(L"MajBrB", b);
-    w.Real(L"MinBrB", OptReal(e, L"./MinBrB"));
+    w.Real(L"MinBrB", ReadXmlDouble(e, L"./MinBrB"));
     w.Int(L"bTransFit", 1);
   } else {
-    b = OptReal(e, L"./B");
+    b = ReadXmlDouble(e, L"./B");
     w.Int(L"bTransFit", 0);
   }
   w.Real(L"B", b);
@@ -211,10 +195,10 @@ std::unique_ptr<AcDbEntity> BuildCross(const IXMLDOMNodePtr& e) {
   // The cross is rebuilt before its widths are known.
   if (transFit == 1) {
     w.Int(L"bTransFit", 1);
-    w.Real(L"MajBrB", OptReal(e, L"./MajBrB"));
-    w.Real(L"MinBrB", OptReal(e, L"./MinBrB"));
+    w.Real(L"MajBrB", ReadXmlDouble(e, L"./MajBrB"));
+    w.Real(L"MinBrB", ReadXmlDouble(e, L"./MinBrB"));
   } else {
-    w.Real(L"B", OptReal(e, L"./B"));
+    w.Real(L"B", ReadXmlDouble(e, L"./B"));
     w.Int(L"bTransFit", 0);
   }
   fitting->setLayer(InitLayer(layer, 1), true);
@@ -224,15 +208,15 @@ std::unique_ptr<AcDbEntity> BuildCross(const IXMLDOMNodePtr& e) {
 // Clapboard values that an elbow or a reducer carries when it has and
 // shows its clapboard; `subBr` adds the elbow's own.
 void WriteClapboards(const IXMLDOMNodePtr& e, TDbXDataMap& map, int& have, int& show, bool elbow) {
-  have = OptInt(e, L"./HaveClapboard");
-  show = OptInt(e, L"./ShowClapboard");
+  have = ReadXmlInt(e, L"./HaveClapboard");
+  show = ReadXmlInt(e, L"./ShowClapboard");
   if (have != 1 || show != 1) return;
   OptText(e, L"./ClapboardData", map, L"ClapboardData");
   OptText(e, L"./ClapboardData2", map, L"ClapboardData2");
   KeyWriter w(map);
-  if (elbow) w.Xyz(L"MajNor", OptXyz(e, L"./MajNor").v);
-  w.Xyz(L"ClapboardMainBr", OptXyz(e, L"./ClapboardMainBr").v);
-  if (elbow) w.Xyz(L"ClapboardSubBr", OptXyz(e, L"./ClapboardSubBr").v);
+  if (elbow) w.Xyz(L"MajNor", ReadXmlPoint(e, L"./MajNor"));
+  w.Xyz(L"ClapboardMainBr", ReadXmlPoint(e, L"./ClapboardMainBr"));
+  if (elbow) w.Xyz(L"ClapboardSubBr", ReadXmlPoint(e, L"./ClapboardSubBr"));
 }
 
 std::unique_ptr<AcDbEntity> BuildElbow(const IXMLDOMNodePtr& e) {
@@ -254,23 +238,23 @@ std::unique_ptr<AcDbEntity> BuildElbow(const IXMLDOMNodePtr& e) {
   KeyWriter w(map);
   switch (elbow) {
     case 1:
-      w.Int(L"Corner", OptInt(e, L"./Corner "));
-      w.Real(L"L", OptReal(e, L"./L"));
+      w.Int(L"Corner", ReadXmlInt(e, L"./Corner "));
+      w.Real(L"L", ReadXmlDouble(e, L"./L"));
       break;
     case 2:
-      w.Real(L"L", OptReal(e, L"./L"));
-      w.Xyz(L"MajNor", OptXyz(e, L"./MajNor").v);
+      w.Real(L"L", ReadXmlDouble(e, L"./L"));
+      w.Xyz(L"MajNor", ReadXmlPoint(e, L"./MajNor"));
       break;
     case 3: case 4: case 5: case 6: case 15:
-      w.Real(L"L", OptReal(e, L"./L"));
-      w.Xyz(L"MajNor", OptXyz(e, L"./MajNor").v);
-      w.Xyz(L"MinNor", OptXyz(e, L"./MinNor").v);
+      w.Real(L"L", ReadXmlDouble(e, L"./L"));
+      w.Xyz(L"MajNor", ReadXmlPoint(e, L"./MajNor"));
+      w.Xyz(L"MinNor", ReadXmlPoint(e, L"./MinNor"));
       break;
     case 7: case 8: case 9: case 10:
-      w.Real(L"L1", OptReal(e, L"./L1"));
-      w.Real(L"L2", OptReal(e, L"./L2"));
-      w.Xyz(L"MajNor", OptXyz(e, L"./MajNor").v);
-      w.Xyz(L"MinNor", OptXyz(e, L"./MinNor").v);
+      w.Real(L"L1", ReadXmlDouble(e, L"./L1"));
+      w.Real(L"L2", ReadXmlDouble(e, L"./L2"));
+      w.Xyz(L"MajNor", ReadXmlPoint(e, L"./MajNor"));
+      w.Xyz(L"MinNor", ReadXmlPoint(e, L"./MinNor"));
       break;
     default: break;
   }
@@ -314,10 +298,10 @@ std::unique_ptr<AcDbEntity> BuildReducer(const IXMLDOMNodePtr& e) {
   TDbXDataMap& map = fitting->GetXDataMap();
   KeyWriter w(map);
   if (reducer == 1) {
-    w.Real(L"L", OptReal(e, L"./L"));
+    w.Real(L"L", ReadXmlDouble(e, L"./L"));
   } else if (reducer == 3 || reducer == 4) {
-    w.Real(L"L", OptReal(e, L"./L"));
-    w.Xyz(L"Brdir", OptXyz(e, L"./Brdir").v);
+    w.Real(L"L", ReadXmlDouble(e, L"./L"));
+    w.Xyz(L"Brdir", ReadXmlPoint(e, L"./Brdir"));
   }
   int have = 0, show = 0;
   WriteClapboards(e, map, have, show, false);
@@ -341,14 +325,12 @@ std::unique_ptr<AcDbEntity> BuildReducer(const IXMLDOMNodePtr& e) {
   return Finish(std::move(fitting), layer);
 }
 
-std::unique_ptr<AcDbEntity> BuildFitting(const IXMLDOMNodePtr& e) {
-  const CString kind = GetXmlAttribute(e, L"name");
-  if (kind == L"5") return BuildTee(e);
-  if (kind == L"7") return BuildCross(e);
-  if (kind == L"2") return BuildElbow(e);
-  if (kind == L"4") return BuildReducer(e);
-  return nullptr;
-}
+// Cable-tray fittings by the element's "name" attribute.
+struct FittingKind {
+  const wchar_t* name;
+  std::unique_ptr<AcDbEntity> (*build)(const IXMLDOMNodePtr& e);
+};
+const FittingKind kFittings[] = {{L"5", BuildTee}, {L"7", BuildCross}, {L"2", BuildElbow}, {L"4", BuildReducer}};
 
 struct Equipment {
   const wchar_t* dxfName;
@@ -362,7 +344,7 @@ const Equipment kEquipment[] = {
     {L"QRN_BLOCK_SWITCH", L"$equip$00001221", &LAY_EQUIP_ILLUME, L"switch"},
 };
 
-std::unique_ptr<AcDbEntity> BuildEquipment(const Equipment& kind, const IXMLDOMNodePtr& e) {
+std::unique_ptr<AcDbEntity> BuildEquipmentOf(const Equipment& kind, const IXMLDOMNodePtr& e) {
   CString text;
   if (!GetXmlNodeText(e, L"Block_2D", text)) text = kind.block;
   CString name = text;
@@ -403,20 +385,15 @@ std::unique_ptr<AcDbEntity> BuildEquipment(const Equipment& kind, const IXMLDOMN
 }
 }  // namespace
 
-// Electrical entities keep the coordinates of the file: `z` is not used.
-XmlEntityList BuildElecEntities(CXmlEntityBuilder&, const CString& dxfName, const IXMLDOMNodePtr& element,
-                                std::vector<int>& relatedIds, double) {
-  relatedIds.clear();
-  std::unique_ptr<AcDbEntity> entity;
-  if (_wcsicmp(dxfName, L"QRN_CABLETRY") == 0) {
-    entity = BuildCabletray(element);
-  } else if (_wcsicmp(dxfName, L"QRN_EFITTING") == 0) {
-    entity = BuildFitting(element);
-  } else {
-    for (const Equipment& kind : kEquipment)
-      if (_wcsicmp(dxfName, kind.dxfName) == 0) entity = BuildEquipment(kind, element);
-  }
-  XmlEntityList result;
-  if (entity) result.push_back(std::move(entity));
-  return result;
+void BuildCabletray(XmlElementBuild& build) { build.Add(BuildCabletrayOf(build.element)); }
+
+void BuildFitting(XmlElementBuild& build) {
+  const CString kind = GetXmlAttribute(build.element, L"name");
+  for (const FittingKind& fitting : kFittings)
+    if (kind == fitting.name) return build.Add(fitting.build(build.element));
+}
+
+void BuildEquipment(XmlElementBuild& build) {
+  for (const Equipment& kind : kEquipment)
+    if (_wcsicmp(build.dxfName, kind.dxfName) == 0) return build.Add(BuildEquipmentOf(kind, build.element));
 }

@@ -2,74 +2,117 @@
 
 #include <cmath>
 
+#include "import/kind_builders.h"
+#include "win/wstr.h"
+
 #include "win/number_formats.h"
 
 namespace {
-// DXF name -> family, in the order the entries are made.
-struct ClassEntry {
-  const wchar_t* name;
-  int family;
+// DXF name, family and builder of every kind, in the order the class map's
+// entries are made. The map compares names case-sensitively: QRN_WallSweep
+// is the one name in mixed case, and the same name in capitals is not it.
+constexpr XmlKind kXmlKinds[] = {
+    {L"QRN_WALL", kXmlClassArch, BuildWall},
+    {L"QRN_OPENING", kXmlClassArch, BuildOpening},
+    {L"QRN_COLUMN", kXmlClassArch, BuildColumn},
+    {L"QRN_CORNER_WINDOW", kXmlClassArch, BuildCornerWindow},
+    {L"QRN_CURTAIN_WALL", kXmlClassArch, BuildCurtainWall},
+    {L"QRN_AXIS_CURVE", kXmlClassArch, BuildAxisCurve},
+    {L"QRN_AXIS_MULTISEGMENTCURVE", kXmlClassArch, BuildAxisMultiSegmentCurve},
+    {L"QRN_SLOPEROOF", kXmlClassArch, BuildSlopeRoof},
+    {L"QRN_SPACE", kXmlClassArch, BuildSpace},
+    {L"QRN_DIMENSION2", kXmlClassArch, BuildDimensionElement},
+    {L"QRN_LINESTAIR", kXmlClassArch, BuildLineStair},
+    {L"QRN_ARCSTAIR", kXmlClassArch, BuildArcStair},
+    {L"QRN_HANDRAIL", kXmlClassArch, BuildHandRail},
+    {L"QRN_SLAB", kXmlClassArch, BuildSlab},
+    {L"QRN_ASCENT", kXmlClassArch, BuildAscent},
+    {L"QRN_WallSweep", kXmlClassArch, BuildWallSweep},
+    {L"QRN_REVIT_BLOCK_2D", kXmlClassArch, BuildRevitBlock2d},
+    {L"QRN_REVIT_BLOCK_3D", kXmlClassArch, ReadBlock3dGeometry},
+    {L"QRN_VERTSLAB", kXmlClassArch, BuildVertSlab},
+    {L"QRN_LINE", kXmlClassArch, BuildPlainLine},
+    {L"QRN_ARC", kXmlClassArch, BuildPlainArc},
+    {L"QRN_CIRCLE", kXmlClassArch, BuildPlainCircle},
+    {L"QRN_PIPE", kXmlClassWater, BuildPipe},
+    {L"QRN_EQUIPMENTKVB", kXmlClassWater, BuildSprinkler},
+    {L"QRN_WELL", kXmlClassWater, BuildWell},
+    {L"QRN_DBHVACDUCT", kXmlClassHvac, BuildDuctElement},
+    {L"QRN_DBHFITTING", kXmlClassHvac, BuildDuctFittingElement},
+    {L"QRN_DBHEQUIPMENT", kXmlClassHvac, BuildAirOutletElement},
+    {L"QRN_RADIATOR", kXmlClassHvac, BuildRadiatorElement},
+    {L"QRN_CABLETRY", kXmlClassElec, BuildCabletray},
+    {L"QRN_EFITTING", kXmlClassElec, BuildFitting},
+    {L"QRN_BLOCK_LIGHT", kXmlClassElec, BuildEquipment},
+    {L"QRN_BLOCK_SOCKET", kXmlClassElec, BuildEquipment},
+    {L"QRN_BLOCK_SWITCH", kXmlClassElec, BuildEquipment},
 };
-constexpr ClassEntry kClassMap[] = {
-    {L"QRN_WALL", kXmlClassArch},
-    {L"QRN_OPENING", kXmlClassArch},
-    {L"QRN_COLUMN", kXmlClassArch},
-    {L"QRN_CORNER_WINDOW", kXmlClassArch},
-    {L"QRN_CURTAIN_WALL", kXmlClassArch},
-    {L"QRN_AXIS_CURVE", kXmlClassArch},
-    {L"QRN_AXIS_MULTISEGMENTCURVE", kXmlClassArch},
-    {L"QRN_SLOPEROOF", kXmlClassArch},
-    {L"QRN_SPACE", kXmlClassArch},
-    {L"QRN_DIMENSION2", kXmlClassArch},
-    {L"QRN_LINESTAIR", kXmlClassArch},
-    {L"QRN_ARCSTAIR", kXmlClassArch},
-    {L"QRN_HANDRAIL", kXmlClassArch},
-    {L"QRN_SLAB", kXmlClassArch},
-    {L"QRN_ASCENT", kXmlClassArch},
-    {L"QRN_WallSweep", kXmlClassArch},
-    {L"QRN_REVIT_BLOCK_2D", kXmlClassArch},
-    {L"QRN_REVIT_BLOCK_3D", kXmlClassArch},
-    {L"QRN_VERTSLAB", kXmlClassArch},
-    {L"QRN_LINE", kXmlClassArch},
-    {L"QRN_ARC", kXmlClassArch},
-    {L"QRN_CIRCLE", kXmlClassArch},
-    {L"QRN_PIPE", kXmlClassWater},
-    {L"QRN_EQUIPMENTKVB", kXmlClassWater},
-    {L"QRN_WELL", kXmlClassWater},
-    {L"QRN_DBHVACDUCT", kXmlClassHvac},
-    {L"QRN_DBHFITTING", kXmlClassHvac},
-    {L"QRN_DBHEQUIPMENT", kXmlClassHvac},
-    {L"QRN_RADIATOR", kXmlClassHvac},
-    {L"QRN_CABLETRY", kXmlClassElec},
-    {L"QRN_EFITTING", kXmlClassElec},
-    {L"QRN_BLOCK_LIGHT", kXmlClassElec},
-    {L"QRN_BLOCK_SOCKET", kXmlClassElec},
-    {L"QRN_BLOCK_SWITCH", kXmlClassElec},
-};
+
+// The kind of `family` whose name equals `dxfName` without regard to case.
+const XmlKind* FindFamilyKind(XmlEntityClass family, const CString& dxfName) {
+  for (const XmlKind& kind : kXmlKinds)
+    if (kind.family == family && _wcsicmp(dxfName, kind.dxfName) == 0) return &kind;
+  return nullptr;
+}
+
+XmlEntityList BuildKind(const XmlKind* kind, CXmlEntityBuilder& builder, const IXMLDOMNodePtr& element,
+                        std::vector<int>& relatedIds, double z) {
+  relatedIds.clear();
+  XmlEntityList result;
+  if (kind && kind->build) {
+    XmlElementBuild build{builder, kind->dxfName, element, z, relatedIds, result};
+    kind->build(build);
+  }
+  return result;
+}
 }  // namespace
+
+std::span<const XmlKind> XmlKinds() { return kXmlKinds; }
 
 CXmlEntityBuilder::CXmlEntityBuilder() { InitEntityClassMap(); }
 
 void CXmlEntityBuilder::InitEntityClassMap() {
-  for (const ClassEntry& e : kClassMap) classes_.emplace(e.name, e.family);
+  for (const XmlKind& kind : kXmlKinds) classes_.emplace(kind.dxfName, &kind);
+}
+
+const XmlKind* CXmlEntityBuilder::FindKind(const CString& dxfName) const {
+  auto it = classes_.find(dxfName.str());
+  return it == classes_.end() ? nullptr : it->second;
 }
 
 int CXmlEntityBuilder::GetEntityClass(const CString& dxfName) const {
-  auto it = classes_.find(dxfName.str());
-  return it == classes_.end() ? kXmlClassNone : it->second;
+  const XmlKind* kind = FindKind(dxfName);
+  return kind ? kind->family : kXmlClassNone;
 }
 
 XmlEntityList BuildEntitiesFromXml(CXmlEntityBuilder& builder, const CString& dxfName, const IXMLDOMNodePtr& element,
                                    std::vector<int>& relatedIds, double z) {
-  switch (builder.GetEntityClass(dxfName)) {
-    case kXmlClassArch: return BuildArchEntities(builder, dxfName, element, relatedIds, z);
-    case kXmlClassElec: return BuildElecEntities(builder, dxfName, element, relatedIds, z);
-    case kXmlClassWater: return BuildWaterEntities(builder, dxfName, element, relatedIds, z);
-    case kXmlClassHvac: return BuildHvacEntities(builder, dxfName, element, relatedIds, z);
-    default:
-      builder.NoteSkip(XmlSkipReason::UnknownName);
-      return {};
+  const XmlKind* kind = builder.FindKind(dxfName);
+  if (!kind) {
+    builder.NoteSkip(XmlSkipReason::UnknownName);
+    return {};
   }
+  return BuildKind(kind, builder, element, relatedIds, z);
+}
+
+XmlEntityList BuildArchEntities(CXmlEntityBuilder& builder, const CString& dxfName, const IXMLDOMNodePtr& element,
+                                std::vector<int>& relatedIds, double z) {
+  return BuildKind(FindFamilyKind(kXmlClassArch, dxfName), builder, element, relatedIds, z);
+}
+
+XmlEntityList BuildElecEntities(CXmlEntityBuilder& builder, const CString& dxfName, const IXMLDOMNodePtr& element,
+                                std::vector<int>& relatedIds, double z) {
+  return BuildKind(FindFamilyKind(kXmlClassElec, dxfName), builder, element, relatedIds, z);
+}
+
+XmlEntityList BuildWaterEntities(CXmlEntityBuilder& builder, const CString& dxfName, const IXMLDOMNodePtr& element,
+                                 std::vector<int>& relatedIds, double z) {
+  return BuildKind(FindFamilyKind(kXmlClassWater, dxfName), builder, element, relatedIds, z);
+}
+
+XmlEntityList BuildHvacEntities(CXmlEntityBuilder& builder, const CString& dxfName, const IXMLDOMNodePtr& element,
+                                std::vector<int>& relatedIds, double z) {
+  return BuildKind(FindFamilyKind(kXmlClassHvac, dxfName), builder, element, relatedIds, z);
 }
 
 void LibBlockToBlockName(CString& s) {

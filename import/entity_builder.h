@@ -1,9 +1,10 @@
 #pragma once
 // From one element of a model file's Content block to new entities: the
-// fixed map from DXF name to builder family, the dispatch, the builders'
-// common signature and the small helpers several builders share.
+// table of kinds (DXF name, builder family, builder), the dispatch, the
+// builders' one signature and the small helpers several builders share.
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,11 +38,41 @@ enum class XmlSkipReason {
   Count
 };
 
+class CXmlEntityBuilder;
+
+// What a kind's builder is handed for one element.
+struct XmlElementBuild {
+  CXmlEntityBuilder& builder;    // told why nothing was built, or that the builder drew itself
+  const wchar_t* dxfName;        // the kind's name as the table spells it
+  const IXMLDOMNodePtr& element;
+  double z;                      // vertical offset of the element's collection
+  std::vector<int>& relatedIds;  // empty on entry; a corner window appends its walls' ids
+  XmlEntityList& result;         // what the builder makes, in creation order
+
+  // Appends an entity that was made; nothing for null.
+  void Add(std::unique_ptr<AcDbEntity> entity) {
+    if (entity) result.push_back(std::move(entity));
+  }
+};
+// Every kind's builder.
+using XmlKindBuilder = void (*)(XmlElementBuild& build);
+
+// One kind of element: a row of the import's table.
+struct XmlKind {
+  const wchar_t* dxfName;
+  XmlEntityClass family;
+  XmlKindBuilder build;  // null: not rebuilt, counted as nothing built
+};
+// The table, in the order the class map's entries are made.
+std::span<const XmlKind> XmlKinds();
+
 class CXmlEntityBuilder {
  public:
   CXmlEntityBuilder();
   // Class number of a DXF name (case-sensitive), 0 when not in the map.
   int GetEntityClass(const CString& dxfName) const;
+  // The kind of a DXF name (case-sensitive); null when not in the map.
+  const XmlKind* FindKind(const CString& dxfName) const;
   int GetMapSize() const { return static_cast<int>(classes_.size()); }
 
   // A builder tells why it made nothing; the reader asks once per element.
@@ -59,18 +90,16 @@ class CXmlEntityBuilder {
 
  private:
   void InitEntityClassMap();
-  std::map<std::wstring, int> classes_;
+  std::map<std::wstring, const XmlKind*> classes_;
   XmlSkipReason skip_ = XmlSkipReason::NothingBuilt;
   bool hasSkip_ = false;
   bool drawn_ = false;
 };
 
-// Common signature of the dispatch and of every builder. `relatedIds` is
-// emptied by the builder before anything else; `z` is the vertical offset
-// of the element's collection.
-using XmlBuilderFunction = XmlEntityList (*)(CXmlEntityBuilder& builder, const CString& dxfName,
-                                             const IXMLDOMNodePtr& element, std::vector<int>& relatedIds, double z);
-
+// The dispatch, and one builder per family that takes the names of its
+// own kinds without regard to case. Each empties `relatedIds` before
+// anything else (the dispatch leaves it for an unknown name); `z` is the
+// vertical offset of the element's collection.
 XmlEntityList BuildEntitiesFromXml(CXmlEntityBuilder& builder, const CString& dxfName, const IXMLDOMNodePtr& element,
                                    std::vector<int>& relatedIds, double z);
 XmlEntityList BuildArchEntities(CXmlEntityBuilder& builder, const CString& dxfName, const IXMLDOMNodePtr& element,

@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "import/entity_builder.h"
+#include "import/kind_builders.h"
 #include "import/xml_access.h"
 #include "kernel/dbconfig.h"
 #include "kernel/dwbblock.h"
@@ -386,17 +387,9 @@ std::unique_ptr<AcDbEntity> BuildHvacRadiator(const IXMLDOMNodePtr& e) {
   return radiator;
 }
 
-// Heating and ventilation entities keep the coordinates of the file: `z`
-// is not used.
-XmlEntityList BuildHvacEntities(CXmlEntityBuilder&, const CString& dxfName, const IXMLDOMNodePtr& element,
-                                std::vector<int>& relatedIds, double) {
-  relatedIds.clear();
-  std::unique_ptr<AcDbEntity> entity;
-  if (_wcsicmp(dxfName, L"QRN_DBHVACDUCT") == 0) entity = BuildHvacDuct(element);
-  else if (_wcsicmp(dxfName, L"QRN_DBHFITTING") == 0) entity = BuildHvacFitting(element);
-  else if (_wcsicmp(dxfName, L"QRN_DBHEQUIPMENT") == 0) entity = BuildHvacOutlet(element, QrnGeLib::g_sDwbPath);
-  else if (_wcsicmp(dxfName, L"QRN_RADIATOR") == 0) entity = BuildHvacRadiator(element);
-  XmlEntityList result;
-  if (entity) result.push_back(std::move(entity));
-  return result;
-}
+// Heating and ventilation entities keep the coordinates of the file: the
+// collection's offset is not used.
+void BuildDuctElement(XmlElementBuild& build) { build.Add(BuildHvacDuct(build.element)); }
+void BuildDuctFittingElement(XmlElementBuild& build) { build.Add(BuildHvacFitting(build.element)); }
+void BuildAirOutletElement(XmlElementBuild& build) { build.Add(BuildHvacOutlet(build.element, QrnGeLib::g_sDwbPath)); }
+void BuildRadiatorElement(XmlElementBuild& build) { build.Add(BuildHvacRadiator(build.element)); }

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "import/entity_builder.h"
+#include "import/kind_builders.h"
 #include "import/xml_access.h"
 #include "kernel/dbconfig.h"
 #include "kernel/dwbblock.h"
@@ -26,27 +27,6 @@ CString GetPipeLayerBySystem(const CString& system) {
 }
 
 namespace {
-TADSGePoint3d ReadPoint(const IXMLDOMNodePtr& e, const wchar_t* path) {
-  double xyz[3] = {0, 0, 0};
-  if (!GetXmlNodeXYZ(e, path, xyz)) xyz[0] = xyz[1] = xyz[2] = 0.0;
-  return TADSGePoint3d(xyz);
-}
-double ReadReal(const IXMLDOMNodePtr& e, const wchar_t* path, double absent = 0.0) {
-  double v = absent;
-  if (!GetXmlNodeDouble(e, path, v)) v = absent;
-  return v;
-}
-int ReadInt(const IXMLDOMNodePtr& e, const wchar_t* path) {
-  int v = 0;
-  if (!GetXmlNodeInt(e, path, v)) v = 0;
-  return v;
-}
-CString ReadText(const IXMLDOMNodePtr& e, const wchar_t* path, const wchar_t* absent = L"") {
-  CString text;
-  if (!GetXmlNodeText(e, path, text)) text = absent;
-  return text;
-}
-
 // Takes the library block "$A$B" into the drawing.
 void LoadBlock(const CString& text) {
   if (text.IsEmpty()) return;
@@ -64,10 +44,10 @@ void RaiseBy(AcDbEntity& entity, double z) {
   entity.transformBy(m);
 }
 
-std::unique_ptr<AcDbEntity> BuildPipe(const IXMLDOMNodePtr& e, double z) {
-  const TADSGePoint3d start = ReadPoint(e, L"Position/Start_point1"), end = ReadPoint(e, L"Position/End_point1");
-  const double caliber = ReadReal(e, L"Pipe_caliber");
-  const CString system = ReadText(e, L"Style");
+std::unique_ptr<AcDbEntity> BuildPipeOf(const IXMLDOMNodePtr& e, double z) {
+  const TADSGePoint3d start = ReadXmlPoint(e, L"Position/Start_point1"), end = ReadXmlPoint(e, L"Position/End_point1");
+  const double caliber = ReadXmlDouble(e, L"Pipe_caliber");
+  const CString system = ReadXmlText(e, L"Style");
   auto pipe = std::make_unique<TDbPipe>();
   pipe->SetStartPoint(start, 1, 1);
   pipe->SetEndPoint(end, 1, 1);
@@ -80,13 +60,13 @@ std::unique_ptr<AcDbEntity> BuildPipe(const IXMLDOMNodePtr& e, double z) {
   pipe->setLayer(InitLayer(GetPipeLayerBySystem(system), 1), true);
   int isDim = 0;
   if (GetXmlNodeInt(e, L"PipeDim/IsDim", isDim) && isDim != 0) {
-    const CString label = ReadText(e, L"PipeDim/DimLabel");
-    const TADSGePoint3d location = ReadPoint(e, L"PipeDim/DimLocation");
-    const int dn = ReadInt(e, L"PipeDim/DimFormat/DnDimType");
-    const int gradient = ReadInt(e, L"PipeDim/DimFormat/GradientDimType");
-    const int length = ReadInt(e, L"PipeDim/DimFormat/LenDimType");
-    const int draw = ReadInt(e, L"PipeDim/DimFormat/LableDrawType");
-    const int separator = ReadInt(e, L"PipeDim/DimFormat/DimSeparatorType");
+    const CString label = ReadXmlText(e, L"PipeDim/DimLabel");
+    const TADSGePoint3d location = ReadXmlPoint(e, L"PipeDim/DimLocation");
+    const int dn = ReadXmlInt(e, L"PipeDim/DimFormat/DnDimType");
+    const int gradient = ReadXmlInt(e, L"PipeDim/DimFormat/GradientDimType");
+    const int length = ReadXmlInt(e, L"PipeDim/DimFormat/LenDimType");
+    const int draw = ReadXmlInt(e, L"PipeDim/DimFormat/LableDrawType");
+    const int separator = ReadXmlInt(e, L"PipeDim/DimFormat/DimSeparatorType");
     pipe->EnableDrawLabel(1);
     pipe->SetLabel(label);
     pipe->SetLabelLocation(location);
@@ -117,12 +97,12 @@ const wchar_t* SprinklerBlockByStyle(const CString& style) {
   return nullptr;
 }
 
-std::unique_ptr<AcDbEntity> BuildSprinkler(const IXMLDOMNodePtr& e, double z) {
+std::unique_ptr<AcDbEntity> BuildSprinklerOf(const IXMLDOMNodePtr& e, double z) {
   if (GetXmlAttribute(e, L"name") != L"喷头") return nullptr;
-  const TADSGePoint3d center = ReadPoint(e, L"Center_point");
-  const double length = ReadReal(e, L"Length");
-  CString block2d = ReadText(e, L"Block/Block_2D"), block3d = ReadText(e, L"Block/Block_3D");
-  const CString style = ReadText(e, L"Style");
+  const TADSGePoint3d center = ReadXmlPoint(e, L"Center_point");
+  const double length = ReadXmlDouble(e, L"Length");
+  CString block2d = ReadXmlText(e, L"Block/Block_2D"), block3d = ReadXmlText(e, L"Block/Block_3D");
+  const CString style = ReadXmlText(e, L"Style");
   if (block3d.IsEmpty()) block3d = length > 0.0 ? L"$KvbSys$00000366" : L"$KvbSys$00000365";
   if (!block2d.IsEmpty()) LoadBlock(block2d);
   if (block2d.IsEmpty() || FindBlock(block2d).isNull())
@@ -144,19 +124,19 @@ std::unique_ptr<AcDbEntity> BuildSprinkler(const IXMLDOMNodePtr& e, double z) {
   return head;
 }
 
-std::unique_ptr<AcDbEntity> BuildWell(const IXMLDOMNodePtr& e) {
-  const TADSGePoint3d location = ReadPoint(e, L"Location");
-  const double diameter = ReadReal(e, L"Diameter");
-  const double top = ReadReal(e, L"TopElevation");
-  const double bottom = ReadReal(e, L"BottomElevation");
-  const CString block = ReadText(e, L"Blk2D", L"$KvbSys$00000187");
-  const CString layer = ReadText(e, L"LAYER", LAY_WELL_OTHER);
-  const CString labelLayer = ReadText(e, L"LabelTextStyle", LAY_TEXT_OTHER);
-  const double textHeight = ReadReal(e, L"LabelTextHeight", 3.5);
-  const double scale = ReadReal(e, L"Scale", diameter / DocGetPScale());
-  const CString textStyle = ReadText(e, L"TextStyle", L"standard");
-  const int drawable = ReadInt(e, L"LabelDrawable");
-  const CString label = ReadText(e, L"Label");
+std::unique_ptr<AcDbEntity> BuildWellOf(const IXMLDOMNodePtr& e) {
+  const TADSGePoint3d location = ReadXmlPoint(e, L"Location");
+  const double diameter = ReadXmlDouble(e, L"Diameter");
+  const double top = ReadXmlDouble(e, L"TopElevation");
+  const double bottom = ReadXmlDouble(e, L"BottomElevation");
+  const CString block = ReadXmlText(e, L"Blk2D", L"$KvbSys$00000187");
+  const CString layer = ReadXmlText(e, L"LAYER", LAY_WELL_OTHER);
+  const CString labelLayer = ReadXmlText(e, L"LabelTextStyle", LAY_TEXT_OTHER);
+  const double textHeight = ReadXmlDouble(e, L"LabelTextHeight", 3.5);
+  const double scale = ReadXmlDouble(e, L"Scale", diameter / DocGetPScale());
+  const CString textStyle = ReadXmlText(e, L"TextStyle", L"standard");
+  const int drawable = ReadXmlInt(e, L"LabelDrawable");
+  const CString label = ReadXmlText(e, L"Label");
   TADSGePoint3d labelAt = location;
   double xyz[3];
   if (GetXmlNodeXYZ(e, L"LabelLoc", xyz)) labelAt = TADSGePoint3d(xyz);
@@ -186,17 +166,6 @@ std::unique_ptr<AcDbEntity> BuildWell(const IXMLDOMNodePtr& e) {
 }
 }  // namespace
 
-XmlEntityList BuildWaterEntities(CXmlEntityBuilder&, const CString& dxfName, const IXMLDOMNodePtr& element,
-                                std::vector<int>& relatedIds, double z) {
-  relatedIds.clear();
-  std::unique_ptr<AcDbEntity> entity;
-  if (_wcsicmp(dxfName, L"QRN_PIPE") == 0)
-    entity = BuildPipe(element, z);
-  else if (_wcsicmp(dxfName, L"QRN_EQUIPMENTKVB") == 0)
-    entity = BuildSprinkler(element, z);
-  else if (_wcsicmp(dxfName, L"QRN_WELL") == 0)
-    entity = BuildWell(element);
-  XmlEntityList result;
-  if (entity) result.push_back(std::move(entity));
-  return result;
-}
+void BuildPipe(XmlElementBuild& build) { build.Add(BuildPipeOf(build.element, build.z)); }
+void BuildSprinkler(XmlElementBuild& build) { build.Add(BuildSprinklerOf(build.element, build.z)); }
+void BuildWell(XmlElementBuild& build) { build.Add(BuildWellOf(build.element)); }

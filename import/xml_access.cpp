@@ -128,3 +128,25 @@ bool GetXmlNodeIdList(const IXMLDOMNodePtr& node, const wchar_t* path, std::vect
     ids.push_back(_wtol(child->Gettext()));
   return true;
 }
+
+double ReadXmlDouble(const IXMLDOMNodePtr& element, const wchar_t* path, double absent) {
+  double value = 0.0;
+  return GetXmlNodeDouble(element, path, value) ? value : absent;
+}
+
+int ReadXmlInt(const IXMLDOMNodePtr& element, const wchar_t* path) {
+  int value = 0;
+  GetXmlNodeInt(element, path, value);
+  return value;
+}
+
+CString ReadXmlText(const IXMLDOMNodePtr& element, const wchar_t* path, const wchar_t* absent) {
+  CString text;
+  return GetXmlNodeText(element, path, text) ? text : CString(absent);
+}
+
+AcGePoint3d ReadXmlPoint(const IXMLDOMNodePtr& element, const wchar_t* path) {
+  AcGePoint3d p;
+  GetXmlNodeXYZ(element, path, p);
+  return p;
+}

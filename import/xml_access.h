@@ -36,6 +36,14 @@ bool GetXmlNodeVector(const IXMLDOMNodePtr& node, const wchar_t* path, AcGeVecto
 // absent.
 bool GetXmlNodeIdList(const IXMLDOMNodePtr& node, const wchar_t* path, std::vector<int>& ids);
 
+// Value or default: what the reader above gives at `path`, or `absent`
+// when the path selects no element. A point is (0, 0, 0) when absent or
+// not three numbers.
+double ReadXmlDouble(const IXMLDOMNodePtr& element, const wchar_t* path, double absent = 0.0);
+int ReadXmlInt(const IXMLDOMNodePtr& element, const wchar_t* path);
+CString ReadXmlText(const IXMLDOMNodePtr& element, const wchar_t* path, const wchar_t* absent = L"");
+AcGePoint3d ReadXmlPoint(const IXMLDOMNodePtr& element, const wchar_t* path);
+
 // wcstod's leading valid part (0.0 when none), and that truncated to 32
 // bits as the integer reader does. A part that is not finite ("inf",
 // "nan", "1e999") reads as 0.0 and is noted for TakeXmlNonFinite.

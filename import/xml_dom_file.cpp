@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "export/model_file.h"
 #include "host/adsdef.h"
 #include "host/dbents.h"
 #include "import/xml_access.h"
 #include "kernel/dbconfig.h"
+#include "modelfile/qzl_cipher.h"
 #include "win/afx.h"
 #include "win/wstr.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "export/entity_writers.h"
+#include "common/axis_label.h"
 #include "host/acdb.h"
 #include "host/adsdef.h"
 #include "kernel/qzge.h"

@@ -12,10 +12,11 @@
 #include "export/block_writers.h"
 #include "host/aced.h"
 #include "export/drawing_walkers.h"
-#include "export/model_file.h"
 #include "kernel/dbarch.h"
 #include "kernel/dbconfig.h"
 #include "kernel/selection.h"
+#include "modelfile/model_document.h"
+#include "modelfile/model_names.h"
 
 using namespace qztest;
 

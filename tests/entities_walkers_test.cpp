@@ -5,12 +5,12 @@
 #include <numbers>
 
 #include "entities_support.h"
-#include "support/host_run.h"
 #include "export/drawing_walkers.h"
-#include "export/model_file.h"
 #include "host/aced.h"
 #include "kernel/dbarch.h"
 #include "kernel/selection.h"
+#include "modelfile/model_names.h"
+#include "support/host_run.h"
 
 using namespace qztest;
 

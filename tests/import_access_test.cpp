@@ -142,6 +142,36 @@ TEST(XmlAccess, IdLists) {
   EXPECT_EQ(ids.size(), 5u);
 }
 
+// The default stands only for a path that selects no element: a value
+// present but empty or not a number reads as the reader above reads it.
+TEST(XmlAccess, ValueOrDefault) {
+  IXMLDOMNodePtr wall = Element(kWall);
+  struct Case {
+    const wchar_t* path;
+    double number;  // ReadXmlDouble with absent 7.5
+    int integer;    // ReadXmlInt
+    const wchar_t* text;  // ReadXmlText with absent "none"
+  };
+  const Case cases[] = {
+      {L"./Height/Net_height", 3000.75, 3000, L"  3000.75mm"},
+      {L"./Junk", 0.0, 0, L"abc"},
+      {L"./Empty", 0.0, 0, L""},
+      {L"./Frac", -3000.9, -3000, L"-3000.9"},
+      {L"./Nowhere", 7.5, 0, L"none"},
+      {L"./Baseline/Start_point/@a", 7.5, 0, L"none"},  // an attribute is no element
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadXmlDouble(wall, c.path, 7.5), c.number) << c.path;
+    EXPECT_EQ(ReadXmlInt(wall, c.path), c.integer) << c.path;
+    EXPECT_EQ(ReadXmlText(wall, c.path, L"none"), c.text) << c.path;
+  }
+  EXPECT_EQ(ReadXmlDouble(wall, L"./Nowhere"), 0.0);
+  EXPECT_EQ(ReadXmlText(wall, L"./Nowhere"), L"");
+  EXPECT_TRUE(ReadXmlPoint(wall, L"./Baseline/Start_point").isEqualTo(AcGePoint3d(1.5, -2000, 0)));
+  for (const wchar_t* path : {L"./Baseline/End_point", L"./Baseline/Bad", L"./Nowhere"})
+    EXPECT_TRUE(ReadXmlPoint(wall, path).isEqualTo(AcGePoint3d(0, 0, 0))) << path;
+}
+
 TEST(EntityClassMap, NamesAndFamilies) {
   CXmlEntityBuilder builder;
   EXPECT_EQ(builder.GetMapSize(), 34);
@@ -156,6 +186,28 @@ TEST(EntityClassMap, NamesAndFamilies) {
       {L"QRN_BLOCK", 0},         {L"QRN_CABLELAY", 0},     {L"", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(builder.GetEntityClass(c.name), c.family) << c.name;
+}
+
+// Every kind of the table is in the map under its family, and a family's
+// builder reaches only its own kinds, each time from empty related ids.
+TEST(EntityClassMap, FamiliesBuildOnlyTheirOwnKinds) {
+  CXmlEntityBuilder builder;
+  EXPECT_EQ(XmlKinds().size(), 34u);
+  for (const XmlKind& kind : XmlKinds()) EXPECT_EQ(builder.GetEntityClass(kind.dxfName), kind.family) << kind.dxfName;
+
+  IXMLDOMNodePtr line = Element(L"<QRN_LINE><Start_Point>0,0,0</Start_Point><End_Point>10,0,0</End_Point></QRN_LINE>");
+  std::vector<int> related = {1, 2};
+  EXPECT_EQ(BuildArchEntities(builder, L"qrn_Line", line, related, 0.0).size(), 1u);
+  EXPECT_TRUE(related.empty());
+  using Family = XmlEntityList (*)(CXmlEntityBuilder&, const CString&, const IXMLDOMNodePtr&, std::vector<int>&, double);
+  for (Family other : {Family(BuildElecEntities), Family(BuildWaterEntities), Family(BuildHvacEntities)}) {
+    related = {3};
+    EXPECT_TRUE(other(builder, L"QRN_LINE", line, related, 0.0).empty());
+    EXPECT_TRUE(related.empty());
+  }
+  related = {4};
+  EXPECT_EQ(BuildEntitiesFromXml(builder, L"QRN_LINE", line, related, 0.0).size(), 1u);
+  EXPECT_TRUE(BuildEntitiesFromXml(builder, L"qrn_Line", line, related, 0.0).empty());
 }
 
 TEST(EntityClassMap, UnknownNamesBuildNothingAndKeepRelatedIds) {

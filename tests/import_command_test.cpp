@@ -3,7 +3,6 @@
 
 #include <filesystem>
 
-#include "export/model_file.h"
 #include "host/dbents.h"
 #include "host/dbsymtb.h"
 #include "import_fixture.h"

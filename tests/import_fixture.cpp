@@ -1,9 +1,10 @@
 #include "import_fixture.h"
 
-#include "export/model_file.h"
 #include "host/dbents.h"
 #include "host/dbsymtb.h"
 #include "kernel/qrngelib.h"
+#include "modelfile/model_document.h"
+#include "modelfile/qzl_cipher.h"
 #include "utility/qzrsa.h"
 #include "win/format.h"
 #include "win/path.h"

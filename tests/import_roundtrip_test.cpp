@@ -8,13 +8,13 @@
 #include <cwchar>
 #include <iterator>
 
-#include "export/model_file.h"
 #include "host/dbents.h"
 #include "host/dbsymtb.h"
 #include "import/xml_dom_file.h"
 #include "import_fixture.h"
-#include "kernel/dbconfig.h"
 #include "kernel/dbarch.h"
+#include "kernel/dbconfig.h"
+#include "modelfile/qzl_cipher.h"
 #include "win/format.h"
 #include "win/path.h"
 #include "win/wstr.h"

@@ -7,7 +7,11 @@
 #include <sstream>
 
 #include "export/export_config.h"
-#include "export/model_file.h"
+#include "export/own_elements.h"
+#include "modelfile/model_document.h"
+#include "modelfile/model_names.h"
+#include "modelfile/post_process.h"
+#include "modelfile/qzl_cipher.h"
 #include "support/host_run.h"
 #include "win/console.h"
 #include "win/path.h"

@@ -3,10 +3,12 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "modelfile/post_process.h"
+
 #include "common/support.h"
-#include "export/model_file.h"
 #include "host/adsdef.h"
-#include "kernel/settings.h"
+#include "modelfile/model_document.h"
+#include "modelfile/qzl_cipher.h"
 #include "win/format.h"
 #include "win/path.h"
 #include "win/safewrite.h"
@@ -15,31 +17,6 @@
 bool PlainXmlRequested() {
   CString value;
   return ReadQrnIni(L"BIM", L"XML", value) && _wtoi(value) != 0;
-}
-
-QZRSAEncrypt::KEY QzlCipherKey() {
-  std::wstring text = kernel::Setting(L"Cipher", L"Key", L"16381,16369,65537,15690113");
-  uint32_t values[4] = {0, 0, 0, 0};
-  const wchar_t* p = text.c_str();
-  for (int i = 0; i < 4; ++i) {
-    wchar_t* end = nullptr;
-    while (*p == L' ' || *p == L'\t') ++p;
-    if (!std::iswdigit(*p)) return {};  // a malformed key is no key
-    unsigned long long v = std::wcstoull(p, &end, 10);
-    if (v > 0xFFFFFFFFull) return {};
-    values[i] = static_cast<uint32_t>(v);
-    p = end;
-    while (*p == L' ' || *p == L'\t') ++p;
-    if (i < 3 && *p++ != L',') return {};
-  }
-  if (*p) return {};
-  QZRSAEncrypt::KEY key;
-  key.p = static_cast<int32_t>(values[0]);
-  key.q = static_cast<int32_t>(values[1]);
-  key.e = static_cast<int32_t>(values[2]);
-  key.d = static_cast<int32_t>(values[3]);
-  key.n = static_cast<int32_t>(values[0] * values[1]);  // 32-bit product
-  return key;
 }
 
 void RemapLinkIds(const IXMLDOMNodePtr& content, const wchar_t* expression, ObjectIdMap& ids) {
@@ -164,47 +141,4 @@ ModelFileResult WriteModelFile(const CString& path, CString& document, bool enci
   // Processed from memory: the file is replaced once, by the finished
   // document, so an earlier file stays whole until then.
   return PostProcess(path, _variant_t::Bytes(plain), encipher, &plain);
-}
-
-namespace {
-// Plain XML in any encoding starts with a BOM, white space or '<'.
-bool StartsLikeXml(const std::string& bytes) {
-  size_t i = 0;
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
-  else if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0) return true;
-  for (; i < bytes.size(); ++i) {
-    char c = bytes[i];
-    if (c == '<') return true;
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\0') return false;
-  }
-  return false;
-}
-}  // namespace
-
-QzlForm ReadModelFile(const CString& path, CString& xml) {
-  xml.Empty();
-  std::string bytes;
-  if (!win::ReadFileBytes(path.str(), bytes)) return QzlForm::Unreadable;
-  if (QZRSAEncrypt::IsCipherBytes(bytes)) {
-    QZRSAEncrypt cipher(QzlCipherKey());
-    return cipher.DecryptWithPriKey_MULTI(win::WideFromUtf16le(bytes), xml) ? QzlForm::Cipher : QzlForm::Invalid;
-  }
-  return StartsLikeXml(bytes) ? QzlForm::PlainXml : QzlForm::Invalid;
-}
-
-bool IsWellFormedXml(const CString& xml) {
-  CoInitialize(nullptr);
-  IXMLDOMDocument2Ptr doc;
-  if (FAILED(doc.CreateInstance(CLSID_DOMDocument60))) return false;
-  try {
-    doc->Putasync(VARIANT_FALSE);
-    doc->PutvalidateOnParse(VARIANT_TRUE);
-    return doc->loadXML(_bstr_t(xml.str())) == VARIANT_TRUE;
-  } catch (const _com_error&) {
-    return false;
-  }
-}
-
-void ReportInvalidModelFile(const CString& path) {
-  acutPrintf(L"\n文件 %s 不是有效的模型文件!", path.GetString());
 }
