@@ -169,7 +169,8 @@ bool BuildPdmsOpeningRecord(const AcDbEntity* entity, STPdmsOpeningRecord& recor
   record.elevation = data.GetElevation();
   record.wallId = opening->GetWallId();
   if (kind == TOpeningData::kArcWindow) record.arcAngle = opening->GetAngle();
-  record.isHole = kind == 2 ? 1 : 0;
+  record.isHole = kind == TOpeningData::kHole ? 1 : 0;
+  record.isCircular = record.isHole && data.GetOutlineGeKind() == TOpeningData::kGeCircle ? 1 : 0;
   return true;
 }
 

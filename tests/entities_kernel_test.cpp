@@ -11,6 +11,7 @@
 #include "stair_kinds.h"
 #include "kernel/dbarch.h"
 #include "kernel/dbconfig.h"
+#include "kernel/dbopening.h"
 #include "kernel/selection.h"
 #include "host/session.h"
 
@@ -28,6 +29,26 @@ QZGePoly2D Rect(double x0, double y0, double x1, double y1, bool ccw = true) {
   }
   p.SetClosed();
   return p;
+}
+
+// A circle of the given diameter standing on the sill, as the kernel keeps
+// one: two half arcs.
+QZGePoly2D HoleCircle(double diameter) {
+  QZGePoly2D p;
+  const double r = diameter / 2;
+  p.AppendNode({-r, r}, 1.0), p.AppendNode({r, r}, 1.0);
+  p.SetClosed();
+  return p;
+}
+
+TDbOpening* NewHole(const QZGePoly2D* outline) {
+  auto* hole = new TDbOpening();
+  hole->SetKind(TOpeningData::kHole);
+  hole->SetPosition({1000, 0, 0});
+  if (outline) {
+    EXPECT_TRUE(hole->GetOpeningData().SetOutline(*outline));
+  }
+  return hole;
 }
 
 TDbWall* NewWall(TADSGePoint3d s, TADSGePoint3d e, double height = 3000.0) {
@@ -439,6 +460,8 @@ TEST(KernelEntities, DrawingWithBuildingEntitiesOpensInEzdxf) {
     drawing.Add(labels);
     drawing.Add(new TDbText());
     for (auto& stair : StairOfEachKind()) drawing.Add(stair.release());
+    const QZGePoly2D circle = HoleCircle(600);
+    drawing.Add(NewHole(&circle));
     GetDwgGlobal(drawing.db(), AcDb::kForWrite)->close();
     ASSERT_TRUE(drawing.SaveAs(folder.File("building.dwg")));
   }
@@ -468,6 +491,7 @@ TEST(KernelEntities, DrawingWithBuildingEntitiesOpensInEzdxf) {
   EXPECT_NE(out.find("QRN_WALL QRN_SPACE QRN_CURTAIN_WALL QRN_AXIS_LABEL QRN_TEXT"), std::string::npos) << out;
   EXPECT_NE(out.find("QRN_DWGCONFIG"), std::string::npos) << out;
   EXPECT_NE(out.find("QRN_DBLMULSTAIR QRN_SCISSORSTAIR"), std::string::npos) << out;
+  EXPECT_NE(out.find("QRN_MULTISTAIR QRN_OPENING"), std::string::npos) << out;
 }
 
 TEST(KernelSelection, UsersPickEntitiesByTheHostsSelection) {
@@ -646,4 +670,99 @@ TEST(KernelEntities, ColumnRotationSizesAndNames) {
   c.SetSectionShape(40);
   EXPECT_EQ(c.GetSectionShape(shape), 40);
   EXPECT_TRUE(shape.IsEmpty());
+}
+
+
+// A hole's outline is filed with it, copied and kept through transforms
+// (it lies in the opening's own face); openings filed without one read as
+// plain rectangles, and a damaged outline is dropped rather than kept.
+TEST(KernelEntities, HoleOutlinesSurviveFilesCopiesAndTransforms) {
+  TempFolder folder;
+  CapturedConsole console;
+  const QZGePoly2D circle = HoleCircle(600), rect = Rect(-400, 0, 400, 500);
+  {
+    Drawing drawing;
+    drawing.Add(NewHole(&circle));
+    drawing.Add(NewHole(&rect));
+    drawing.Add(NewHole(nullptr));
+    ASSERT_TRUE(drawing.SaveAs(folder.File("holes.dwg")));
+  }
+  auto read = ReadDrawing(folder.File("holes.dwg"));
+  ASSERT_TRUE(read);
+  std::vector<AcDbObjectId> ids = ModelSpaceIds(read.get());
+  ASSERT_EQ(ids.size(), 3u);
+  TAcDbObjectPtr<TDbOpening> round(ids[0]), square(ids[1]), plain(ids[2]);
+  ASSERT_TRUE(round && square && plain);
+  EXPECT_EQ(round->GetOpeningData().GetOutline(), circle);
+  EXPECT_EQ(round->GetOpeningData().GetOutlineGeKind(), TOpeningData::kGeCircle);
+  EXPECT_EQ(square->GetOpeningData().GetOutline(), rect);
+  EXPECT_EQ(square->GetOpeningData().GetOutlineGeKind(), TOpeningData::kGeOther);
+  EXPECT_EQ(plain->GetOpeningData().GetOutline().GetNodeNum(), 0);
+  EXPECT_EQ(plain->GetOpeningData().GetOutlineGeKind(), TOpeningData::kGeOther);
+
+  std::unique_ptr<TDbOpening> copy(static_cast<TDbOpening*>(round->clone()));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->GetOpeningData().GetOutline(), circle);
+  copy->transformBy(AcGeMatrix3d::translation({0, 0, 3000}) * AcGeMatrix3d::rotation(kPi / 3, {0, 0, 1}, {}));
+  copy->transformBy(AcGeMatrix3d().setToMirroring(AcGePoint3d(), AcGeVector3d(1, 0, 0)));
+  EXPECT_NEAR(copy->GetPosition().x, -500.0, 1e-9);
+  EXPECT_EQ(copy->GetOpeningData().GetOutline(), circle);
+  EXPECT_EQ(copy->GetOpeningData().GetOutlineGeKind(), TOpeningData::kGeCircle);
+  // Copying an opening without an outline over one with it clears it.
+  ASSERT_EQ(copy->copyFrom(plain.object()), Acad::eOk);
+  EXPECT_EQ(copy->GetOpeningData().GetOutline().GetNodeNum(), 0);
+
+  // Damaged outlines in the groups: a non-finite node, a non-finite bulge.
+  for (int damage = 0; damage < 2; ++damage) {
+    AcDbMemoryDxfFiler filer(read.get());
+    ASSERT_EQ(round->dxfOutFields(&filer), Acad::eOk);
+    bool hit = false;
+    for (AcDbDxfGroup& g : filer.groups()) {
+      if (hit) break;
+      if (damage == 0 && g.code == 12) g.real[1] = std::nan(""), hit = true;
+      if (damage == 1 && g.code == 42) g.real[0] = HUGE_VAL, hit = true;
+    }
+    ASSERT_TRUE(hit) << damage;
+    filer.rewind();
+    TDbOpening damaged;
+    ASSERT_EQ(damaged.dxfInFields(&filer), Acad::eOk) << damage;
+    EXPECT_EQ(damaged.GetOpeningData().GetOutline().GetNodeNum(), 0) << damage;
+    EXPECT_EQ(damaged.GetKind(), TOpeningData::kHole) << damage;
+  }
+}
+
+// Which outlines are circles: only closed runs of arcs about one centre,
+// turning one way, a full turn together.
+TEST(KernelEntities, HoleOutlineIsACircleOnlyWhenItClosesOneFullTurn) {
+  auto poly = [](std::initializer_list<std::pair<TADSGePoint3d, double>> nodes, bool closed = true) {
+    QZGePoly2D p;
+    for (const auto& [point, bulge] : nodes) p.AppendNode(point, bulge);
+    p.SetClosed(closed);
+    return p;
+  };
+  const double q = std::tan(kPi / 8);  // a quarter turn
+  struct Case {
+    const char* what;
+    QZGePoly2D outline;
+    bool circle;
+  } cases[] = {
+      {"two half arcs", HoleCircle(600), true},
+      {"two half arcs clockwise", poly({{{-300, 300}, -1.0}, {{300, 300}, -1.0}}), true},
+      {"four quarter arcs", poly({{{300, 0}, q}, {{0, 300}, q}, {{-300, 0}, q}, {{0, -300}, q}}), true},
+      {"no outline", QZGePoly2D(), false},
+      {"rectangle", Rect(0, 0, 800, 500), false},
+      {"half arc closed by a line", poly({{{-300, 300}, 1.0}, {{300, 300}, 0.0}}), false},
+      {"open circle", poly({{{-300, 300}, 1.0}, {{300, 300}, 1.0}}, false), false},
+      {"one half traced back", poly({{{-300, 300}, 1.0}, {{300, 300}, -1.0}}), false},
+      {"two radii", poly({{{300, 0}, q}, {{0, 300}, q}, {{-300, 0}, q}, {{0, -310}, q}}), false},
+  };
+  for (const Case& c : cases) {
+    TOpeningData data;
+    EXPECT_TRUE(data.SetOutline(c.outline)) << c.what;
+    EXPECT_EQ(data.GetOutlineGeKind() == TOpeningData::kGeCircle, c.circle) << c.what;
+  }
+  TOpeningData data;
+  ASSERT_TRUE(data.SetOutline(HoleCircle(600)));
+  EXPECT_FALSE(data.SetOutline(poly({{{-300, 300}, std::nan("")}, {{300, 300}, 1.0}})));
+  EXPECT_EQ(data.GetOutline().GetNodeNum(), 0);
 }

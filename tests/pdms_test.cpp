@@ -462,6 +462,38 @@ TEST(PdmsCollect, WallsOpeningsAndAxisLines) {
   EXPECT_TRUE(g_pdmsWalls.isEmpty() && g_pdmsOpenings.isEmpty() && g_pdmsAxisLines.isEmpty());
 }
 
+// A hole is circular when its outline is a circle; holes without one,
+// with another outline, and other kinds of opening are not.
+TEST(PdmsCollect, HolesAreCircularByTheirOutline) {
+  QZGePoly2D circle, rect;
+  circle.AppendNode(TADSGePoint3d(-300, 300), 1.0), circle.AppendNode(TADSGePoint3d(300, 300), 1.0);
+  circle.SetClosed();
+  for (auto p : {TADSGePoint3d(-400, 0), TADSGePoint3d(400, 0), TADSGePoint3d(400, 500), TADSGePoint3d(-400, 500)})
+    rect.AppendNode(p);
+  rect.SetClosed();
+  struct Case {
+    const char* what;
+    int kind;
+    const QZGePoly2D* outline;
+    int isHole, isCircular;
+  } cases[] = {
+      {"round hole", 2, &circle, 1, 1},
+      {"rectangular outline", 2, &rect, 1, 0},
+      {"hole without outline", 2, nullptr, 1, 0},
+      {"window with a round outline", TOpeningData::kWindow, &circle, 0, 0},
+      {"door with a round outline", TOpeningData::kDoor, &circle, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TDbOpening opening;
+    opening.SetKind(c.kind);
+    if (c.outline) opening.GetOpeningData().SetOutline(*c.outline);
+    STPdmsOpeningRecord record;
+    ASSERT_TRUE(BuildPdmsOpeningRecord(&opening, record)) << c.what;
+    EXPECT_EQ(record.isHole, c.isHole) << c.what;
+    EXPECT_EQ(record.isCircular, c.isCircular) << c.what;
+  }
+}
+
 // Columns of every section shape: their codes and sizes from the outline.
 TEST(PdmsCollect, ColumnsOfEachSectionShape) {
   ClearPdmsRecordTables();

@@ -5,6 +5,7 @@
 
 #include "entities_support.h"
 #include "kernel/dbarch.h"
+#include "kernel/dbopening.h"
 #include "kernel/dbstair.h"
 #include "samples/sample_drawings.h"
 #include "stair_kinds.h"
@@ -250,6 +251,56 @@ TEST(PdmsDialog, StairsOfEachKindAndColumnsOfEachShapeAreWritten) {
   EXPECT_EQ(qztest::CountOf(macro, "NEW SCTN\r\n"), 14u);
   EXPECT_EQ(qztest::CountOf(macro, "GTYP RBAR\r\nDESP 600\r\n"), 1u);
   EXPECT_EQ(qztest::CountOf(macro, "GTYP RECT\r\nDESP 400 500\r\n"), 1u);
+  EXPECT_NE(run.transcript.find("\nPDMS文件 " + out + " 导出完成!"), std::string::npos) << run.transcript;
+}
+}  // namespace
+
+namespace {
+// A wall with a round hole and a rectangular one: the round one is written
+// by its diameter and the circular spec, the other by height and width.
+TEST(PdmsDialog, RoundAndRectangularHolesAreWrittenApart) {
+  qztest::TempProfile profile;
+  const std::string drawingPath = (profile.path() / "holes.dwg").string();
+  {
+    qztest::Drawing drawing;
+    auto* wall = new TDbWall();
+    wall->GetWallData().SetPoints(TADSGePoint3d(0, 0), TADSGePoint3d(6000, 0));
+    wall->GetWallData().SetWidth(0, 120), wall->GetWallData().SetWidth(1, 120);
+    wall->GetWallData().SetHeight(3000);
+    const AcDbObjectId wallId = drawing.Add(wall);
+    auto hole = [&](double x, double width, double height, const QZGePoly2D& outline) {
+      auto* o = new TDbOpening();
+      o->SetKind(TOpeningData::kHole);
+      o->GetOpeningData().SetWidth(width), o->GetOpeningData().SetHeight(height);
+      o->GetOpeningData().SetElevation(900);
+      o->GetOpeningData().SetOutline(outline);
+      o->SetPosition(TADSGePoint3d(x, 0, 900));
+      o->SetWallId(wallId);
+      drawing.Add(o);
+    };
+    QZGePoly2D circle, rect;
+    circle.AppendNode(TADSGePoint3d(-300, 300), 1.0), circle.AppendNode(TADSGePoint3d(300, 300), 1.0);
+    circle.SetClosed();
+    for (auto p : {TADSGePoint3d(-400, 0), TADSGePoint3d(400, 0), TADSGePoint3d(400, 500), TADSGePoint3d(-400, 500)})
+      rect.AppendNode(p);
+    rect.SetClosed();
+    hole(1500, 600, 600, circle);
+    hole(4000, 800, 500, rect);
+    ASSERT_TRUE(drawing.SaveAs(win::WideFromUtf8(drawingPath)));
+  }
+  const std::string out = (profile.path() / "out.pms").string();
+  const auto run = qztest::RunCadhost(profile, "qz2pdms\n@click 102\n@click 1\n@click 104\nA\n@click 1\n" + out + "\n",
+                                      {"/i", drawingPath});
+  const std::string macro = Exported(profile);
+  ASSERT_FALSE(macro.empty()) << run.transcript;
+  EXPECT_EQ(qztest::CountOf(macro, "NEW FITTING\r\n"), 2u) << macro;
+  EXPECT_EQ(qztest::CountOf(macro, "NEW FITTING\r\nZDIS 1500\r\nDESP 600\r\n"), 1u) << macro;
+  EXPECT_EQ(qztest::CountOf(macro, "NEW FITTING\r\nZDIS 4000\r\nDESP 500 800 0 0\r\n"), 1u) << macro;
+  EXPECT_EQ(qztest::CountOf(macro, "DELP W 1200 N 0 U 0\r\nGRADE 0\r\nFIRE 0\r\nSPRE /Openings-Spec/Circular/1\r\n"), 1u)
+      << macro;
+  EXPECT_EQ(qztest::CountOf(macro, "DELP W 1150 N 0 U 0\r\nGRADE 0\r\nFIRE 0\r\nSPRE /Openings-Spec/Rectangular/1\r\n"),
+            1u)
+      << macro;
   EXPECT_NE(run.transcript.find("\nPDMS文件 " + out + " 导出完成!"), std::string::npos) << run.transcript;
 }
 }  // namespace

@@ -1,6 +1,7 @@
 #include "kernel/dbopening.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "host/dxf.h"
 #include "kernel/dbconfig.h"
@@ -32,7 +33,52 @@ const wchar_t* KindText(int kind) {
 void Leaf(TXmlTree& tree, HTXMLITEM parent, const wchar_t* tag, const CString& text) {
   tree.SetItemText(tree.Insert(tag, parent), text);
 }
+// More outline nodes than a drawing of ours holds: the outline is dropped.
+constexpr int kMaxOutlineNodes = 10000;
+
+bool FiniteOutline(const QZGePoly2D& outline) {
+  for (int i = 0; i < outline.GetNodeNum(); ++i) {
+    const QZGePoly2D::Node& n = outline.GetNode(i);
+    if (!std::isfinite(n.point.x) || !std::isfinite(n.point.y) || !std::isfinite(n.point.z) ||
+        !std::isfinite(n.bulge))
+      return false;
+  }
+  return true;
+}
 }  // namespace
+
+bool TOpeningData::SetOutline(const QZGePoly2D& outline) {
+  if (!FiniteOutline(outline) || outline.GetNodeNum() > kMaxOutlineNodes) {
+    outline_ = QZGePoly2D();
+    return false;
+  }
+  outline_ = outline;
+  return true;
+}
+
+// A circle: a closed outline of arcs turning the same way about one
+// centre with one radius, together a full turn.
+TOpeningData::GeKind TOpeningData::GetOutlineGeKind() const {
+  if (!outline_.IsClosed() || outline_.GetNodeNum() < 2) return kGeOther;
+  TADSGePoint3d centre;
+  double radius = 0.0, sweep = 0.0;
+  for (int i = 0; i < outline_.GetSegmentNum(); ++i) {
+    const QZGeCurveSegment s = outline_.GetSegment(i);
+    TADSGePoint3d c;
+    double r = 0.0;
+    if (!s.IsArc() || !s.GetArc(c, r) || !(r > 0.0)) return kGeOther;
+    if (i == 0) {
+      centre = c;
+      radius = r;
+    } else {
+      const double tol = 1e-6 * radius;
+      if (std::fabs(r - radius) > tol || std::hypot(c.x - centre.x, c.y - centre.y) > tol) return kGeOther;
+      if ((s.GetAngle() > 0) != (sweep > 0)) return kGeOther;
+    }
+    sweep += s.GetAngle();
+  }
+  return std::fabs(std::fabs(sweep) - 2 * std::numbers::pi) < 1e-6 ? kGeCircle : kGeOther;
+}
 
 TADSGePoint3d TDbOpening::GetDefaultLabPos() const {
   const double off = thickness_ / 2.0 + kLabelGap;
@@ -107,6 +153,17 @@ Acad::ErrorStatus TDbOpening::dxfOutFields(AcDbDxfFiler* filer) const {
     filer->writeDouble(47, bay_->size3);
     filer->writeDouble(48, bay_->size4);
   }
+  // Only an opening given an outline writes one: drawings without it read
+  // as before.
+  const QZGePoly2D& outline = data_.GetOutline();
+  if (outline.GetNodeNum() > 0) {
+    filer->writeInt32(92, outline.GetNodeNum());
+    filer->writeBool(290, outline.IsClosed());
+    for (int i = 0; i < outline.GetNodeNum(); ++i) {
+      filer->writePoint3d(12, outline.GetPoint(i).AsAcGePoint3d());
+      filer->writeDouble(42, outline.GetBulge(i));
+    }
+  }
   return Acad::eOk;
 }
 
@@ -120,6 +177,8 @@ Acad::ErrorStatus TDbOpening::dxfInFields(AcDbDxfFiler* filer) {
     if (!bay_) bay_ = std::make_unique<TBayWindowRecord>();
     return *bay_;
   };
+  QZGePoly2D outline;
+  bool outlineTooLong = false;
   while (filer->nextInSubclass(g)) {
     switch (g.code) {
       case 70: kind_ = static_cast<int>(g.integer); break;
@@ -147,9 +206,24 @@ Acad::ErrorStatus TDbOpening::dxfInFields(AcDbDxfFiler* filer) {
       case 46: bay().size2 = g.real[0]; break;
       case 47: bay().size3 = g.real[0]; break;
       case 48: bay().size4 = g.real[0]; break;
+      case 92: outline.RemoveAll(); break;
+      case 290: outline.SetClosed(g.integer != 0); break;
+      case 12:
+        if (outline.GetNodeNum() < kMaxOutlineNodes)
+          outline.AppendNode(TADSGePoint3d(g.real[0], g.real[1], g.real[2]));
+        else
+          outlineTooLong = true;
+        break;
+      case 42:
+        if (outline.GetNodeNum() > 0) outline.GetNode(outline.GetNodeNum() - 1).bulge = g.real[0];
+        break;
       default: break;
     }
   }
+  // A damaged outline (too long or not finite) is dropped: the opening
+  // then reads as the plain rectangle of its width and height.
+  if (outlineTooLong) outline.RemoveAll();
+  data_.SetOutline(outline);
   return Acad::eOk;
 }
 

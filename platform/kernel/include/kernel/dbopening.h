@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "kernel/dbplainentity.h"
+#include "kernel/qzge.h"
 
 extern const wchar_t* LAY_3DFRAME;
 extern const wchar_t* LAY_OPENING_DIM;
@@ -12,7 +13,18 @@ extern const wchar_t* LAY_OPENING_DIM;
 // An opening's size and level.
 class TOpeningData : public TEntityData {
  public:
-  enum OpeningKind { kDoor = 0, kWindow = 1, kArcWindow = 3, kBayWindow = 4, kDoorWindow = 6, kMotherSonDoor = 7 };
+  enum OpeningKind {
+    kDoor = 0,
+    kWindow = 1,
+    kHole = 2,
+    kArcWindow = 3,
+    kBayWindow = 4,
+    kDoorWindow = 6,
+    kMotherSonDoor = 7
+  };
+  // Geometric kind of an outline: a full circle, or anything else (no
+  // outline, polygons and partial arcs are not told apart).
+  enum GeKind { kGeOther = 0, kGeCircle = 6 };
   virtual void SetHeight(double h) { height_ = h; }
   double GetHeight() const { return height_; }
   virtual void SetWidth(double w) { width_ = w; }
@@ -20,9 +32,17 @@ class TOpeningData : public TEntityData {
   // Level of the sill above the floor.
   virtual void SetElevation(double e) { elevation_ = e; }
   double GetElevation() const { return elevation_; }
+  // A hole's outline in the opening's face: x along the wall from the
+  // insertion point, y up from the sill, so it moves with the opening.
+  // Empty (the rectangle of width by height) unless one was given; an
+  // outline with a non-finite node or bulge is refused and clears it.
+  bool SetOutline(const QZGePoly2D& outline);
+  const QZGePoly2D& GetOutline() const { return outline_; }
+  GeKind GetOutlineGeKind() const;
 
  private:
   double height_ = 1500.0, width_ = 1500.0, elevation_ = 900.0;
+  QZGePoly2D outline_;
 };
 
 // What a bay window protrudes: its kind and four sizes.
