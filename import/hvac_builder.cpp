@@ -28,28 +28,8 @@ class Required {
   bool ok_ = true;
 };
 
-int OptInt(const IXMLDOMNodePtr& e, const wchar_t* path, int fallback = 0) {
-  int v = 0;
-  return GetXmlNodeInt(e, path, v) ? v : fallback;
-}
-double OptReal(const IXMLDOMNodePtr& e, const wchar_t* path, double fallback = 0.0) {
-  double v = 0.0;
-  return GetXmlNodeDouble(e, path, v) ? v : fallback;
-}
-CString OptText(const IXMLDOMNodePtr& e, const wchar_t* path, const wchar_t* fallback = L"") {
-  CString v;
-  return GetXmlNodeText(e, path, v) ? v : CString(fallback);
-}
-AcGeVector3d OptVector(const IXMLDOMNodePtr& e, const wchar_t* path, const AcGeVector3d& fallback = AcGeVector3d()) {
-  AcGeVector3d v;
-  return GetXmlNodeVector(e, path, v) ? v : fallback;
-}
-AcGePoint3d OptPoint(const IXMLDOMNodePtr& e, const wchar_t* path, const AcGePoint3d& fallback = AcGePoint3d()) {
-  AcGePoint3d v;
-  return GetXmlNodeXYZ(e, path, v) ? v : fallback;
-}
 // A lining flag is only kept with a lining line type.
-int LiningFlag(const IXMLDOMNodePtr& e) { return OptText(e, L"LiningLineType", L"DASH").IsEmpty() ? 0 : OptInt(e, L"HasLiningLine"); }
+int LiningFlag(const IXMLDOMNodePtr& e) { return ReadXmlText(e, L"LiningLineType", L"DASH").IsEmpty() ? 0 : ReadXmlInt(e, L"HasLiningLine"); }
 
 // Writes the map's entries in order. A tested writer remembers the first
 // failed write; an untested one ignores the results.
@@ -112,9 +92,9 @@ std::unique_ptr<AcDbEntity> BuildTee(const IXMLDOMNodePtr& e) {
            .Real(L"Height_Branch", hb)
            .Real(L"PlusEdge", plusEdge))
     return nullptr;
-  const double curve = OptReal(e, L"Curve", 1.0);
-  const CString system = OptText(e, L"System", L"送风"), layer = OptText(e, L"LAYER", L"DUCT-送风管");
-  const int lining = LiningFlag(e), single = OptInt(e, L"IsSingleLine");
+  const double curve = ReadXmlDouble(e, L"Curve", 1.0);
+  const CString system = ReadXmlText(e, L"System", L"送风"), layer = ReadXmlText(e, L"LAYER", L"DUCT-送风管");
+  const int lining = LiningFlag(e), single = ReadXmlInt(e, L"IsSingleLine");
   auto fitting = std::make_unique<TDbHvacFitting>();
   Writer w(fitting->GetXDataMap(), true);
   w(L"FitSrv", L"HvacFit")(L"Runtime", 5)(L"R0", plusEdge)(L"I0", section)(L"Single", single)(L"S3", system);
@@ -153,9 +133,9 @@ std::unique_ptr<AcDbEntity> BuildCross(const IXMLDOMNodePtr& e) {
            .Real(L"Height_Branch2", h2)
            .Real(L"PlusEdge", plusEdge))
     return nullptr;
-  const double curve = OptReal(e, L"Curve", 1.0);
-  const CString system = OptText(e, L"System", L"送风"), layer = OptText(e, L"LAYER", L"DUCT-送风管");
-  const int lining = LiningFlag(e), single = OptInt(e, L"IsSingleLine");
+  const double curve = ReadXmlDouble(e, L"Curve", 1.0);
+  const CString system = ReadXmlText(e, L"System", L"送风"), layer = ReadXmlText(e, L"LAYER", L"DUCT-送风管");
+  const int lining = LiningFlag(e), single = ReadXmlInt(e, L"IsSingleLine");
   auto fitting = std::make_unique<TDbHvacFitting>();
   Writer w(fitting->GetXDataMap(), true);
   w(L"FitSrv", L"HvacFit")(L"Runtime", 7)(L"I4", style)(L"I0", section)(L"S3", system).Vector(L"Normal", normal);
@@ -184,11 +164,11 @@ std::unique_ptr<AcDbEntity> BuildElbow(const IXMLDOMNodePtr& e) {
            .Real(L"Height_start", hs)
            .Real(L"Height_end", he))
     return nullptr;
-  const AcGePoint3d helper = OptPoint(e, L"Helper_point", inflection);
-  const int segments = OptInt(e, L"Segments", 4);
-  const double curve = OptReal(e, L"Curve", 1.0);
-  const CString system = OptText(e, L"System", L"送风"), layer = OptText(e, L"LAYER", L"DUCT-送风管");
-  const int lining = LiningFlag(e), single = OptInt(e, L"IsSingleLine");
+  const AcGePoint3d helper = ReadXmlPoint(e, L"Helper_point", inflection);
+  const int segments = ReadXmlInt(e, L"Segments", 4);
+  const double curve = ReadXmlDouble(e, L"Curve", 1.0);
+  const CString system = ReadXmlText(e, L"System", L"送风"), layer = ReadXmlText(e, L"LAYER", L"DUCT-送风管");
+  const int lining = LiningFlag(e), single = ReadXmlInt(e, L"IsSingleLine");
   auto fitting = std::make_unique<TDbHvacFitting>();
   Writer w(fitting->GetXDataMap(), false);
   w(L"FitSrv", L"HvacFit")(L"Runtime", 2)(L"I4", style)(L"I0", section)(L"S3", system).Vector(L"Normal", normal);
@@ -218,11 +198,11 @@ std::unique_ptr<AcDbEntity> BuildReducer(const IXMLDOMNodePtr& e) {
            .Real(L"Height_End", he)
            .Real(L"PlusEdge", plusEdge))
     return nullptr;
-  const CString system = OptText(e, L"System", L"送风"), layer = OptText(e, L"LAYER", L"DUCT-送风管");
-  const int lining = LiningFlag(e), single = OptInt(e, L"IsSingleLine");
-  const int isEdge = OptInt(e, L"IsEdgeWidth", 1), isCent = OptInt(e, L"IsCentWidth", 1),
-            isEnd = OptInt(e, L"IsEndWidth", 0);
-  const double edge = OptReal(e, L"EdgeWidth", 0.35), cent = OptReal(e, L"CentWid"), endWidth = OptReal(e, L"EndWidth");
+  const CString system = ReadXmlText(e, L"System", L"送风"), layer = ReadXmlText(e, L"LAYER", L"DUCT-送风管");
+  const int lining = LiningFlag(e), single = ReadXmlInt(e, L"IsSingleLine");
+  const int isEdge = ReadXmlInt(e, L"IsEdgeWidth", 1), isCent = ReadXmlInt(e, L"IsCentWidth", 1),
+            isEnd = ReadXmlInt(e, L"IsEndWidth", 0);
+  const double edge = ReadXmlDouble(e, L"EdgeWidth", 0.35), cent = ReadXmlDouble(e, L"CentWid"), endWidth = ReadXmlDouble(e, L"EndWidth");
   auto fitting = std::make_unique<TDbHvacFitting>();
   Writer w(fitting->GetXDataMap(), true);
   w(L"FitSrv", L"HvacFit")(L"Runtime", 4).Vector(L"Normal", normal)(L"S3", system)(L"I2", 1)(L"I27", lining);
@@ -250,8 +230,8 @@ std::unique_ptr<AcDbEntity> BuildFlange(const IXMLDOMNodePtr& e) {
            .Real(L"Width", width)
            .Real(L"Height", height))
     return nullptr;
-  const CString system = OptText(e, L"System", L"送风"), layer = OptText(e, L"LAYER", L"DUCT-送风法兰");
-  const int single = OptInt(e, L"IsSingleLine");
+  const CString system = ReadXmlText(e, L"System", L"送风"), layer = ReadXmlText(e, L"LAYER", L"DUCT-送风法兰");
+  const int single = ReadXmlInt(e, L"IsSingleLine");
   auto fitting = std::make_unique<TDbHvacFitting>();
   Writer w(fitting->GetXDataMap(), true);
   w(L"FitSrv", L"HvacFit")(L"Runtime", 9).Vector(L"Normal", normal)(L"I0", section)(L"I4", style);
@@ -275,13 +255,13 @@ std::unique_ptr<AcDbEntity> BuildHvacDuct(const IXMLDOMNodePtr& e) {
            .Real(L"Height", height)
            .Real(L"Bulge", bulge))
     return nullptr;
-  const int lining = LiningFlag(e), single = OptInt(e, L"IsSingleLine");
-  const int isEdge = OptInt(e, L"IsEdgeWidth"), isCent = OptInt(e, L"IsCentWidth"), isEnd = OptInt(e, L"IsEndWidth");
-  const double edge = OptReal(e, L"EdgeWidth"), cent = OptReal(e, L"CentWidth"), endWidth = OptReal(e, L"EndWidth");
-  const int soft = OptInt(e, L"IsSoft"), loadUnit = OptInt(e, L"AirLoadUnit"), ductType = OptInt(e, L"DuctType", 1);
-  const CString material = OptText(e, L"Material", L"不锈钢管"), system = OptText(e, L"System", L"送风");
-  const double load = OptReal(e, L"AirLoad", 1000.0);
-  const CString layer = OptText(e, L"LAYER", L"DUCT-送风管");
+  const int lining = LiningFlag(e), single = ReadXmlInt(e, L"IsSingleLine");
+  const int isEdge = ReadXmlInt(e, L"IsEdgeWidth"), isCent = ReadXmlInt(e, L"IsCentWidth"), isEnd = ReadXmlInt(e, L"IsEndWidth");
+  const double edge = ReadXmlDouble(e, L"EdgeWidth"), cent = ReadXmlDouble(e, L"CentWidth"), endWidth = ReadXmlDouble(e, L"EndWidth");
+  const int soft = ReadXmlInt(e, L"IsSoft"), loadUnit = ReadXmlInt(e, L"AirLoadUnit"), ductType = ReadXmlInt(e, L"DuctType", 1);
+  const CString material = ReadXmlText(e, L"Material", L"不锈钢管"), system = ReadXmlText(e, L"System", L"送风");
+  const double load = ReadXmlDouble(e, L"AirLoad", 1000.0);
+  const CString layer = ReadXmlText(e, L"LAYER", L"DUCT-送风管");
   auto duct = std::make_unique<TDbHvacDuct>();
   TDbXDataMap& map = duct->GetXDataMap();
   Writer w(map, true);
@@ -319,16 +299,16 @@ bool IsLibraryBlockName(const CString& name) {
 std::unique_ptr<AcDbEntity> BuildHvacOutlet(const IXMLDOMNodePtr& e, const wchar_t* libraryFolder) {
   CString type;
   if (!GetXmlNodeText(e, L"EquipType", type) || type != L"风口") return nullptr;
-  const CString name = OptText(e, L"EquipName");
-  const AcGeVector3d normal = OptVector(e, L"NormalDir"), mainDir = OptVector(e, L"MainDir");
-  const AcGePoint3d centre = OptPoint(e, L"CenterPoint");
-  const double length = OptReal(e, L"Length"), width = OptReal(e, L"Width"), thick = OptReal(e, L"Thick");
-  const AcGeVector3d scale = OptVector(e, L"Scale"), airWay = OptVector(e, L"AirWayDir", AcGeVector3d(1, 0, 0));
-  const CString system = OptText(e, L"SysName", L"送风");
-  const double load = OptReal(e, L"AirLoad"), ratio = OptReal(e, L"AreaRatio");
-  const int side = OptInt(e, L"IsSide"), section = OptInt(e, L"SectType");
-  const CString blocks[3] = {OptText(e, L"Part2D", L"$风口$00000060"), OptText(e, L"Part3D", L"$风口$00000060"),
-                             OptText(e, L"PartSys", L"$风口$00000142")};
+  const CString name = ReadXmlText(e, L"EquipName");
+  const AcGeVector3d normal = ReadXmlVector(e, L"NormalDir"), mainDir = ReadXmlVector(e, L"MainDir");
+  const AcGePoint3d centre = ReadXmlPoint(e, L"CenterPoint");
+  const double length = ReadXmlDouble(e, L"Length"), width = ReadXmlDouble(e, L"Width"), thick = ReadXmlDouble(e, L"Thick");
+  const AcGeVector3d scale = ReadXmlVector(e, L"Scale"), airWay = ReadXmlVector(e, L"AirWayDir", AcGeVector3d(1, 0, 0));
+  const CString system = ReadXmlText(e, L"SysName", L"送风");
+  const double load = ReadXmlDouble(e, L"AirLoad"), ratio = ReadXmlDouble(e, L"AreaRatio");
+  const int side = ReadXmlInt(e, L"IsSide"), section = ReadXmlInt(e, L"SectType");
+  const CString blocks[3] = {ReadXmlText(e, L"Part2D", L"$风口$00000060"), ReadXmlText(e, L"Part3D", L"$风口$00000060"),
+                             ReadXmlText(e, L"PartSys", L"$风口$00000142")};
   // The blocks come from the drawing library only: a name that could
   // reach outside it is refused, and the outlet with it.
   for (const CString& text : blocks) {

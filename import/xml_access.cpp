@@ -134,10 +134,9 @@ double ReadXmlDouble(const IXMLDOMNodePtr& element, const wchar_t* path, double 
   return GetXmlNodeDouble(element, path, value) ? value : absent;
 }
 
-int ReadXmlInt(const IXMLDOMNodePtr& element, const wchar_t* path) {
+int ReadXmlInt(const IXMLDOMNodePtr& element, const wchar_t* path, int absent) {
   int value = 0;
-  GetXmlNodeInt(element, path, value);
-  return value;
+  return GetXmlNodeInt(element, path, value) ? value : absent;
 }
 
 CString ReadXmlText(const IXMLDOMNodePtr& element, const wchar_t* path, const wchar_t* absent) {
@@ -145,8 +144,12 @@ CString ReadXmlText(const IXMLDOMNodePtr& element, const wchar_t* path, const wc
   return GetXmlNodeText(element, path, text) ? text : CString(absent);
 }
 
-AcGePoint3d ReadXmlPoint(const IXMLDOMNodePtr& element, const wchar_t* path) {
+AcGePoint3d ReadXmlPoint(const IXMLDOMNodePtr& element, const wchar_t* path, const AcGePoint3d& absent) {
   AcGePoint3d p;
-  GetXmlNodeXYZ(element, path, p);
-  return p;
+  return GetXmlNodeXYZ(element, path, p) ? p : absent;
+}
+
+AcGeVector3d ReadXmlVector(const IXMLDOMNodePtr& element, const wchar_t* path, const AcGeVector3d& absent) {
+  AcGeVector3d v;
+  return GetXmlNodeVector(element, path, v) ? v : absent;
 }

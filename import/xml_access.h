@@ -37,12 +37,14 @@ bool GetXmlNodeVector(const IXMLDOMNodePtr& node, const wchar_t* path, AcGeVecto
 bool GetXmlNodeIdList(const IXMLDOMNodePtr& node, const wchar_t* path, std::vector<int>& ids);
 
 // Value or default: what the reader above gives at `path`, or `absent`
-// when the path selects no element. A point is (0, 0, 0) when absent or
-// not three numbers.
+// when the path selects no element. A point or vector is `absent` also
+// when its text is not three numbers.
 double ReadXmlDouble(const IXMLDOMNodePtr& element, const wchar_t* path, double absent = 0.0);
-int ReadXmlInt(const IXMLDOMNodePtr& element, const wchar_t* path);
+int ReadXmlInt(const IXMLDOMNodePtr& element, const wchar_t* path, int absent = 0);
 CString ReadXmlText(const IXMLDOMNodePtr& element, const wchar_t* path, const wchar_t* absent = L"");
-AcGePoint3d ReadXmlPoint(const IXMLDOMNodePtr& element, const wchar_t* path);
+AcGePoint3d ReadXmlPoint(const IXMLDOMNodePtr& element, const wchar_t* path, const AcGePoint3d& absent = AcGePoint3d());
+AcGeVector3d ReadXmlVector(const IXMLDOMNodePtr& element, const wchar_t* path,
+                           const AcGeVector3d& absent = AcGeVector3d());
 
 // wcstod's leading valid part (0.0 when none), and that truncated to 32
 // bits as the integer reader does. A part that is not finite ("inf",
