@@ -36,9 +36,9 @@ CString BuildAxisCurveXml(const AxisCurveValues& v) {
   HTXMLITEM position = tree.Insert(L"Position", root, last);
   if (v.arc) {
     HTXMLITEM p = Child(tree, position, TXI_LAST, L"Center", L"圆心点", nullptr, TripleF(v.center));
-    p = Child(tree, position, p, L"Radius", L"半径", nullptr, win::Format(L"%f", v.radius).c_str());
-    p = Child(tree, position, p, L"Start_Angle", L"起始角度", nullptr, win::Format(L"%f", v.startAngle).c_str());
-    Child(tree, position, p, L"End_Angle", L"终止角度", nullptr, win::Format(L"%f", v.endAngle).c_str());
+    p = Child(tree, position, p, L"Radius", L"半径", nullptr, win::RealText(v.radius, win::kModelFileElement));
+    p = Child(tree, position, p, L"Start_Angle", L"起始角度", nullptr, win::RealText(v.startAngle, win::kModelFileElement));
+    Child(tree, position, p, L"End_Angle", L"终止角度", nullptr, win::RealText(v.endAngle, win::kModelFileElement));
   } else {
     HTXMLITEM p = Child(tree, position, TXI_LAST, L"Start_Point", L"起点", nullptr, TripleF(v.start));
     Child(tree, position, p, L"End_Point", L"终点", nullptr, TripleF(v.end));

@@ -7,6 +7,7 @@
 #include "pdms/pdms_records.h"
 #include "host/dbents.h"
 #include "win/format.h"
+#include "win/number_formats.h"
 
 int g_pdmsZoneCounter = 1;
 int g_pdmsGridCounter = 1;
@@ -32,10 +33,10 @@ bool Codirectional(const AcGeVector3d& a, const AcGeVector3d& b) {
 }
 
 std::wstring Clauses(const AcGePoint3d& p) {
-  std::wstring x = p.x < 0 ? win::Format(L"W %.3f", -p.x) : win::Format(L"E %.3f", p.x);
-  std::wstring y = p.y < 0 ? win::Format(L"S %.3f", -p.y) : win::Format(L"N %.3f", p.y);
-  std::wstring z = p.z < 0 ? win::Format(L"D %.3f", -p.z) : win::Format(L"U %.3f", p.z);
-  return x + L" " + y + L" " + z;
+  auto clause = [](double v, const wchar_t* minus, const wchar_t* plus) {
+    return std::wstring(v < 0 ? minus : plus) + win::RealText(v < 0 ? -v : v, win::kPdmsMacroCoordinate).str();
+  };
+  return clause(p.x, L"W ", L"E ") + L" " + clause(p.y, L"S ", L"N ") + L" " + clause(p.z, L"D ", L"U ");
 }
 
 // The bearing of a plan direction, degrees counter-clockwise from +X in [0, 360).

@@ -66,6 +66,9 @@ TEST(WinNumberFormats, EachFileKeepsItsSpelling) {
       {"model file matrix", win::kModelFileMatrix, 1e-5, L"1e-05"},
       {"PKPM centred curve", win::kPkpmCentredCurve, 123456789.0, L"1.23457e+08"},
       {"PKPM centred curve", win::kPkpmCentredCurve, 2.0 / 3, L"0.666667"},
+      {"entity element text", win::kEntityElementText, 0.1, L"0.10000000000000001"},
+      {"entity element text", win::kEntityElementText, 3000.0, L"3000"},
+      {"entity element text", win::kEntityElementText, -1.0 / 3, L"-0.33333333333333331"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(win::RealText(c.value, c.spelling), c.text) << c.file << " " << c.value;

@@ -4,6 +4,7 @@
 #include "kernel/dbconfig.h"
 #include "kernel/xmltree.h"
 #include "win/format.h"
+#include "win/number_formats.h"
 
 ACRX_DXF_DEFINE_MEMBERS(TDbCornerWin, TDbQrnEntity, L"QRN_CORNER_WINDOW")
 
@@ -23,14 +24,14 @@ CString TDbCornerWin::GetXmlText(const AcGeMatrix3d& transform) const {
   HTXMLITEM root = tree.Insert(L"QRN_CORNER_WINDOW");
   tree.SetAttribute(root, L"name", L"转角窗");
   auto leaf = [&](const wchar_t* tag, const CString& text) { tree.SetItemText(tree.Insert(tag, root), text); };
-  leaf(L"Height", win::Format(L"%f", height_).c_str());
+  leaf(L"Height", win::RealText(height_, win::kModelFileElement));
   leaf(L"Center_point", win::Format(L"%f,%f,%f", center.x, center.y, center.z).c_str());
-  leaf(L"Protrude1", win::Format(L"%f", protrude_[0]).c_str());
-  leaf(L"Protrude2", win::Format(L"%f", protrude_[1]).c_str());
-  leaf(L"Extrude1", win::Format(L"%f", extrude_[0]).c_str());
-  leaf(L"Extrude2", win::Format(L"%f", extrude_[1]).c_str());
-  leaf(L"Length1", win::Format(L"%f", length_[0]).c_str());
-  leaf(L"Length2", win::Format(L"%f", length_[1]).c_str());
+  leaf(L"Protrude1", win::RealText(protrude_[0], win::kModelFileElement));
+  leaf(L"Protrude2", win::RealText(protrude_[1], win::kModelFileElement));
+  leaf(L"Extrude1", win::RealText(extrude_[0], win::kModelFileElement));
+  leaf(L"Extrude2", win::RealText(extrude_[1], win::kModelFileElement));
+  leaf(L"Length1", win::RealText(length_[0], win::kModelFileElement));
+  leaf(L"Length2", win::RealText(length_[1], win::kModelFileElement));
   if (!label_.IsEmpty()) leaf(L"Label", label_);
   HTXMLITEM links = tree.Insert(L"Link_WALL", root);
   for (const AcDbObjectId& wall : walls_)

@@ -7,11 +7,12 @@
 #include "kernel/dbconfig.h"
 #include "kernel/xmltree.h"
 #include "win/format.h"
+#include "win/number_formats.h"
 
 ACRX_DXF_DEFINE_MEMBERS(TDbDimension2, TDbQrnEntity, L"QRN_DIMENSION2")
 
 namespace {
-CString Xyz(const TADSGePoint3d& p) { return win::Format(L"%.17g,%.17g,%.17g", p.x, p.y, p.z).c_str(); }
+CString Xyz(const TADSGePoint3d& p) { return win::PointText(p, win::kEntityElementText); }
 TADSGePoint3d Polar(const TADSGePoint3d& p, double angle, double distance) {
   return TADSGePoint3d(p.x + distance * std::cos(angle), p.y + distance * std::sin(angle), p.z);
 }
@@ -171,8 +172,8 @@ CString TDbDimension2::GetXmlText(const AcGeMatrix3d& transform) const {
     if (dist_ != 0.0 && v.length() > 0.0) v = v * (1.0 / dist_);
     else v = AcGeVector3d(-std::sin(rotation_), std::cos(rotation_), 0.0);
     v.transformBy(transform);
-    tree.InsertText(L"DimDirection", dim, win::Format(L"%.17g,%.17g,%.17g", v.x, v.y, v.z).c_str());
-    tree.InsertText(L"DimLeadLen", dim, win::Format(L"%.17g", dist_).c_str());
+    tree.InsertText(L"DimDirection", dim, win::PointText(v, win::kEntityElementText));
+    tree.InsertText(L"DimLeadLen", dim, win::RealText(dist_, win::kEntityElementText));
   }
   for (size_t i = 0; i < points.size(); ++i)
     tree.InsertText(win::Format(L"Point_%d", static_cast<int>(i + 1)).c_str(), dim, Xyz(points[i]));

@@ -4,6 +4,7 @@
 #include "kernel/dbconfig.h"
 #include "kernel/xmltree.h"
 #include "win/format.h"
+#include "win/number_formats.h"
 
 const wchar_t* LAY_RAIL = L"RAIL";
 
@@ -25,11 +26,11 @@ CString TDbHandRail::GetXmlText(const AcGeMatrix3d& transform) const {
   HTXMLITEM base = tree.Insert(L"Baseline", root);
   for (int i = 0; i < path.GetNodeNum(); ++i) {
     const TADSGePoint3d& p = path.GetPoint(i);
-    leaf(base, win::Format(L"Point_%d", i + 1), win::Format(L"%.17g,%.17g,%.17g", p.x, p.y, p.z));
-    leaf(base, win::Format(L"Ang_%d", i + 1), win::Format(L"%.17g", path.GetBulge(i)));
+    leaf(base, win::Format(L"Point_%d", i + 1), win::PointText(p, win::kEntityElementText).str());
+    leaf(base, win::Format(L"Ang_%d", i + 1), win::RealText(path.GetBulge(i), win::kEntityElementText).str());
   }
-  leaf(root, L"Height", win::Format(L"%.17g", height_));
-  leaf(root, L"Width", win::Format(L"%.17g", width_));
+  leaf(root, L"Height", win::RealText(height_, win::kEntityElementText).str());
+  leaf(root, L"Width", win::RealText(width_, win::kEntityElementText).str());
   leaf(root, L"AlignType", win::Format(L"%d", alignment_));
   leaf(root, L"Show2D", win::Format(L"%d", has2d_));
   leaf(root, L"Show3D", win::Format(L"%d", has3d_));

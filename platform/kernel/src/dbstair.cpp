@@ -7,6 +7,7 @@
 #include "kernel/dbconfig.h"
 #include "kernel/xmltree.h"
 #include "win/format.h"
+#include "win/number_formats.h"
 
 ACRX_DXF_DEFINE_MEMBERS(TDbColumn, TDbQrnEntity, L"QRN_COLUMN")
 ACRX_DXF_DEFINE_MEMBERS(TDbLineStair, TDbQrnEntity, L"QRN_LINESTAIR")
@@ -23,9 +24,9 @@ ACRX_DXF_DEFINE_MEMBERS(TDbRectCornerStair, TDbQrnEntity, L"QRN_RCCORNERSTAIR")
 ACRX_DXF_DEFINE_MEMBERS(TDbMultiStair, TDbQrnEntity, L"QRN_MULTISTAIR")
 
 namespace {
-CString Num(double v) { return CString(win::Format(L"%.17g", v)); }
+CString Num(double v) { return win::RealText(v, win::kEntityElementText); }
 CString Int(int v) { return CString(win::Format(L"%d", v)); }
-CString Xyz(const TADSGePoint3d& p) { return CString(win::Format(L"%.17g,%.17g,%.17g", p.x, p.y, p.z)); }
+CString Xyz(const TADSGePoint3d& p) { return win::PointText(p, win::kEntityElementText); }
 
 TADSGePoint3d Moved(TADSGePoint3d p, const AcGeMatrix3d& m) { return p.TransformBy(m); }
 // A plan angle turned by the transform's rotation about Z.

@@ -7,6 +7,7 @@
 
 #include "host/dxf.h"
 #include "win/format.h"
+#include "win/number_formats.h"
 
 ACRX_DXF_DEFINE_MEMBERS(TDbECabletry, TDbQrnEntity, L"QRN_CABLETRY")
 ACRX_DXF_DEFINE_MEMBERS(TDbEFitting, TDbQrnEntity, L"QRN_EFITTING")
@@ -94,7 +95,7 @@ void WriteMapXml(TXmlTree& tree, HTXMLITEM root, const TDbXDataMap& map, std::in
         break;
       case TMapXmlField::kReal:
         if (!map.GetAt(field.key, real)) continue;
-        text = win::Format(L"%.17g", real).c_str();
+        text = win::RealText(real, win::kEntityElementText);
         break;
       case TMapXmlField::kPoint:
       case TMapXmlField::kVector:
@@ -109,7 +110,7 @@ void WriteMapXml(TXmlTree& tree, HTXMLITEM root, const TDbXDataMap& map, std::in
           v.transformBy(transform);
           xyz[0] = v.x, xyz[1] = v.y, xyz[2] = v.z;
         }
-        text = win::Format(L"%.17g,%.17g,%.17g", xyz[0], xyz[1], xyz[2]).c_str();
+        text = win::PointText(xyz[0], xyz[1], xyz[2], win::kEntityElementText);
         break;
       }
     }

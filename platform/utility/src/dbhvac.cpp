@@ -8,6 +8,7 @@
 #include "kernel/xmltree.h"
 #include "utility/dbwater.h"
 #include "win/format.h"
+#include "win/number_formats.h"
 
 ACRX_DXF_DEFINE_MEMBERS(TDbHvacDuct, TDbQrnEntity, L"QRN_DBHVACDUCT")
 ACRX_DXF_DEFINE_MEMBERS(TDbHvacFitting, TDbQrnEntity, L"QRN_DBHFITTING")
@@ -382,10 +383,10 @@ CString TDbHvacFitting::GetXmlText(const AcGeMatrix3d& transform) const {
       // 8: the plan's normal and the start's height stand in.
       AcGeVector3d normal(0, 0, 1);
       normal.transformBy(transform);
-      tree.InsertText(L"NormalDir", root, win::Format(L"%.17g,%.17g,%.17g", normal.x, normal.y, normal.z).c_str());
+      tree.InsertText(L"NormalDir", root, win::PointText(normal, win::kEntityElementText));
       double endHeight = 0.0;
       if (!map.GetAt(L"R8", endHeight)) map.GetAt(L"R3", endHeight);
-      tree.InsertText(L"Height_End", root, win::Format(L"%.17g", endHeight).c_str());
+      tree.InsertText(L"Height_End", root, win::RealText(endHeight, win::kEntityElementText));
       break;
     }
     case 7:
@@ -576,11 +577,11 @@ CString TDbRadiator::GetXmlText(const AcGeMatrix3d& transform) const {
   AcGeVector3d along(std::cos(GetRotation()), std::sin(GetRotation()), 0.0);
   along.transformBy(transform);
   tree.InsertText(L"DrawType", root, win::Format(L"%d", Int(map, L"DrawMode")).c_str());
-  tree.InsertText(L"Location", root, win::Format(L"%.17g,%.17g,%.17g", at.x, at.y, at.z).c_str());
-  tree.InsertText(L"Rotation", root, win::Format(L"%.17g", std::atan2(along.y, along.x) * 180.0 / M_PI).c_str());
-  tree.InsertText(L"Length", root, win::Format(L"%.17g", GetSize(0)).c_str());
-  tree.InsertText(L"Height", root, win::Format(L"%.17g", GetSize(2)).c_str());
-  tree.InsertText(L"Width", root, win::Format(L"%.17g", GetSize(1)).c_str());
+  tree.InsertText(L"Location", root, win::PointText(at, win::kEntityElementText));
+  tree.InsertText(L"Rotation", root, win::RealText(std::atan2(along.y, along.x) * 180.0 / M_PI, win::kEntityElementText));
+  tree.InsertText(L"Length", root, win::RealText(GetSize(0), win::kEntityElementText));
+  tree.InsertText(L"Height", root, win::RealText(GetSize(2), win::kEntityElementText));
+  tree.InsertText(L"Width", root, win::RealText(GetSize(1), win::kEntityElementText));
   CString factory;
   if (!map.GetAt(L"Factory", factory)) factory = L"无";
   tree.InsertText(L"Factory", root, factory);

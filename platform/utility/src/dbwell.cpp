@@ -4,6 +4,7 @@
 #include "kernel/dwbblock.h"
 #include "kernel/xmltree.h"
 #include "win/format.h"
+#include "win/number_formats.h"
 #include "utility/dbwater.h"
 
 ACRX_DXF_DEFINE_MEMBERS(TDbWell, TDbQrnEntity, L"QRN_WELL")
@@ -18,12 +19,12 @@ CString TDbWell::GetXmlText(const AcGeMatrix3d& transform) const {
   tree.SetAttribute(root, L"name", L"井");
   TADSGePoint3d at = location_;
   at.TransformBy(transform);
-  tree.InsertText(L"Location", root, win::Format(L"%.17g,%.17g,%.17g", at.x, at.y, at.z).c_str());
+  tree.InsertText(L"Location", root, win::PointText(at, win::kEntityElementText));
   // The well keeps its elevations in metres, the file in millimetres.
   double up = 0.0, down = 0.0;
-  if (map.GetAt(L"EleUp", up)) tree.InsertText(L"TopElevation", root, win::Format(L"%.17g", up * 1000.0).c_str());
+  if (map.GetAt(L"EleUp", up)) tree.InsertText(L"TopElevation", root, win::RealText(up * 1000.0, win::kEntityElementText));
   if (map.GetAt(L"EleDown", down))
-    tree.InsertText(L"BottomElevation", root, win::Format(L"%.17g", down * 1000.0).c_str());
+    tree.InsertText(L"BottomElevation", root, win::RealText(down * 1000.0, win::kEntityElementText));
   // The import reads the label's layer under LabelTextStyle and its text
   // style under TextStyle.
   WriteMapXml(tree, root, map,

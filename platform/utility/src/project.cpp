@@ -8,6 +8,7 @@
 
 #include "host/adsdef.h"
 #include "win/format.h"
+#include "win/number_formats.h"
 #include "win/path.h"
 #include "win/profile.h"
 #include "win/safewrite.h"
@@ -49,7 +50,7 @@ bool ParsePoint(const std::wstring& text, AcGePoint3d& p) {
   return true;
 }
 
-std::wstring PointText(const AcGePoint3d& p) { return win::Format(L"%.17g,%.17g,%.17g", p.x, p.y, p.z); }
+std::wstring PointText(const AcGePoint3d& p) { return win::PointText(p, win::kProjectFile).str(); }
 
 bool IsRooted(const CString& path) {
   return !path.IsEmpty() && (path[0] == L'\\' || path[0] == L'/' || (path.GetLength() > 1 && path[1] == L':'));
@@ -232,7 +233,7 @@ bool TProject::SaveAs(const wchar_t* path) {
       const auto* f = dynamic_cast<const TProjectFloor*>(g->GetItem(i));
       if (!f) continue;
       out += L"层号=" + f->m_strLayerNo.str() + L"\r\n";
-      if (f->m_bHasHeight) out += win::Format(L"层高=%.17g\r\n", f->m_dHeight);
+      if (f->m_bHasHeight) out += L"层高=" + win::RealText(f->m_dHeight, win::kProjectFile).str() + L"\r\n";
       out += L"图纸=" + f->m_strName.str() + L"\r\n";
       if (f->m_bRegion) {
         out += L"区域=1\r\n基点=" + PointText(f->m_basePoint) + L"\r\n角点1=" + PointText(f->m_corner1) +

@@ -30,6 +30,9 @@ void AppendRealText(std::wstring& out, double value, RealSpelling spelling) {
     case RealSpelling::General:
       out += Format(L"%g", value);
       return;
+    case RealSpelling::Exact:
+      out += Format(L"%.17g", value);
+      return;
   }
 }
 

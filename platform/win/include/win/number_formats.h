@@ -15,6 +15,7 @@ enum class RealSpelling {
   Fixed3,   // "%.3f"
   Fixed2,   // "%.2f"
   General,  // "%g"
+  Exact,    // "%.17g": reads back to the same double
 };
 
 // The model exchange file: the values of entity elements, the insertion
@@ -34,6 +35,12 @@ inline constexpr RealSpelling kPkpmCentredCurve = RealSpelling::General;
 inline constexpr RealSpelling kPdmsMacroCoordinate = RealSpelling::Fixed3;
 // A text style standard (.DAT): the ratios and heights.
 inline constexpr RealSpelling kTextStyleStandard = RealSpelling::Fixed2;
+// The element texts the kernel's and the building services' entity classes
+// write of themselves (stairs, columns, dimensions, ducts and their kin):
+// read back by the import, so every digit is kept.
+inline constexpr RealSpelling kEntityElementText = RealSpelling::Exact;
+// The project file (.zpr): base points and floor heights.
+inline constexpr RealSpelling kProjectFile = RealSpelling::Exact;
 // The extended data that keeps a well's radius in the drawing.
 inline constexpr RealSpelling kWellRadiusXData = RealSpelling::Fixed2;
 
