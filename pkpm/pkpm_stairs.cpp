@@ -6,23 +6,47 @@
 #include "pkpm/pkpm_fillers.h"
 #include "pkpm/pkpm_storeys.h"
 
-bool AddRoofRecord(TPkpmExportData& data, int64_t storeyId, const TEntitySet& entity) {
-  TAcDbObjectPtr<TDbSlopeRoof> roof(entity.GetObjectId());
-  if (!roof) return false;
-  PKRECORD::STRoofRecord r;
-  r.SourceId = entity.GetObjectId();
-  r.ID = g_pkpmCounters.nextRoof++;
-  r.Thickness = roof->GetThickness();
-  r.PBMaterialsID = 0;
-  r.IsFlat = false;
-  QZGePoly2D outline = roof->GetSlopeRoof().GetOutline();
-  r.PBStoreyID = outline.GetSegmentNum() > 0 ? storeyId : 0;
-  r.PBStdStoreyID = GetStdStoreyIdOfStorey(data, r.PBStoreyID);
-  SetOutlineElevation(data, outline, r.PBStoreyID);
+namespace {
+void RoofOutline(TPkpmExportData& data, const QZGePoly2D& outline, PKRECORD::STRoofRecord& r) {
   r.CurveBorderCount = outline.GetSegmentNum();
   r.CurveBorderText = BuildCurveText(outline, false);
-  r.BorderAngle = roof->GetSlopeRoof().GetSlopeAngle(0);
   data.m_roofs.Insert(r);
+}
+}  // namespace
+
+bool AddRoofRecord(TPkpmExportData& data, int64_t storeyId, const TEntitySet& entity) {
+  PKRECORD::STRoofRecord r;
+  r.SourceId = entity.GetObjectId();
+  r.PBMaterialsID = 0;
+  r.IsFlat = false;
+  if (TAcDbObjectPtr<TDbSlopeRoof> slope(entity.GetObjectId()); slope) {
+    r.ID = g_pkpmCounters.nextRoof++;
+    r.Thickness = slope->GetThickness();
+    QZGePoly2D outline = slope->GetSlopeRoof().GetOutline();
+    r.PBStoreyID = outline.GetSegmentNum() > 0 ? storeyId : 0;
+    r.PBStdStoreyID = GetStdStoreyIdOfStorey(data, r.PBStoreyID);
+    SetOutlineElevation(data, outline, r.PBStoreyID);
+    r.BorderAngle = slope->GetSlopeRoof().GetSlopeAngle(0);
+    RoofOutline(data, outline, r);
+  } else if (TAcDbObjectPtr<TDbDualSlopeRoof> dual(entity.GetObjectId()); dual) {
+    r.ID = g_pkpmCounters.nextRoof++;
+    r.Thickness = dual->GetThickness();
+    r.PBStoreyID = dual->GetOutlinePoly().GetSegmentNum() > 0 ? storeyId : 0;
+    RoofOutline(data, dual->GetOutlinePoly(), r);
+  } else if (TAcDbObjectPtr<TDbCuspRoof> cusp(entity.GetObjectId()); cusp) {
+    r.ID = g_pkpmCounters.nextRoof++;
+    r.Thickness = cusp->GetThickness();
+    r.PBStoreyID = storeyId;
+    RoofOutline(data, cusp->GetOutlinePoly(), r);
+  } else if (TAcDbObjectPtr<TDbMountRoof> mount(entity.GetObjectId()); mount) {
+    r.ID = g_pkpmCounters.nextRoof++;
+    r.Thickness = mount->GetThickness();
+    r.PBStoreyID = storeyId;
+    r.BorderAngle = mount->GetSlopeAngle1();
+    RoofOutline(data, mount->GetPolyPath(), r);
+  } else {
+    return false;
+  }
   return true;
 }
 

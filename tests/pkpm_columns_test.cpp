@@ -207,6 +207,46 @@ TEST_F(PkpmColumns, SlopeRoofOnItsStorey) {
   EXPECT_EQ(U8(Row(data.m_roofs, none).CurveBorderText), "{}");
 }
 
+TEST_F(PkpmColumns, OtherRoofKindsKeepTheirOwnElevation) {
+  struct Case {
+    TDbPlainRoof* roof;
+    bool outline;
+    const char* row;  // storey|std storey|angle|segments
+  };
+  auto make = [](TDbPlainRoof* roof, bool outline) {
+    roof->SetThickness(100);
+    roof->SetSlopeAngle1(0.3);
+    if (outline) roof->SetOutlinePoly(Rect(4000, 2000));
+    return roof;
+  };
+  const Case cases[] = {
+      {make(new TDbDualSlopeRoof(), true), true, "3|0|0|4"},
+      {make(new TDbDualSlopeRoof(), false), false, "0|0|0|0"},
+      {make(new TDbCuspRoof(), true), true, "3|0|0|4"},
+      {make(new TDbCuspRoof(), false), false, "3|0|0|0"},
+      {make(new TDbMountRoof(), true), true, "3|0|0.3|4"},
+  };
+  for (const Case& c : cases) {
+    const std::string dxf = win::Utf8FromWide(c.roof->isA()->dxfName());
+    const AcDbObjectId id = drawing.Add(c.roof);
+    const int64_t next = g_pkpmCounters.nextRoof;
+    ASSERT_TRUE(AddRoofRecord(data, 3, TEntitySet(id))) << dxf;
+    const STRoofRecord& r = Row(data.m_roofs, id);
+    EXPECT_EQ(r.ID, next);
+    EXPECT_EQ(r.Thickness, 100);
+    EXPECT_EQ(win::Utf8FromWide(win::Format(L"%I64d|%I64d|%g|%d", static_cast<long long>(r.PBStoreyID),
+                                            static_cast<long long>(r.PBStdStoreyID), r.BorderAngle,
+                                            r.CurveBorderCount)),
+              c.row)
+        << dxf;
+    // The outline as drawn: no storey elevation.
+    if (c.outline)
+      EXPECT_EQ(U8(r.CurveBorderText).rfind("{[Line:StartPoint(-2000.000000,-1000.000000,0.000000);", 0), 0u) << dxf;
+  }
+  const AcDbObjectId column = Column(TColumnData::kRectangle, Rect(500, 400));
+  EXPECT_FALSE(AddRoofRecord(data, 3, TEntitySet(column)));
+}
+
 class PkpmAxes : public PkpmColumns {
  protected:
   AcDbObjectId OnLayer(AcDbEntity* e, const wchar_t* layer) {
