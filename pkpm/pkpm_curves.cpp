@@ -14,6 +14,9 @@ struct CStringLess {
   bool operator()(const CString& a, const CString& b) const { return a.Compare(b) < 0; }
 };
 
+// As a wide output stream writes a real by default; what is left of a
+// zero after the shift and the trigonometry is written as 0.
+CString G(double value) { return win::RealText(std::fabs(value) < 1e-9 ? 0.0 : value, win::kPkpmCentredCurve); }
 }  // namespace
 
 CString BuildCurveTextPlain(const QZGePoly2D& outline) {
@@ -68,19 +71,12 @@ CString BuildCurveTextCentred(const QZGePoly2D& outline) {
   std::set<CString, CStringLess> texts;
   for (int i = 0; i < segments; ++i) {
     const QZGeCurveSegment s = outline.GetSegment(i);
-    TADSGePoint3d centre;
-    double r = 0.0;
-    if (!s.GetArc(centre, r)) {
-      const TADSGePoint3d& a = s.GetStartPoint();
-      const TADSGePoint3d& b = s.GetEndPoint();
-      texts.insert(L"[Line:StartPoint(" + win::RealText(a.x + dx, win::kPkpmCentredCurve) + L"," +
-                   win::RealText(a.y + dy, win::kPkpmCentredCurve) + L",0);EndPoint(" +
-                   win::RealText(b.x + dx, win::kPkpmCentredCurve) + L"," +
-                   win::RealText(b.y + dy, win::kPkpmCentredCurve) + L",0)]");
-    } else {
-      texts.insert(L"[Circle:CenterPoint(0,0,0);StartPoint(" + win::RealText(r, win::kPkpmCentredCurve) +
-                   L",0,0);EndPoint(0," + win::RealText(r, win::kPkpmCentredCurve) + L",0)]");
-    }
+    auto at = [&](const TADSGePoint3d& p) { return G(p.x + dx) + L"," + G(p.y + dy) + L",0"; };
+    if (!s.IsArc())
+      texts.insert(L"[Line:StartPoint(" + at(s.GetStartPoint()) + L");EndPoint(" + at(s.GetEndPoint()) + L")]");
+    else  // the arc itself, shifted with the rest of the outline
+      texts.insert(L"[Arc:StartPoint(" + at(s.GetStartPoint()) + L");MiddlePoint(" + at(s.MidPoint()) + L");EndPoint(" +
+                   at(s.GetEndPoint()) + L")]");
   }
   CString text = L"{";
   for (const CString& t : texts) text += t;
@@ -145,8 +141,9 @@ CString BuildApartCurveText(const TDbCurtainWall& curtainWall) {
   for (const TADSGePointDir2d* p : points) {
     QZGePoly2D section = QZGeRectAngle(*p, curtainWall.GetColV(), curtainWall.GetMullionDepth()).AsPoly2D();
     for (int pass = 0; pass < 2; ++pass) {
-      if (pass == 1)  // the same section at the top of the wall
-        for (int i = 0; i < section.GetNodeNum(); ++i) section.GetNode(i).point.z = curtainWall.GetWallData().GetHeight();
+      if (pass == 1)  // the same section at the top of the wall, where its border ends
+        for (int i = 0; i < section.GetNodeNum(); ++i)
+          section.GetNode(i).point.z = curtainWall.GetWallData().GetElevation() + curtainWall.GetWallData().GetHeight();
       for (int i = 0; i < section.GetSegmentNum(); ++i) {
         const QZGeCurveSegment s = section.GetSegment(i);
         TADSGePoint3d c;

@@ -12,6 +12,7 @@
 #include "kernel/dbarch.h"
 #include "kernel/dbconfig.h"
 #include "kernel/dbopening.h"
+#include "kernel/dbslab.h"
 #include "kernel/selection.h"
 #include "host/session.h"
 
@@ -765,4 +766,39 @@ TEST(KernelEntities, HoleOutlineIsACircleOnlyWhenItClosesOneFullTurn) {
   ASSERT_TRUE(data.SetOutline(HoleCircle(600)));
   EXPECT_FALSE(data.SetOutline(poly({{{-300, 300}, std::nan("")}, {{300, 300}, 1.0}})));
   EXPECT_EQ(data.GetOutline().GetNodeNum(), 0);
+}
+
+// The roofs without a face per edge keep their outline, thickness and
+// first slope through a save and a read.
+TEST(KernelEntities, PlainRoofsSurviveSaveAndReadBack) {
+  TempFolder folder;
+  CapturedConsole console;
+  Drawing drawing;
+  std::vector<TDbPlainRoof*> roofs = {new TDbDualSlopeRoof(), new TDbCuspRoof(), new TDbMountRoof()};
+  for (size_t i = 0; i < roofs.size(); ++i) {
+    QZGePoly2D outline = Rect(0, 0, 6000 + 1000.0 * i, 4000);
+    outline.GetNode(1).bulge = 0.2;
+    roofs[i]->SetOutlinePoly(outline);
+    roofs[i]->SetThickness(100 + i);
+    roofs[i]->SetSlopeAngle1(0.5 + i);
+    drawing.Add(roofs[i]);
+  }
+  ASSERT_TRUE(drawing.SaveAs(folder.File("roofs.dwg")));
+  auto read = ReadDrawing(folder.File("roofs.dwg"));
+  ASSERT_TRUE(read);
+  std::vector<AcDbObjectId> ids = ModelSpaceIds(read.get());
+  ASSERT_EQ(ids.size(), 3u);
+  TAcDbObjectPtr<TDbDualSlopeRoof> dual(ids[0]);
+  TAcDbObjectPtr<TDbCuspRoof> cusp(ids[1]);
+  TAcDbObjectPtr<TDbMountRoof> mount(ids[2]);
+  ASSERT_TRUE(dual && cusp && mount);
+  const TDbPlainRoof* back[] = {dual.object(), cusp.object(), mount.object()};
+  for (size_t i = 0; i < 3; ++i) {
+    QZGePoly2D outline = Rect(0, 0, 6000 + 1000.0 * i, 4000);
+    outline.GetNode(1).bulge = 0.2;
+    EXPECT_EQ(back[i]->GetOutlinePoly(), outline) << i;
+    EXPECT_EQ(back[i]->GetThickness(), 100.0 + i);
+    EXPECT_EQ(back[i]->GetSlopeAngle1(), 0.5 + i);
+  }
+  EXPECT_EQ(mount->GetPolyPath(), mount->GetOutlinePoly());
 }

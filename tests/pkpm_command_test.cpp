@@ -88,6 +88,62 @@ TEST_F(PkpmCommand, ExportsTheSampleProjectsStoreys) {
   EXPECT_EQ(CountOf(t, "模板文件不存在"), 0u);
 }
 
+TEST_F(PkpmCommand, ExportsTheSampleColumnsRoofsStairsAndAxes) {
+  HostRun run = Run(std::string(kOpen) + "@click 导出\nfirst\n" + kOpen + "@click 导出\nsecond\n");
+  ASSERT_EQ(CountOf(run.transcript, "\n导出完成。"), 2u) << run.transcript;
+  const fs::path db = File("first.db"), again = File("second.db");
+  // Rows per storey of each element table.
+  // The basement's parking columns and the ground floor's two; the slope
+  // roof on the top floor; the stair halls of the basement and a stair
+  // core per office floor (a multi-flight stair sits at 0); the axis grids.
+  const std::pair<const char*, Rows> perStorey[] = {
+      {"select PBStoreyID, count(*), min(StartPointZ), max(EndPointZ - StartPointZ) from PBColumn group by PBStoreyID",
+       Rows{"0|4|-3000.0|3000.0", "1|2|0.0|3000.0"}},
+      {"select PBStoreyID, count(*), min(BorderAngle), min(Thickness) from PBRoof group by PBStoreyID",
+       Rows{"6|1|0.523599|150.0"}},
+      {"select BasePointZ, count(*), sum(StepNum), sum(Height) from PBStair group by BasePointZ",
+       Rows{"-3000.0|8|68|21900.0", "0.0|3|36|5400.0", "3000.0|2|16|2400.0", "6300.0|2|16|2400.0",
+            "9600.0|2|16|2400.0", "12900.0|2|16|2400.0"}},
+      {"select count(*), sum(IsArc), count(nullif(Name, '')) from PBAxis", Rows{"44|4|36"}},
+      {"select ID, Name, PBProfileID, PBMaterialsID from PBColumnType",
+       Rows{"4|圆形-钢筋砼|3|0", "2|矩形-钢筋砼|1|0", "3|矩形-钢筋砼|2|0"}},
+      {"select ID, Name, GeometryType, BasePointX, BasePointY, ParameterCount from PBProfile where "
+       "RelComponentType = 'column'",
+       Rows{"3|圆形|Circle|0.0|0.0|1", "2|矩形|Rectangle|250.0|250.0|4", "1|矩形|Rectangle|300.0|300.0|4"}},
+  };
+  for (const auto& [sql, rows] : perStorey) EXPECT_EQ(Query(db, sql), rows) << sql;
+  // Every reference names a row of its table, in both exports; the second
+  // export goes on counting, so no id of the first is handed out again.
+  const char* references[][3] = {
+      {"PBColumn", "PBColumnTypeID", "PBColumnType"}, {"PBColumn", "PBStoreyID", "PBStorey"},
+      {"PBColumnType", "PBProfileID", "PBProfile"},   {"PBColumnType", "PBMaterialsID", "PBMaterials"},
+      {"PBRoof", "PBStoreyID", "PBStorey"},           {"PBRoof", "PBMaterialsID", "PBMaterials"},
+      {"PBWall", "PBWallTypeID", "PBWallType"},       {"PBSlab", "PBSlabTypeID", "PBSlabType"},
+      {"PBStorey", "PBStoreyListID", "PBStoreyList"},
+  };
+  for (const fs::path& file : {db, again}) {
+    EXPECT_EQ(Query(file, "pragma integrity_check"), Rows{"ok"});
+    for (const auto& r : references)
+      EXPECT_EQ(Query(file, std::string("select count(*) from ") + r[0] + " where " + r[1] + " not in (select ID from " +
+                                r[2] + ")"),
+                Rows{"0"})
+          << file << " " << r[0] << "." << r[1];
+    for (const char* t : {"PBColumn", "PBRoof", "PBRailing", "PBSlab", "PBWall"})
+      EXPECT_EQ(Query(file, std::string("select count(*) from ") + t +
+                                " where PBStdStoreyID <> 0 and PBStdStoreyID not in (select ID from PBStdStorey)"),
+                Rows{"0"})
+          << file << " " << t;
+  }
+  for (const char* t : {"PBColumn", "PBColumnType", "PBRoof", "PBStair", "PBAxis"}) {
+    const std::string sql = std::string("select count(*), min(ID), max(ID) from ") + t;
+    const Rows first = Query(db, sql), second = Query(again, sql);
+    EXPECT_EQ(Query(again, std::string("select min(ID) > ") + Query(db, std::string("select max(ID) from ") + t)[0] +
+                               " from " + t),
+              Rows{"1"})
+        << t << " " << first[0] << " " << second[0];
+  }
+}
+
 TEST_F(PkpmCommand, TemplateMissingCopyRefusedAndCancel) {
   HostRun cancel = Run(std::string(kOpen) + "@click 导出\n\n@close\n");
   EXPECT_NE(cancel.transcript.find("文件名: *取消*"), std::string::npos) << cancel.transcript;

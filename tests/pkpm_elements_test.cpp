@@ -53,12 +53,22 @@ TEST(PkpmCurves, PlainAndCentredTexts) {
             "[Line:StartPoint(-250,150,0);EndPoint(-250,-150,0)]"
             "[Line:StartPoint(250,-150,0);EndPoint(250,150,0)]"
             "[Line:StartPoint(250,150,0);EndPoint(-250,150,0)]}");
-  // A circle of two half arcs gives one circle text.
+  // A circle of two half arcs keeps its two arcs, shifted with it.
   QZGePoly2D circle;
   circle.AppendNode({300, 500, 0}, 1.0);
   circle.AppendNode({700, 500, 0}, 1.0);
   circle.SetClosed();
-  EXPECT_EQ(U8(BuildCurveText(circle, true)), "{[Circle:CenterPoint(0,0,0);StartPoint(200,0,0);EndPoint(0,200,0)]}");
+  EXPECT_EQ(U8(BuildCurveText(circle, true)),
+            "{[Arc:StartPoint(-200,0,0);MiddlePoint(0,-200,0);EndPoint(200,0,0)]"
+            "[Arc:StartPoint(200,0,0);MiddlePoint(0,200,0);EndPoint(-200,0,0)]}");
+  // An arc off the centre of its outline stays where it is in the outline.
+  QZGePoly2D door;
+  door.AppendNode({1000, 1000, 0});
+  door.AppendNode({1400, 1000, 0}, 1.0);
+  door.SetClosed();
+  EXPECT_EQ(U8(BuildCurveText(door, true)),
+            "{[Arc:StartPoint(200,-100,0);MiddlePoint(0,100,0);EndPoint(-200,-100,0)]"
+            "[Line:StartPoint(-200,-100,0);EndPoint(200,-100,0)]}");
 }
 
 class PkpmWalls : public ::testing::Test {
@@ -215,7 +225,7 @@ TEST_F(PkpmWalls, CurtainWallDivisionPointsAndTexts) {
   EXPECT_EQ(apart.rfind("{[Line:StartPoint(-30.000000,-50.000000,100.000000),EndPoint(30.000000,-50.000000,100.000000)]", 0),
             0u)
       << apart;
-  EXPECT_NE(apart.find("[Line:StartPoint(-30.000000,-50.000000,3000.000000),EndPoint(30.000000,-50.000000,3000.000000)]"),
+  EXPECT_NE(apart.find("[Line:StartPoint(-30.000000,-50.000000,3100.000000),EndPoint(30.000000,-50.000000,3100.000000)]"),
             std::string::npos);
   EXPECT_EQ(qztest::CountOf(apart, "[Line:"), 8u);
 

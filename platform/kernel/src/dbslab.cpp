@@ -13,6 +13,9 @@
 
 ACRX_DXF_DEFINE_MEMBERS(TDbSlab, TDbQrnEntity, L"QRN_SLAB")
 ACRX_DXF_DEFINE_MEMBERS(TDbSlopeRoof, TDbQrnEntity, L"QRN_SLOPEROOF")
+ACRX_DXF_DEFINE_MEMBERS(TDbDualSlopeRoof, TDbQrnEntity, L"QRN_DUALSLOPEROOF")
+ACRX_DXF_DEFINE_MEMBERS(TDbCuspRoof, TDbQrnEntity, L"QRN_CUSPROOF")
+ACRX_DXF_DEFINE_MEMBERS(TDbMountRoof, TDbQrnEntity, L"QRN_MOUNTROOF")
 ACRX_DXF_DEFINE_MEMBERS(TDbVertSlab, TDbQrnEntity, L"QRN_VERTSLAB")
 
 namespace {
@@ -215,6 +218,59 @@ Acad::ErrorStatus TDbSlopeRoof::getGeomExtents(AcDbExtents& extents) const {
   return extents.isEmpty() ? Acad::eInvalidExtents : Acad::eOk;
 }
 
+// ---- dual-slope, cusp and mountain roofs ----
+
+const wchar_t* TDbPlainRoof::GetDefaultLayerName() const { return LAY_ROOF; }
+
+// 90 node count, 290 closed; per node 10 point, 42 bulge; 50 the first
+// slope, 39 thickness.
+Acad::ErrorStatus TDbPlainRoof::dxfOutFields(AcDbDxfFiler* filer) const {
+  TDbQrnEntity::dxfOutFields(filer);
+  filer->writeString(100, SubclassName());
+  filer->writeInt32(90, outline_.GetNodeNum());
+  filer->writeBool(290, outline_.IsClosed());
+  for (int i = 0; i < outline_.GetNodeNum(); ++i) {
+    OutPoint(filer, 10, outline_.GetPoint(i));
+    filer->writeDouble(42, outline_.GetBulge(i));
+  }
+  filer->writeDouble(50, angle1_);
+  filer->writeDouble(39, thickness_);
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus TDbPlainRoof::dxfInFields(AcDbDxfFiler* filer) {
+  Acad::ErrorStatus es = TDbQrnEntity::dxfInFields(filer);
+  if (es != Acad::eOk) return es;
+  if (!filer->atSubclassData(SubclassName())) return Acad::eBadDxfSequence;
+  outline_.RemoveAll();
+  AcDbDxfGroup g;
+  while (filer->nextInSubclass(g)) {
+    const int last = outline_.GetNodeNum() - 1;
+    switch (g.code) {
+      case 290: outline_.SetClosed(g.integer != 0); break;
+      case 10: outline_.AppendNode(g.point()); break;
+      case 42:
+        if (last >= 0) outline_.GetNode(last).bulge = g.real[0];
+        break;
+      case 50: angle1_ = g.real[0]; break;
+      case 39: thickness_ = g.real[0]; break;
+      default: break;
+    }
+  }
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus TDbPlainRoof::transformBy(const AcGeMatrix3d& m) {
+  outline_.TransformBy(m);
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus TDbPlainRoof::getGeomExtents(AcDbExtents& extents) const {
+  extents = AcDbExtents();
+  for (const TADSGePoint3d& p : outline_.Sample(0.2)) extents.addPoint(p.AsAcGePoint3d());
+  return extents.isEmpty() ? Acad::eInvalidExtents : Acad::eOk;
+}
+
 // ---- vertical slab ----
 
 const wchar_t* TDbVertSlab::GetDefaultLayerName() const { return LAY_WALL; }
@@ -288,6 +344,9 @@ struct ClassesAtLoad {
   ClassesAtLoad() {
     TDbSlab::rxInit();
     TDbSlopeRoof::rxInit();
+    TDbDualSlopeRoof::rxInit();
+    TDbCuspRoof::rxInit();
+    TDbMountRoof::rxInit();
     TDbVertSlab::rxInit();
   }
 } g_classesAtLoad;

@@ -79,6 +79,10 @@ TADSGePoint3d QZGeArc::GetEndPoint() const {
   return {center.x + radius * std::cos(endAngle), center.y + radius * std::sin(endAngle), center.z};
 }
 double QZGeArc::Sweep() const { return Norm2Pi(endAngle - startAngle); }
+TADSGePoint3d QZGeArc::MidPoint() const {
+  const double a = startAngle + Sweep() / 2.0;
+  return {center.x + radius * std::cos(a), center.y + radius * std::sin(a), center.z};
+}
 QZGeCurveSegment QZGeArc::AsSegment() const { return {GetStartPoint(), GetEndPoint(), std::tan(Sweep() / 4.0)}; }
 
 double QZGeCircle::Area() const { return kPi * radius * radius; }

@@ -78,6 +78,69 @@ class TDbSlopeRoof : public TDbQrnEntity {
   double thickness_ = 0.0;
 };
 
+// What the dual-slope, cusp and mountain roofs share: a plan outline, a
+// thickness and the slope of their first face (radians).
+class TDbPlainRoof : public TDbQrnEntity {
+ public:
+  const QZGePoly2D& GetOutlinePoly() const { return outline_; }
+  void SetOutlinePoly(const QZGePoly2D& outline) { outline_ = outline; }
+  double GetThickness() const { return thickness_; }
+  void SetThickness(double thickness) { thickness_ = thickness; }
+  double GetSlopeAngle1() const { return angle1_; }
+  void SetSlopeAngle1(double angle) { angle1_ = angle; }
+  bool GetOutline(QZGePoly2D& outline) const override {
+    outline = outline_;
+    return outline_.GetNodeNum() > 0;
+  }
+
+  const wchar_t* GetDefaultLayerName() const override;
+  // These roofs are not written to the model file.
+  CString GetXmlText(const AcGeMatrix3d&) const override { return CString(); }
+  Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+  Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+  Acad::ErrorStatus transformBy(const AcGeMatrix3d& m) override;
+  Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
+
+ protected:
+  TDbPlainRoof() = default;
+  virtual const wchar_t* SubclassName() const = 0;
+
+ private:
+  QZGePoly2D outline_;
+  double thickness_ = 0.0, angle1_ = 0.0;
+};
+
+// Two slopes meeting at a ridge.
+class TDbDualSlopeRoof : public TDbPlainRoof {
+ public:
+  ACRX_DECLARE_MEMBERS(TDbDualSlopeRoof);
+  TDbDualSlopeRoof() = default;
+
+ protected:
+  const wchar_t* SubclassName() const override { return L"TDbDualSlopeRoof"; }
+};
+
+// Slopes rising to one point.
+class TDbCuspRoof : public TDbPlainRoof {
+ public:
+  ACRX_DECLARE_MEMBERS(TDbCuspRoof);
+  TDbCuspRoof() = default;
+
+ protected:
+  const wchar_t* SubclassName() const override { return L"TDbCuspRoof"; }
+};
+
+// A hipped roof along a plan path.
+class TDbMountRoof : public TDbPlainRoof {
+ public:
+  ACRX_DECLARE_MEMBERS(TDbMountRoof);
+  TDbMountRoof() = default;
+  const QZGePoly2D& GetPolyPath() const { return GetOutlinePoly(); }
+
+ protected:
+  const wchar_t* SubclassName() const override { return L"TDbMountRoof"; }
+};
+
 // A vertical slab: a plate of a thickness along a baseline, its height
 // at the start and at the end (a rectangular beam when both are equal).
 class TDbVertSlab : public TDbQrnEntity {

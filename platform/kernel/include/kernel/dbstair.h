@@ -147,6 +147,8 @@ class TDbArcStair : public TDbStair {
   void SetSweepAngle(double a) { sweepAngle_ = a; }
   const TADSGePoint3d& GetCenter() const { return center_; }
   void SetCenter(const TADSGePoint3d& p) { center_ = p; }
+  // Width of the flight: between its inner and outer radius.
+  double GetStairWidth() const { return radiusOut_ - radiusIn_; }
 
   // QRN_ARCSTAIR as the import reads it.
   CString GetXmlText(const AcGeMatrix3d& transform) const override;
@@ -216,6 +218,9 @@ class TDbFlightStair : public TDbStair {
   // Flights of a rectangular corner stair (2 to 4), its layout code.
   int GetStairNum() const { return stairNum_; }
   void SetStairNum(int n) { stairNum_ = n; }
+  // A rectangular corner stair whose flights repeat in pairs (flag bit 4).
+  bool IsPairedFlights() const { return GetFlag(4); }
+  void SetPairedFlights(bool on) { SetFlag(4, on); }
   bool IsOutRail() const { return outRail_; }
   bool IsAutoOutRail() const { return autoOutRail_; }
   bool IsAutoRail() const { return autoRail_; }

@@ -98,6 +98,8 @@ class QZGeArc {
   TADSGePoint3d GetEndPoint() const;
   // Counter-clockwise sweep from start to end, 0 <= sweep < 2 pi.
   double Sweep() const;
+  // The point halfway along the sweep.
+  TADSGePoint3d MidPoint() const;
   // The segment with bulge from start to end.
   QZGeCurveSegment AsSegment() const;
 };
