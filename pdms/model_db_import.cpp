@@ -1,5 +1,5 @@
 // pdms2qz: walls with their openings, axis lines and columns from the
-// model database of the PDMS side (model_db_stairs.cpp adds the stairs).
+// model database of the PDMS side; the stairs are model_db_stairs.cpp's.
 #include "pdms/model_db_import.h"
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "kernel/qrngelib.h"
 #include "kernel/qzgerect.h"
 #include "pdms/commands.h"
+#include "pdms/model_db_stairs.h"
 #include "utility/sqlite_server.h"
 #include "win/afx.h"
 #include "win/filedialog.h"
@@ -446,6 +447,11 @@ void ImportModelDbFrom(CUIISQLiteServer& server) {
   if (server.IsDbTableExist(L"Wall")) ImportWalls(server, skips);
   if (server.IsDbTableExist(L"Axis")) ImportAxes(server, skips);
   if (server.IsDbTableExist(L"Column")) ImportColumns(server, skips);
+  if (server.IsDbTableExist(L"Stair")) {
+    std::vector<DbRow> rows;
+    QueryDbRows(server, L"Stair", rows, &skips);
+    for (const DbRow& row : rows) CreateDbStair(row, skips);
+  }
   const CString report = skips.Report();
   if (!report.IsEmpty()) acutPrintf(L"%s", report.GetString());
 }
