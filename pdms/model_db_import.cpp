@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cwchar>
 #include <cwctype>
+#include <map>
 
 #include "host/aced.h"
 #include "host/adsdef.h"
@@ -31,7 +32,7 @@ namespace {
 // Beyond this a coordinate or size (mm) is no building's: the row is left out.
 constexpr double kMaxCoordinate = 1e9;
 // More rows than this in one table are not read.
-constexpr int kMaxRowsPerTable = 200000;
+constexpr int kMaxRowsPerTable = 20000;
 
 const wchar_t* const kBadNumber = L"数值无效";
 const wchar_t* const kBadSize = L"尺寸无效";
@@ -144,10 +145,13 @@ AcDbObjectId CreateDbOpening(const AcDbObjectId& wallId, const AcGePoint3d& cent
 
 // Openings of one wall (rows whose WallId is the wall's id text).
 void CreateDbOpenings(const CString& wallKey, const AcDbObjectId& wallId, const std::vector<DbRow>& openings,
-                      std::vector<bool>& used, std::vector<CString>& levels, DbSkipTally& skips) {
-  for (size_t i = 0; i < openings.size(); ++i) {
+                      const std::multimap<CString, size_t>& byWall, std::vector<bool>& used,
+                      std::vector<CString>& levels, DbSkipTally& skips) {
+  const auto range = byWall.equal_range(wallKey);
+  for (auto it = range.first; it != range.second; ++it) {
+    const size_t i = it->second;
     const DbRow& row = openings[i];
-    if (used[i] || DbRowText(row, L"WallId") != wallKey) continue;
+    if (used[i]) continue;
     used[i] = true;
     double width = 0.0, height = 0.0;
     int bottom = 0, kind = 0;
@@ -251,6 +255,8 @@ void ImportWalls(CUIISQLiteServer& server, DbSkipTally& skips) {
   QueryDbRows(server, L"Wall", walls, &skips);
   if (server.IsDbTableExist(L"WindowDoorHold")) QueryDbRows(server, L"WindowDoorHold", openings, &skips);
   std::vector<bool> used(openings.size(), false);
+  std::multimap<CString, size_t> byWall;  // in row order within each wall
+  for (size_t i = 0; i < openings.size(); ++i) byWall.emplace(DbRowText(openings[i], L"WallId"), i);
   std::vector<CString> wallLevels, openingLevels;
   for (const DbRow& row : walls) {
     AcGePoint3d start, end;
@@ -268,7 +274,7 @@ void ImportWalls(CUIISQLiteServer& server, DbSkipTally& skips) {
       id = CreateDbWall(start, end, bulge, thick, height);
     }
     // The openings of a wall left out are named with it.
-    CreateDbOpenings(DbRowText(row, L"id"), id, openings, used, openingLevels, skips);
+    CreateDbOpenings(DbRowText(row, L"id"), id, openings, byWall, used, openingLevels, skips);
   }
   for (size_t i = 0; i < openings.size(); ++i)
     if (!used[i]) skips.Add(L"WindowDoorHold", L"WallId 无对应的墙");
