@@ -12,4 +12,3 @@ void ReportNotBuilt(const wchar_t* command) { acutPrintf(L"\n%s: 此命令在本
   __attribute__((weak)) void name() { ReportNotBuilt(L## #name); }
 
 QZ_NOT_BUILT(pkpm2qz)
-QZ_NOT_BUILT(pdms2qz)

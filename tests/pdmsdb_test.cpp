@@ -1,0 +1,282 @@
+// pdms2qz through the console host: model databases written here with
+// sqlite3, imported, saved as DXF and read back.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/dbents.h"
+#include "host/dbsymtb.h"
+#include "kernel/dbarch.h"
+#include "kernel/dbopening.h"
+#include "kernel/dbstair.h"
+#include "support/host_run.h"
+#include "win/wstr.h"
+
+namespace {
+
+std::string Schema() {
+  std::ifstream in(QZ_PDMSDB_SCHEMA);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A database at the profile's C:\in\m.db holding the schema and `rows` (SQL).
+std::filesystem::path MakeDb(const qztest::TempProfile& profile, const std::string& rows,
+                             bool withSchema = true) {
+  const auto path = profile.path() / "drives/c/in/m.db";
+  std::filesystem::create_directories(path.parent_path());
+  std::filesystem::remove(path);
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  const std::string sql = (withSchema ? Schema() : std::string()) + rows;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+  return path;
+}
+
+struct Imported {
+  qztest::HostRun run;
+  std::vector<AcDbEntity*> entities;
+  AcDbDatabase db{false, true};
+  ~Imported() {
+    for (AcDbEntity* e : entities) e->close();
+  }
+  template <class T>
+  std::vector<T*> All() const {
+    std::vector<T*> out;
+    for (AcDbEntity* e : entities)
+      if (auto* t = T::cast(e)) out.push_back(t);
+    return out;
+  }
+};
+
+void Import(const qztest::TempProfile& profile, Imported& out, const std::string& before = "") {
+  out.run = qztest::RunCadhost(profile, before + "pdms2qz\nC:\\in\\m.db\nSAVEAS\nC:\\in\\m.dxf\n");
+  ASSERT_EQ(out.run.exitCode, 0) << out.run.errors;
+  std::wstring dxf = win::WideFromUtf8((profile.path() / "drives/c/in/m.dxf").string());
+  ASSERT_EQ(out.db.readDwgFile(dxf.c_str()), Acad::eOk) << out.run.transcript;
+  AcDbBlockTableRecord* space = nullptr;
+  ASSERT_EQ(acdbOpenObject(space, out.db.modelSpaceId(), AcDb::kForRead), Acad::eOk);
+  for (AcDbObjectId id : space->entityIds()) {
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, id, AcDb::kForRead), Acad::eOk);
+    out.entities.push_back(e);
+  }
+  space->close();
+}
+
+std::string WallRow(int id, double x0, double y0, double x1, double y1, const char* level, double bulge = 0,
+                     int thick = 200) {
+  std::ostringstream s;
+  s << "INSERT INTO Wall (id,\"StartPt.x\",\"StartPt.y\",\"StartPt.z\",\"EndPt.x\",\"EndPt.y\",\"EndPt.z\","
+       "ArcBulge,Thick,Height,LevelId) VALUES ("
+    << id << "," << x0 << "," << y0 << ",3000," << x1 << "," << y1 << ",3000," << bulge << "," << thick
+    << ",2800,'" << level << "');\n";
+  return s.str();
+}
+
+const TDbWall* WallStartingAt(const Imported& m, double x, double y) {
+  for (TDbWall* w : m.All<TDbWall>()) {
+    const TADSGePoint3d p = w->GetWallData().GetStartPoint();
+    if (std::fabs(p.x - x) < 1e-6 && std::fabs(p.y - y) < 1e-6) return w;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// Spacing: start points x 0..10000 give 5000, y 0..8000 give 4000.
+TEST(PdmsDbImport, WallsOpeningsColumnsAndAxesLevelByLevel) {
+  qztest::TempProfile profile;
+  std::string rows = WallRow(1, 0, 0, 4000, 0, "L1", 0.2, 241) + WallRow(2, 10000, 8000, 10000, 12000, "L1") +
+                     WallRow(3, 0, 0, 4000, 0, "L2") + WallRow(4, 0, 0, 4000, 0, "L3") +
+                     WallRow(5, 0, 100, 4000, 100, "L4") + WallRow(6, 0, 0, 4000, 0, "L5") +
+                     WallRow(7, 0, 0, 4000, 0, "L6");
+  rows +=
+      "INSERT INTO WindowDoorHold (id,WallId,\"CenterPt.x\",\"CenterPt.y\",\"CenterPt.z\",Width,Height,"
+      "BottomElevation,Kind,LevelId) VALUES (1,'2',10000,10000,0,1500,1500,900,0,'L1'),"
+      "(2,'3',1000,0,0,900,2100,0,1,'L2'),(3,'99',0,0,0,900,2100,0,1,'L2');\n"
+      "INSERT INTO \"Column\" (id,\"StartPt.x\",\"StartPt.y\",\"StartPt.z\",Shapes,ShapeSize1,ShapeSize2,Height,"
+      "LevelId) VALUES (1,500,2000,0,4,400,600,2800,'L2'),(2,2000,2000,0,0,601,0,2800,'L2');\n"
+      "INSERT INTO Axis VALUES (1,0,-1000,5,0,9000,5);\n";
+  MakeDb(profile, rows);
+  Imported m;
+  Import(profile, m);
+  EXPECT_NE(m.run.transcript.find("选择DB类型的数据库，进行导入！"), std::string::npos);
+  EXPECT_NE(m.run.transcript.find("数据库导入完成！"), std::string::npos) << m.run.transcript;
+  EXPECT_NE(m.run.transcript.find("未导入的行 1 个：WindowDoorHold 1 行WallId 无对应的墙。"), std::string::npos)
+      << m.run.transcript;
+
+  ASSERT_EQ(m.All<TDbWall>().size(), 7u);
+  const TDbWall* w1 = WallStartingAt(m, 0, 0);
+  ASSERT_NE(w1, nullptr);
+  EXPECT_DOUBLE_EQ(w1->GetWallData().GetBulge(), 0.4);
+  EXPECT_DOUBLE_EQ(w1->GetWallData().GetWidth(0), 120.0);
+  EXPECT_DOUBLE_EQ(w1->GetWallData().GetWidth(1), 120.0);
+  EXPECT_DOUBLE_EQ(w1->GetWallData().GetHeight(), 2800.0);
+  EXPECT_EQ(w1->GetWallData().GetStartPoint().z, 0.0);
+  EXPECT_NE(WallStartingAt(m, 10000, 8000), nullptr);  // same level, same cell
+  // Levels 2 and 3 one and two cells right, 4 the fourth cell, 5 the fifth
+  // cell of the second row, 6 the first cell of the second row.
+  EXPECT_NE(WallStartingAt(m, 5000, 0), nullptr);
+  EXPECT_NE(WallStartingAt(m, 10000, 0), nullptr);
+  EXPECT_NE(WallStartingAt(m, 15000, 100), nullptr);
+  EXPECT_NE(WallStartingAt(m, 20000, 4000), nullptr);
+  EXPECT_NE(WallStartingAt(m, 0, 4000), nullptr);
+
+  auto openings = m.All<TDbOpening>();
+  ASSERT_EQ(openings.size(), 2u);
+  for (TDbOpening* o : openings) {
+    if (o->GetKind() == TOpeningData::kWindow) {
+      EXPECT_DOUBLE_EQ(o->GetPosition().z, 900.0);
+      EXPECT_DOUBLE_EQ(o->GetOpeningData().GetElevation(), 900.0);
+      EXPECT_DOUBLE_EQ(o->GetPosition().x, 10000.0);
+      EXPECT_DOUBLE_EQ(o->GetOpeningData().GetWidth(), 1500.0);
+    } else {
+      EXPECT_EQ(o->GetKind(), TOpeningData::kDoor);
+      EXPECT_DOUBLE_EQ(o->GetPosition().z, 0.0);
+      EXPECT_DOUBLE_EQ(o->GetPosition().x, 6000.0);  // L2, the openings' second level
+      EXPECT_DOUBLE_EQ(o->GetOpeningData().GetHeight(), 2100.0);
+    }
+    EXPECT_FALSE(o->GetWallId().isNull());
+  }
+
+  // The columns' only level is their table's first: the first cell.
+  auto columns = m.All<TDbColumn>();
+  ASSERT_EQ(columns.size(), 2u);
+  for (TDbColumn* c : columns) {
+    const TColumnData& d = c->GetColumnData();
+    CString cmdName;
+    if (d.GetLocation().x == 500.0) {
+      EXPECT_EQ(d.GetSectionShape(), TColumnData::kRectangle);
+      EXPECT_DOUBLE_EQ(d.GetParameters().x, 400.0);
+      EXPECT_DOUBLE_EQ(d.GetParameters().y, 600.0);
+      EXPECT_FALSE(c->GetXDataMap().GetAt(L"cmdName", cmdName));
+    } else {
+      EXPECT_EQ(d.GetSectionShape(), TColumnData::kCircle);
+      EXPECT_DOUBLE_EQ(d.GetLocation().x, 2000.0);
+      EXPECT_DOUBLE_EQ(d.GetParameters().x, 600.0);  // radius 601 div 2
+      ASSERT_TRUE(c->GetXDataMap().GetAt(L"cmdName", cmdName));
+      EXPECT_STREQ(cmdName.GetString(), L"QZZZCLColumn");
+    }
+    EXPECT_DOUBLE_EQ(d.GetHeight(), 2800.0);
+  }
+  auto lines = m.All<AcDbLine>();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_STREQ(lines[0]->layer(), L"DOTE");
+  EXPECT_DOUBLE_EQ(lines[0]->endPoint().y, 9000.0);
+  EXPECT_DOUBLE_EQ(lines[0]->endPoint().z, 5.0);  // axes are not placed by level
+}
+
+TEST(PdmsDbImport, LevelsTakeCellsByFirstAppearance) {
+  qztest::TempProfile profile;
+  // Rows out of level order: L2, L1, L2 again; spacing x 0..10000 gives 5000.
+  MakeDb(profile, WallRow(1, 0, 0, 1000, 0, "L2") + WallRow(2, 10000, 0, 11000, 0, "L1") +
+                      WallRow(3, 0, 500, 1000, 500, "L2"));
+  Imported m;
+  Import(profile, m);
+  EXPECT_NE(WallStartingAt(m, 0, 0), nullptr);
+  EXPECT_NE(WallStartingAt(m, 15000, 0), nullptr);
+  EXPECT_NE(WallStartingAt(m, 0, 500), nullptr);  // L2 again: its own cell
+  EXPECT_EQ(m.All<TDbWall>().size(), 3u);
+}
+
+TEST(PdmsDbImport, FilesThatAreNoOpenableDatabaseBuildNothing) {
+  qztest::TempProfile profile;
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> spoil;
+  };
+  const std::vector<Case> cases = {
+      {"not a database",
+       [](const std::filesystem::path& p) { std::ofstream(p, std::ios::binary) << "plain text, no database\n"; }},
+      {"read-only", [](const std::filesystem::path& p) { chmod(p.c_str(), 0444); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "read-only" && geteuid() == 0) continue;  // the superuser writes regardless
+    const auto path = MakeDb(profile, WallRow(1, 0, 0, 1000, 0, "L1"));
+    c.spoil(path);
+    auto run = qztest::RunCadhost(profile, "pdms2qz\nC:\\in\\m.db\n");
+    EXPECT_NE(run.transcript.find("数据库，初始化失败！"), std::string::npos) << run.transcript;
+    EXPECT_EQ(run.transcript.find("数据库导入完成"), std::string::npos);
+    chmod(path.c_str(), 0644);
+  }
+  // Held locked by another program for the whole run.
+  const auto path = MakeDb(profile, WallRow(1, 0, 0, 1000, 0, "L1"));
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto run = qztest::RunCadhost(profile, "pdms2qz\nC:\\in\\m.db\n");
+  sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  EXPECT_NE(run.transcript.find("数据库，初始化失败！"), std::string::npos) << run.transcript;
+  // A cancelled dialog: nothing at all.
+  run = qztest::RunCadhost(profile, "pdms2qz\n\n");
+  EXPECT_EQ(qztest::CountOf(run.transcript, "数据库"), 1u) << run.transcript;
+}
+
+TEST(PdmsDbImport, BadRowsAreCountedAndTheRestBuilt) {
+  qztest::TempProfile profile;
+  std::string rows = WallRow(1, 0, 0, 1000, 0, "L1") + WallRow(2, 0, 500, 1000, 500, "L1");
+  rows +=
+      // A text, an infinity, a huge coordinate, a NaN spelled out, a zero thickness.
+      "INSERT INTO Wall (id,\"StartPt.x\",\"StartPt.y\",\"EndPt.x\",\"EndPt.y\",Thick,Height,LevelId) VALUES "
+      "(3,'abc',0,1000,0,200,2800,'L1'),(4,9e999,0,1000,0,200,2800,'L1'),(5,1e300,0,1000,0,200,2800,'L1'),"
+      "(6,0,'nan',1000,0,200,2800,'L1'),(7,0,900,1000,900,0,2800,'L1');\n"
+      // Quotes and SQL in the texts: they are data.
+      "INSERT INTO Wall (id,\"StartPt.x\",\"StartPt.y\",\"EndPt.x\",\"EndPt.y\",Thick,Height,LevelId) VALUES "
+      "('x''); DROP TABLE Wall; --',0,2000,1000,2000,200,2800,'L''1');\n"
+      "INSERT INTO WindowDoorHold (id,WallId,\"CenterPt.x\",\"CenterPt.y\",Width,Height,Kind,LevelId) VALUES "
+      "(1,'x''); DROP TABLE Wall; --',500,2000,600,2100,1,'L1'),(2,'3',500,0,600,2100,1,'L1'),"
+      "(3,'1','wide',0,600,2100,1,'L1'),(4,'1',5000,0,600,2100,1,'L1');\n"
+      // No id: not reachable by the id.
+      "CREATE TABLE Axis (\"StartPt.x\" REAL, \"EndPt.x\" REAL);\nINSERT INTO Axis VALUES (1,2);\n"
+      "INSERT INTO \"Column\" (id,\"StartPt.x\",\"StartPt.y\",Shapes,ShapeSize1,ShapeSize2,Height,LevelId) VALUES "
+      "(1,0,0,4,400,400,2800,'L1'),(2,100,100,4,400,400,2800,'L1'),(3,0,0,7,400,400,2800,'L1'),"
+      "(4,5000,5000,4,'-',400,2800,'L1');\n";
+  // The schema without its Axis table: that one has no id column.
+  std::string schema = Schema();
+  schema.erase(schema.find("CREATE TABLE Axis"), schema.find("CREATE TABLE \"Column\"") - schema.find("CREATE TABLE Axis"));
+  MakeDb(profile, schema + rows, false);
+  Imported m;
+  Import(profile, m);
+  const std::string& t = m.run.transcript;
+  EXPECT_NE(t.find("数据库导入完成！"), std::string::npos) << t;
+  EXPECT_NE(t.find("同一位置已经有其他柱子!"), std::string::npos) << t;
+  EXPECT_NE(t.find("\n未导入的行 "), std::string::npos) << t;
+  EXPECT_EQ(qztest::CountOf(t, "未导入的行"), 1u);
+  for (const char* part : {"Wall 4 行数值无效", "Wall 1 行尺寸无效", "WindowDoorHold 1 行所在的墙未建",
+                           "WindowDoorHold 1 行数值无效", "WindowDoorHold 1 行墙容不下", "Axis 1 行（表无 id 列）",
+                           "Column 1 行与已有柱子重叠", "Column 1 行截面代码未知", "Column 1 行数值无效"})
+    EXPECT_NE(t.find(part), std::string::npos) << part << "\n" << t;
+  EXPECT_EQ(m.All<TDbWall>().size(), 3u);  // 1, 2 and the one with SQL in its id
+  EXPECT_NE(WallStartingAt(m, 0, 2000), nullptr);
+  ASSERT_EQ(m.All<TDbOpening>().size(), 1u);  // the one in the SQL-named wall
+  EXPECT_DOUBLE_EQ(m.All<TDbOpening>()[0]->GetPosition().y, 2000.0);
+  EXPECT_EQ(m.All<TDbColumn>().size(), 1u);
+  EXPECT_TRUE(m.All<AcDbLine>().empty());
+}
+
+TEST(PdmsDbImport, ASecondImportKeepsTheFirstAndRefusesColumnsOnColumns) {
+  qztest::TempProfile profile;
+  MakeDb(profile, WallRow(1, 0, 0, 3000, 0, "L1") +
+                      "INSERT INTO \"Column\" (id,\"StartPt.x\",\"StartPt.y\",Shapes,ShapeSize1,ShapeSize2,Height,"
+                      "LevelId) VALUES (1,0,0,4,400,400,2800,'L1');\n");
+  Imported m;
+  Import(profile, m, "pdms2qz\nC:\\in\\m.db\n");
+  EXPECT_EQ(qztest::CountOf(m.run.transcript, "同一位置已经有其他柱子!"), 1u) << m.run.transcript;
+  EXPECT_EQ(m.All<TDbColumn>().size(), 1u);
+  EXPECT_EQ(m.All<TDbWall>().size(), 2u);
+}
