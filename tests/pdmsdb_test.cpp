@@ -205,7 +205,6 @@ TEST(PdmsDbImport, FilesThatAreNoOpenableDatabaseBuildNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (std::string(c.name) == "read-only" && geteuid() == 0) continue;  // the superuser writes regardless
     const auto path = MakeDb(profile, WallRow(1, 0, 0, 1000, 0, "L1"));
     c.spoil(path);
     auto run = qztest::RunCadhost(profile, "pdms2qz\nC:\\in\\m.db\n");

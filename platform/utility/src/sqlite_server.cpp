@@ -1,6 +1,7 @@
 #include "utility/sqlite_server.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstring>
@@ -32,8 +33,13 @@ int CUIISQLiteServer::InitADOServer(const wchar_t* path) {
   CloseADOServer();
   if (!path || !*path) return 0;
   const std::string file = win::MapPath(path);
+  // A file without write permission is read-only for everyone, as a file
+  // with the read-only attribute is (the superuser would write it anyway).
+  struct stat st {};
+  const bool readOnly = ::stat(file.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
   // An existing file only: a mistyped path must not leave an empty database behind.
-  if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(file.c_str(), &m_db, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr) !=
+      SQLITE_OK) {
     sqlite3_close(m_db);
     m_db = nullptr;
     return 0;
