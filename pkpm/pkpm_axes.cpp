@@ -9,6 +9,7 @@
 #include "kernel/selection.h"
 #include "pkpm/pkpm_axes.h"
 #include "pkpm/pkpm_fillers.h"
+#include "win/number_formats.h"
 
 namespace {
 TADSGePoint3d Flat(double x, double y) { return TADSGePoint3d(x, y, 0.0); }
@@ -17,7 +18,7 @@ TADSGePoint3d Flat(double x, double y) { return TADSGePoint3d(x, y, 0.0); }
 bool FindLabel(const TPkpmExportData& data, const TADSGePoint3d& start, const TADSGePoint3d& end, CString& text) {
   for (const AxisLabelRecord& r : data.m_axisLabels) {
     const TADSGePoint3d p = Flat(r.position[0], r.position[1]);
-    if (p.DistanceTo(start) < 0.001 || p.DistanceTo(end) < 0.001) {
+    if (p.DistanceTo(start) < win::kLengthTolerance || p.DistanceTo(end) < win::kLengthTolerance) {
       text = r.text;
       return true;
     }
