@@ -226,6 +226,28 @@ TEST_F(ModelFile, ProcessesASmallDocumentToTheKnownBytes) {
   EXPECT_EQ(hash, 6188335081455684733ull);
 }
 
+// A model file is told by its first bytes; white space longer than those
+// is looked past.
+TEST_F(ModelFile, FormIsToldByTheFirstBytes) {
+  const std::string blank(5000, ' ');
+  const struct {
+    std::string bytes;
+    QzlForm form;
+  } cases[] = {
+      {blank + "<a/>", QzlForm::PlainXml}, {"\xEF\xBB\xBF<a/>", QzlForm::PlainXml}, {"\r\n<a/>", QzlForm::PlainXml},
+      {blank, QzlForm::Invalid},           {"", QzlForm::Invalid},                  {"hello <a/>", QzlForm::Invalid},
+      {"@@@@@@", QzlForm::Invalid},        {"@@@@" + blank, QzlForm::Invalid},
+  };
+  for (const auto& c : cases) {
+    Put("form.qzl", c.bytes);
+    CString xml = L"stale";
+    EXPECT_EQ(ReadModelFile(Win("form.qzl"), xml), c.form) << c.bytes.substr(0, 12) << " " << c.bytes.size();
+    EXPECT_TRUE(xml.IsEmpty());
+  }
+  CString xml;
+  EXPECT_EQ(ReadModelFile(Win("missing.qzl"), xml), QzlForm::Unreadable);
+}
+
 TEST_F(ModelFile, PlainXmlSettingLeavesTheFileAsWritten) {
   SetPlainXml(true);
   CString text = Document(Collection(1, Content(Element(L"10") + Element(L"11", Link(L"WALL", L"10")))));
