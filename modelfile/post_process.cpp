@@ -117,7 +117,6 @@ ModelFileResult PostProcess(const CString& path, const _variant_t& source, bool 
   CoInitialize(nullptr);
   IXMLDOMDocument2Ptr doc;
   if (FAILED(doc.CreateInstance(CLSID_DOMDocument60))) return fail(L"无法创建XML文档对象，文件保持为未加密的XML");
-  CString xml;
   try {
     doc->Putasync(VARIANT_FALSE);
     doc->PutvalidateOnParse(VARIANT_TRUE);
@@ -133,15 +132,11 @@ ModelFileResult PostProcess(const CString& path, const _variant_t& source, bool 
       doc->save(_variant_t(path.GetString()));
       return ModelFileResult::Written;
     }
-    xml = CString(doc->Getxml().Detach());
   } catch (const _com_error& e) {
     return fail(e.ErrorMessage());
   }
   QZRSAEncrypt cipher(QzlCipherKey());
-  std::string bytes;  // cipher units are single UTF-16 units, written low byte first
-  bool enciphered = cipher.EncryptToUtf16le(xml.str(), bytes);
-  xml.Empty();
-  if (!enciphered) {
+  if (!cipher.IsValid()) {
     // The renumbered document is kept, as the message says, unenciphered.
     ReportFailure(path, L"settings.ini [Cipher] Key 不是有效的密钥，文件保持为未加密的XML");
     try {
@@ -152,7 +147,16 @@ ModelFileResult PostProcess(const CString& path, const _variant_t& source, bool 
     }
     return ModelFileResult::NotProcessed;
   }
-  doc = nullptr;
+  CString xml;
+  try {
+    xml = CString(doc->Getxml().Detach());
+  } catch (const _com_error& e) {
+    return fail(e.ErrorMessage());
+  }
+  doc = nullptr;  // the text holds the document now; the cipher needs the memory
+  std::string bytes;  // cipher units are single UTF-16 units, written low byte first
+  cipher.EncryptToUtf16le(xml.str(), bytes);
+  xml.Empty();
   if (!win::ReplaceFileBytes(path.str(), bytes)) {
     ReportFailure(path, plain ? L"无法写入文件" : L"无法改写文件");
     return plain ? ModelFileResult::NotWritten : ModelFileResult::NotProcessed;
