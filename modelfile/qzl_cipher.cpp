@@ -59,7 +59,8 @@ QzlForm ReadModelFile(const CString& path, CString& xml) {
   constexpr size_t kHead = 4096;
   std::string bytes;
   if (!win::ReadFileHead(path.str(), kHead, bytes)) return QzlForm::Unreadable;
-  const bool cipherLike = !bytes.empty() && static_cast<uint8_t>(bytes[0]) >= 0x40 && static_cast<uint8_t>(bytes[0]) <= 0xBF;
+  const auto first = bytes.empty() ? uint8_t{0} : static_cast<uint8_t>(bytes[0]);
+  const bool cipherLike = first >= 0x40 && first <= 0xBF;
   if (!cipherLike && StartsLikeXml(bytes)) return QzlForm::PlainXml;
   if (!cipherLike && bytes.size() < kHead) return QzlForm::Invalid;
   if (!win::ReadFileBytes(path.str(), bytes)) return QzlForm::Unreadable;
