@@ -1,10 +1,13 @@
 // Post-processing and enciphering of a generated model file of about 55 MB (GBK),
-// beside what libxml2 alone needs to parse and save the same document.
+// beside what libxml2 alone needs to parse and save the same document, and
+// the cipher beside a plain copy of the bytes it writes. Each pair is timed
+// in the same iterations; the counter "ratio" is ours over the reference.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "export/export_config.h"
@@ -24,7 +27,7 @@ struct Fixture {
   CString text;       // the document as the writers compose it
   std::string bytes;  // as written (GBK, CR LF)
   CString xml;        // the post-processed document's xml text
-  CString cipher;
+  std::string cipher;  // the post-processed file's bytes
 
   Fixture() {
     folder = fs::temp_directory_path() / ("qzbench-" + std::to_string(::getpid()));
@@ -61,7 +64,7 @@ struct Fixture {
     win::ReadFileBytes(path.str(), bytes);
     PostProcessQzl(path);
     ReadModelFile(path, xml);
-    QZRSAEncrypt(QzlCipherKey()).EncryptWithPubKey_MULTI(xml, cipher);
+    win::ReadFileBytes(path.str(), cipher);
   }
   ~Fixture() { fs::remove_all(folder); }
 };
@@ -76,53 +79,91 @@ void Report(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(Data().bytes.size()) / 1e6;
 }
 
-void BM_PostProcessQzl(benchmark::State& state) {
-  Fixture& f = Data();
-  for (auto _ : state) {
-    state.PauseTiming();
-    win::WriteFileBytes(f.path.str(), f.bytes);
-    state.ResumeTiming();
-    if (!PostProcessQzl(f.path)) state.SkipWithError("post-processing failed");
-  }
-  Report(state);
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// libxml2 alone: parse the written bytes and save them in the same encoding.
+void Libxml2ParseSave(const Fixture& f, const std::string& out) {
+  xmlDocPtr doc = xmlReadMemory(f.bytes.data(), static_cast<int>(f.bytes.size()), nullptr, nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOBLANKS);
+  if (!doc) return;
+  xmlSaveFileEnc(out.c_str(), doc, "GB2312");
+  xmlFreeDoc(doc);
+}
+
+// Post-processing of the written file beside libxml2's parse and save of
+// the same bytes.
+void BM_PostProcessQzl(benchmark::State& state) {
+  Fixture& f = Data();
+  std::string out = (f.folder / "libxml2.xml").string();
+  IXMLDOMDocument2Ptr warm;  // registers the code page's converter with libxml2
+  warm.CreateInstance(CLSID_DOMDocument60);
+  warm->loadXML(L"<a/>");
+  double ours = 0, reference = 0;
+  for (auto _ : state) {
+    win::WriteFileBytes(f.path.str(), f.bytes);
+    auto start = std::chrono::steady_clock::now();
+    if (!PostProcessQzl(f.path)) state.SkipWithError("post-processing failed");
+    const double t = Seconds(start);
+    ours += t;
+    start = std::chrono::steady_clock::now();
+    Libxml2ParseSave(f, out);
+    reference += Seconds(start);
+    state.SetIterationTime(t);
+  }
+  Report(state);
+  state.counters["ratio"] = ours / reference;
+}
+
+// The cipher pass over the document's text beside copying as many bytes
+// as it writes; MB/s of output.
 void BM_Encipher(benchmark::State& state) {
   Fixture& f = Data();
   QZRSAEncrypt cipher(QzlCipherKey());
+  std::string warm;
+  cipher.EncryptToUtf16le(L"a", warm);  // the tables are built once per key
+  const std::string source(f.cipher.size(), 'x');
+  double ours = 0, reference = 0;
+  size_t written = 0;
   for (auto _ : state) {
-    CString out;
-    cipher.EncryptWithPubKey_MULTI(f.xml, out);
-    benchmark::DoNotOptimize(out);
+    auto start = std::chrono::steady_clock::now();
+    std::string out;
+    cipher.EncryptToUtf16le(f.xml.str(), out);
+    benchmark::DoNotOptimize(out.data());
+    const double t = Seconds(start);
+    ours += t;
+    written += out.size();
+    start = std::chrono::steady_clock::now();
+    std::string copy(source);
+    benchmark::DoNotOptimize(copy.data());
+    reference += Seconds(start);
+    state.SetIterationTime(t);
   }
-  Report(state);
+  state.counters["MB_out"] = static_cast<double>(f.cipher.size()) / 1e6;
+  state.counters["MBps"] = static_cast<double>(written) / 1e6 / ours;
+  state.counters["copy_MBps"] = static_cast<double>(written) / 1e6 / reference;
+  state.counters["ratio"] = ours / reference;
 }
 
 void BM_Decipher(benchmark::State& state) {
   Fixture& f = Data();
   QZRSAEncrypt cipher(QzlCipherKey());
   for (auto _ : state) {
-    CString out;
-    cipher.DecryptWithPriKey_MULTI(f.cipher, out);
-    benchmark::DoNotOptimize(out);
+    std::wstring out;
+    cipher.DecryptUtf16le(f.cipher, out);
+    benchmark::DoNotOptimize(out.data());
   }
   Report(state);
 }
 
-// libxml2 alone: parse the written bytes and save them in the same encoding.
 void BM_Libxml2ParseSave(benchmark::State& state) {
   Fixture& f = Data();
   std::string out = (f.folder / "libxml2.xml").string();
-  IXMLDOMDocument2Ptr warm;  // registers the code page's converter with libxml2
+  IXMLDOMDocument2Ptr warm;
   warm.CreateInstance(CLSID_DOMDocument60);
   warm->loadXML(L"<a/>");
-  for (auto _ : state) {
-    xmlDocPtr doc = xmlReadMemory(f.bytes.data(), static_cast<int>(f.bytes.size()), nullptr, nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOBLANKS);
-    if (!doc) state.SkipWithError("libxml2 could not parse");
-    xmlSaveFileEnc(out.c_str(), doc, "GB2312");
-    xmlFreeDoc(doc);
-  }
+  for (auto _ : state) Libxml2ParseSave(f, out);
   Report(state);
 }
 
@@ -142,8 +183,8 @@ void BM_DomLoadSave(benchmark::State& state) {
 }
 }  // namespace
 
-BENCHMARK(BM_PostProcessQzl)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Encipher)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PostProcessQzl)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_Encipher)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_Decipher)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Libxml2ParseSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DomLoadSave)->Unit(benchmark::kMillisecond)->Iterations(3);

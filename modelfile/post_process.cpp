@@ -2,6 +2,8 @@
 // links, the .qzl cipher.
 #include <cwchar>
 #include <cwctype>
+#include <string>
+#include <unordered_map>
 
 #include "modelfile/post_process.h"
 
@@ -9,7 +11,6 @@
 #include "host/adsdef.h"
 #include "modelfile/model_document.h"
 #include "modelfile/qzl_cipher.h"
-#include "win/format.h"
 #include "win/path.h"
 #include "win/safewrite.h"
 #include "win/wstr.h"
@@ -36,27 +37,66 @@ void ReportFailure(const CString& path, const wchar_t* reason) {
   acutPrintf(L"\n模型文件 %s 后处理失败: %s", path.GetString(), reason);
 }
 
+// Old id text -> new id (0: none, written as an empty text) of one collection.
+using IdNumbers = std::unordered_map<std::wstring, long long>;
+
+bool IsElement(const IXMLDOMNodePtr& node, const wchar_t* name) {
+  return node->GetnodeType() == MSXML2::NODE_ELEMENT && node->GetnodeName().str() == name;
+}
+
+std::wstring IdText(long long id) { return id ? std::to_wstring(id) : std::wstring(); }
+
+// The new id of a link's text; an unknown text is entered as none.
+long long LinkedId(IdNumbers& ids, const std::wstring& text) { return ids.emplace(text, 0).first->second; }
+
+// Remaps the Link_ID elements below `node` in one walk. `depth` counts the
+// link groups (windows and doors, walls, columns) that hold `node`; a
+// Link_ID held by several groups is remapped once for each of them, as
+// selecting each group's links in turn would.
+void RemapLinks(const IXMLDOMNodePtr& node, int (&depth)[3], IdNumbers& ids) {
+  static const wchar_t* const kGroups[3] = {L"Link_WinDoor", L"Link_WALL", L"Link_Column"};
+  for (IXMLDOMNodePtr child = node->GetfirstChild(); child; child = child->GetnextSibling()) {
+    if (child->GetnodeType() != MSXML2::NODE_ELEMENT) continue;
+    const std::wstring name = child->GetnodeName().str();
+    if (name == L"Link_ID") {
+      int times = (depth[0] > 0) + (depth[1] > 0) + (depth[2] > 0);
+      if (times) {
+        std::wstring text = child->Gettext().str();
+        for (int t = 0; t < times; ++t) text = IdText(LinkedId(ids, text));
+        child->Puttext(_bstr_t(text));
+      }
+    }
+    int group = -1;
+    for (int g = 0; g < 3; ++g)
+      if (name == kGroups[g]) group = g;
+    if (group >= 0) ++depth[group];
+    RemapLinks(child, depth, ids);  // a remapped Link_ID holds nothing more
+    if (group >= 0) --depth[group];
+  }
+}
+
 // Renumbers the ids of every collection's Content blocks, one counter for
 // the document, links resolved within each collection.
 void RenumberObjectIds(const IXMLDOMElementPtr& root) {
   IXMLDOMNodeListPtr collections = root->selectNodes(L"//Quorlen_obj_data/Entity_Table/Entity_Collection");
   long long counter = 0;
-  ObjectIdMap ids;
+  IdNumbers ids;
   for (LONG c = 0, nc = collections->Getlength(); c < nc; ++c) {
-    IXMLDOMNodeListPtr contents = collections->Getitem(c)->selectNodes(L"./Content");
-    for (LONG k = 0, nk = contents->Getlength(); k < nk; ++k) {
-      IXMLDOMNodePtr content = contents->Getitem(k);
-      IXMLDOMNodeListPtr children = content->GetchildNodes();
-      for (LONG i = 0, ni = children->Getlength(); i < ni; ++i) {
-        IXMLDOMNodePtr id = children->Getitem(i)->selectSingleNode(L"./Object_ID");
+    for (IXMLDOMNodePtr content = collections->Getitem(c)->GetfirstChild(); content;
+         content = content->GetnextSibling()) {
+      if (!IsElement(content, L"Content")) continue;
+      for (IXMLDOMNodePtr object = content->GetfirstChild(); object; object = object->GetnextSibling()) {
+        IXMLDOMNodePtr id = object->GetfirstChild();
+        while (id && !IsElement(id, L"Object_ID")) id = id->GetnextSibling();
         if (!id) continue;
-        std::wstring fresh = win::Format(L"%I64d", ++counter * 1000);
+        const long long fresh = ++counter * 1000;
         ids.emplace(id->Gettext().str(), fresh);  // the first occurrence keeps its number
-        id->Puttext(fresh);
+        id->Puttext(_bstr_t(std::to_wstring(fresh)));
       }
-      RemapLinkIds(content, L".//Link_WinDoor//Link_ID", ids);
-      RemapLinkIds(content, L".//Link_WALL//Link_ID", ids);
-      RemapLinkIds(content, L".//Link_Column//Link_ID", ids);
+      for (IXMLDOMNodePtr object = content->GetfirstChild(); object; object = object->GetnextSibling()) {
+        int depth[3] = {0, 0, 0};
+        RemapLinks(object, depth, ids);
+      }
     }
     ids.clear();
   }
@@ -77,7 +117,6 @@ ModelFileResult PostProcess(const CString& path, const _variant_t& source, bool 
   CoInitialize(nullptr);
   IXMLDOMDocument2Ptr doc;
   if (FAILED(doc.CreateInstance(CLSID_DOMDocument60))) return fail(L"无法创建XML文档对象，文件保持为未加密的XML");
-  CString xml;
   try {
     doc->Putasync(VARIANT_FALSE);
     doc->PutvalidateOnParse(VARIANT_TRUE);
@@ -93,15 +132,11 @@ ModelFileResult PostProcess(const CString& path, const _variant_t& source, bool 
       doc->save(_variant_t(path.GetString()));
       return ModelFileResult::Written;
     }
-    xml = CString(doc->Getxml().Detach());
   } catch (const _com_error& e) {
     return fail(e.ErrorMessage());
   }
   QZRSAEncrypt cipher(QzlCipherKey());
-  CString out;
-  bool enciphered = cipher.EncryptWithPubKey_MULTI(xml, out);
-  xml.Empty();
-  if (!enciphered) {
+  if (!cipher.IsValid()) {
     // The renumbered document is kept, as the message says, unenciphered.
     ReportFailure(path, L"settings.ini [Cipher] Key 不是有效的密钥，文件保持为未加密的XML");
     try {
@@ -112,14 +147,16 @@ ModelFileResult PostProcess(const CString& path, const _variant_t& source, bool 
     }
     return ModelFileResult::NotProcessed;
   }
-  doc = nullptr;
-  // Cipher units are single UTF-16 units: two bytes each, low byte first.
-  std::string bytes(static_cast<size_t>(out.GetLength()) * 2, '\0');
-  for (size_t i = 0; i < static_cast<size_t>(out.GetLength()); ++i) {
-    bytes[2 * i] = static_cast<char>(out.str()[i] & 0xFF);
-    bytes[2 * i + 1] = static_cast<char>((out.str()[i] >> 8) & 0xFF);
+  CString xml;
+  try {
+    xml = CString(doc->Getxml().Detach());
+  } catch (const _com_error& e) {
+    return fail(e.ErrorMessage());
   }
-  out.Empty();
+  doc = nullptr;  // the text holds the document now; the cipher needs the memory
+  std::string bytes;  // cipher units are single UTF-16 units, written low byte first
+  cipher.EncryptToUtf16le(xml.str(), bytes);
+  xml.Empty();
   if (!win::ReplaceFileBytes(path.str(), bytes)) {
     ReportFailure(path, plain ? L"无法写入文件" : L"无法改写文件");
     return plain ? ModelFileResult::NotWritten : ModelFileResult::NotProcessed;

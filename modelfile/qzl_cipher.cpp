@@ -55,11 +55,21 @@ bool StartsLikeXml(const std::string& bytes) {
 
 QzlForm ReadModelFile(const CString& path, CString& xml) {
   xml.Empty();
+  // A plain file is told by its first bytes; only a cipher text is read whole.
+  constexpr size_t kHead = 4096;
   std::string bytes;
+  if (!win::ReadFileHead(path.str(), kHead, bytes)) return QzlForm::Unreadable;
+  const auto first = bytes.empty() ? uint8_t{0} : static_cast<uint8_t>(bytes[0]);
+  const bool cipherLike = first >= 0x40 && first <= 0xBF;
+  if (!cipherLike && StartsLikeXml(bytes)) return QzlForm::PlainXml;
+  if (!cipherLike && bytes.size() < kHead) return QzlForm::Invalid;
   if (!win::ReadFileBytes(path.str(), bytes)) return QzlForm::Unreadable;
   if (QZRSAEncrypt::IsCipherBytes(bytes)) {
     QZRSAEncrypt cipher(QzlCipherKey());
-    return cipher.DecryptWithPriKey_MULTI(win::WideFromUtf16le(bytes), xml) ? QzlForm::Cipher : QzlForm::Invalid;
+    std::wstring text;
+    if (!cipher.DecryptUtf16le(bytes, text)) return QzlForm::Invalid;
+    xml = CString(std::move(text));
+    return QzlForm::Cipher;
   }
   return StartsLikeXml(bytes) ? QzlForm::PlainXml : QzlForm::Invalid;
 }

@@ -221,6 +221,13 @@ TEST(QzlCipher, RoundTripsEveryTextInTheCipherForm) {
     std::string bytes = win::Utf16leFromWide(cipherText.str());
     ASSERT_TRUE(cipher.DecryptWithPriKey_MULTI(cipherText, back));
     EXPECT_TRUE(back.str() == text) << text.size();
+    // The byte form: the same bytes, straight from the text and back.
+    std::string direct = "stale";
+    std::wstring fromBytes = L"stale";
+    ASSERT_TRUE(cipher.EncryptToUtf16le(text, direct));
+    EXPECT_TRUE(direct == bytes) << text.size();
+    ASSERT_TRUE(cipher.DecryptUtf16le(direct, fromBytes));
+    EXPECT_TRUE(fromBytes == text) << text.size();
     if (text.empty()) continue;
     EXPECT_EQ(bytes.size(), win::U16FromWide(text).size() * 4);
     EXPECT_TRUE(QZRSAEncrypt::IsCipherBytes(bytes));
@@ -252,6 +259,17 @@ TEST(QzlCipher, RefusesBadKeysAndForeignText) {
   CString good;
   ASSERT_TRUE(cipher.EncryptWithPubKey_MULTI(L"ab", good));
   EXPECT_FALSE(cipher.DecryptWithPriKey_MULTI(good.Left(3), out));  // odd length
+  // The byte form refuses what the wide form refuses; a U+0000 ends the text.
+  const std::string goodBytes = win::Utf16leFromWide(good.str());
+  std::wstring text = L"stale";
+  EXPECT_FALSE(cipher.DecryptUtf16le(goodBytes.substr(0, 6), text));
+  EXPECT_TRUE(text.empty());
+  EXPECT_FALSE(cipher.DecryptUtf16le(std::string("<\0a\0/\0>\0", 8), text));
+  EXPECT_TRUE(cipher.DecryptUtf16le(goodBytes + std::string("\0\0zz", 4), text));
+  EXPECT_EQ(text, L"ab");
+  std::string none = "stale";
+  EXPECT_FALSE(QZRSAEncrypt({16381, 16369, 65537, 12345, 16381 * 16369}).EncryptToUtf16le(L"x", none));
+  EXPECT_TRUE(none.empty());
   // Plain XML files in any encoding never look enciphered.
   for (std::string plain : {std::string("<?xml"), std::string("\xEF\xBB\xBF<a/>"), std::string("\xFF\xFE<\0", 4),
                             std::string("\r\n<a/>"), std::string(" <a>x</a>")})

@@ -199,6 +199,55 @@ TEST_F(ModelFile, RemapsLinksWithinACollection) {
   EXPECT_EQ(Texts(doc, L"//Link_ID"), (Strings{L"1000", L"", L"2000", L"", L"4000", L"5", L""}));
 }
 
+TEST_F(ModelFile, LinksHeldByTwoKindsAreRemappedOnceForEach) {
+  // 10 -> 1000 -> 2000: held by windows and walls, the link is remapped
+  // twice. A block's child that is itself a link group is no holder; a
+  // Link_ID inside a Link_ID goes with the outer one.
+  CString twice = Element(L"10", L"<Link_WinDoor><Link_WALL><Link_ID>10</Link_ID></Link_WALL></Link_WinDoor>");
+  CString top = L"<Link_WALL><Link_ID>10</Link_ID></Link_WALL>\n";
+  CString nested = Element(L"7", L"<Link_Column><Link_ID>1000<Link_ID>10</Link_ID></Link_ID></Link_Column>");
+  auto doc = RoundTrip(Document(Collection(1, Content(twice + Element(L"1000") + top + nested))));
+  EXPECT_EQ(Texts(doc, L"//Content/*/Object_ID"), (Strings{L"1000", L"2000", L"3000"}));
+  EXPECT_EQ(Texts(doc, L"//Link_ID"), (Strings{L"2000", L"10", L""}));
+}
+
+// The bytes of a small processed document, as files written before hold
+// them (their size and FNV-1a hash): renumbered, remapped, enciphered.
+TEST_F(ModelFile, ProcessesASmallDocumentToTheKnownBytes) {
+  CString path = Win("golden.qzl");
+  CString text = Document(Collection(1, Content(Element(L"10", Link(L"WALL", L"11")) + Element(L"11"))),
+                          L"岚 \U00020000 &");
+  ASSERT_TRUE(WriteModelFileText(path, text));
+  ASSERT_TRUE(PostProcessQzl(path)) << win::Utf8FromWide(console.out);
+  const std::string bytes = Bytes("golden.qzl");
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char b : bytes) hash = (hash ^ b) * 1099511628211ull;
+  EXPECT_EQ(bytes.size(), 2808u);
+  EXPECT_EQ(hash, 6188335081455684733ull);
+}
+
+// A model file is told by its first bytes; white space longer than those
+// is looked past.
+TEST_F(ModelFile, FormIsToldByTheFirstBytes) {
+  const std::string blank(5000, ' ');
+  const struct {
+    std::string bytes;
+    QzlForm form;
+  } cases[] = {
+      {blank + "<a/>", QzlForm::PlainXml}, {"\xEF\xBB\xBF<a/>", QzlForm::PlainXml}, {"\r\n<a/>", QzlForm::PlainXml},
+      {blank, QzlForm::Invalid},           {"", QzlForm::Invalid},                  {"hello <a/>", QzlForm::Invalid},
+      {"@@@@@@", QzlForm::Invalid},        {"@@@@" + blank, QzlForm::Invalid},
+  };
+  for (const auto& c : cases) {
+    Put("form.qzl", c.bytes);
+    CString xml = L"stale";
+    EXPECT_EQ(ReadModelFile(Win("form.qzl"), xml), c.form) << c.bytes.substr(0, 12) << " " << c.bytes.size();
+    EXPECT_TRUE(xml.IsEmpty());
+  }
+  CString xml;
+  EXPECT_EQ(ReadModelFile(Win("missing.qzl"), xml), QzlForm::Unreadable);
+}
+
 TEST_F(ModelFile, PlainXmlSettingLeavesTheFileAsWritten) {
   SetPlainXml(true);
   CString text = Document(Collection(1, Content(Element(L"10") + Element(L"11", Link(L"WALL", L"10")))));

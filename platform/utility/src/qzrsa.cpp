@@ -1,5 +1,6 @@
 #include "utility/qzrsa.h"
 
+#include <cstring>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -46,6 +47,7 @@ inline uint32_t Slot(uint32_t value) { return (value * 2654435761u) >> (32 - kTa
 // table of the 65536 cipher values.
 struct QZRSAEncrypt::Tables {
   std::vector<uint32_t> forward;
+  std::vector<uint8_t> bytes;  // per code unit, its two cipher units as UTF-16LE
   std::vector<uint32_t> keys;  // cipher value + 1; 0 is a free slot
   std::vector<uint16_t> values;
 };
@@ -65,12 +67,17 @@ const QZRSAEncrypt::Tables& QZRSAEncrypt::Get() const {
   if (!tables_) {
     auto t = std::make_unique<Tables>();
     t->forward.resize(65536);
+    t->bytes.resize(size_t{4} * 65536);
     t->keys.assign(size_t{1} << kTableBits, 0);
     t->values.assign(size_t{1} << kTableBits, 0);
     const uint32_t mask = (1u << kTableBits) - 1;
     for (uint32_t m = 0; m < 65536; ++m) {
       uint32_t c = static_cast<uint32_t>(PowMod(m, static_cast<uint64_t>(key_.e), static_cast<uint64_t>(key_.n)));
       t->forward[m] = c;
+      const uint32_t hi = Unit(c >> 14), lo = Unit(c & 0x3FFF);
+      const uint8_t four[4] = {static_cast<uint8_t>(hi), static_cast<uint8_t>(hi >> 8), static_cast<uint8_t>(lo),
+                               static_cast<uint8_t>(lo >> 8)};
+      std::memcpy(&t->bytes[size_t{4} * m], four, 4);
       uint32_t s = Slot(c);
       while (t->keys[s]) s = (s + 1) & mask;
       t->keys[s] = c + 1;
@@ -131,6 +138,74 @@ bool QZRSAEncrypt::DecryptWithPriKey_MULTI(const CString& cipher, CString& out) 
     units[i] = t.values[s];
   }
   out = CString(win::WideFromU16(units));
+  return true;
+}
+
+bool QZRSAEncrypt::EncryptToUtf16le(std::wstring_view text, std::string& out) const {
+  out.clear();
+  if (!valid_) return false;
+  const uint8_t* table = Get().bytes.data();
+  size_t units = text.size();
+  for (wchar_t ch : text)
+    if (static_cast<uint32_t>(ch) > 0xFFFF && static_cast<uint32_t>(ch) <= 0x10FFFF) ++units;  // a surrogate pair
+  out.resize(units * 4);
+  char* dst = out.data();
+  for (wchar_t ch : text) {
+    uint32_t cp = static_cast<uint32_t>(ch);
+    if (cp <= 0xFFFF) {
+      std::memcpy(dst, table + size_t{4} * cp, 4);
+      dst += 4;
+    } else if (cp <= 0x10FFFF) {
+      std::memcpy(dst, table + size_t{4} * (0xD800 + ((cp - 0x10000) >> 10)), 4);
+      std::memcpy(dst + 4, table + size_t{4} * (0xDC00 + ((cp - 0x10000) & 0x3FF)), 4);
+      dst += 8;
+    } else {
+      std::memcpy(dst, table + size_t{4} * 0xFFFD, 4);  // no such character
+      dst += 4;
+    }
+  }
+  return true;
+}
+
+bool QZRSAEncrypt::DecryptUtf16le(std::string_view bytes, std::wstring& out) const {
+  out.clear();
+  if (!valid_) return false;
+  // A terminating U+0000 ends the cipher text, as in the wide form.
+  size_t length = bytes.size() / 2 * 2;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    if (bytes[i] == 0 && bytes[i + 1] == 0) {
+      length = i;
+      break;
+    }
+  if (length % 4) return false;
+  const Tables& t = Get();
+  const uint32_t mask = (1u << kTableBits) - 1;
+  std::wstring text;
+  text.reserve(length / 4);
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  uint32_t pending = 0;  // a high surrogate waiting for its partner
+  for (size_t i = 0; i < length; i += 4) {
+    int32_t hi = Digit(p[i] | (uint32_t{p[i + 1]} << 8)), lo = Digit(p[i + 2] | (uint32_t{p[i + 3]} << 8));
+    if (hi < 0 || lo < 0) return false;
+    uint32_t c = (static_cast<uint32_t>(hi) << 14) | static_cast<uint32_t>(lo);
+    uint32_t s = Slot(c);
+    while (t.keys[s] && t.keys[s] != c + 1) s = (s + 1) & mask;
+    if (!t.keys[s]) return false;  // not the image of a code unit under this key
+    uint32_t u = t.values[s];
+    if (pending) {
+      if (u >= 0xDC00 && u <= 0xDFFF) {
+        text += static_cast<wchar_t>(0x10000 + ((pending - 0xD800) << 10) + (u - 0xDC00));
+        pending = 0;
+        continue;
+      }
+      text += static_cast<wchar_t>(pending);  // lone surrogates kept as code units
+      pending = 0;
+    }
+    if (u >= 0xD800 && u <= 0xDBFF) pending = u;
+    else text += static_cast<wchar_t>(u);
+  }
+  if (pending) text += static_cast<wchar_t>(pending);
+  out = std::move(text);
   return true;
 }
 

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cwchar>
 #include <mutex>
 
@@ -36,7 +38,9 @@ enum class ReadFault { None, Missing, NotRegular, TooLarge };
 
 // A regular file's bytes, at most `limit` of them. Opened without blocking
 // so that a FIFO does not wait for a writer; what the open file is decides.
-ReadFault ReadRegularFile(const std::string& p, size_t limit, std::string& bytes) {
+// Read straight into a buffer sized by the file's length; only the first
+// `head` bytes when that is less.
+ReadFault ReadRegularFile(const std::string& p, size_t limit, std::string& bytes, size_t head = SIZE_MAX) {
   const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return ReadFault::Missing;
   struct stat st;
@@ -48,24 +52,32 @@ ReadFault ReadRegularFile(const std::string& p, size_t limit, std::string& bytes
     ::close(fd);
     return ReadFault::TooLarge;
   }
-  std::string out;
-  out.reserve(static_cast<size_t>(st.st_size));
-  char chunk[65536];
+  // A whole read keeps room for one byte past the limit: a file that grew
+  // beyond it while read is refused.
+  const bool whole = head == SIZE_MAX;
+  const size_t cap = whole ? limit + 1 : std::min(head, limit);
+  std::string out(std::min(static_cast<size_t>(st.st_size) + (whole ? 1 : 0), cap), '\0');
+  size_t got = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (got == out.size()) {
+      if (out.size() >= cap) break;
+      out.resize(std::min(cap, out.size() + std::max<size_t>(out.size(), 65536)));
+    }
+    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
       return ReadFault::Missing;
     }
     if (n == 0) break;
-    if (out.size() + static_cast<size_t>(n) > limit) {  // it grew while read
-      ::close(fd);
-      return ReadFault::TooLarge;
-    }
-    out.append(chunk, static_cast<size_t>(n));
+    got += static_cast<size_t>(n);
+  }
+  if (whole && got > limit) {
+    ::close(fd);
+    return ReadFault::TooLarge;
   }
   ::close(fd);
+  out.resize(got);
   bytes = std::move(out);
   return ReadFault::None;
 }
@@ -235,6 +247,11 @@ bool ReadFileBytes(std::wstring_view path, std::string& bytes, std::wstring* why
     default:
       return false;
   }
+}
+
+bool ReadFileHead(std::wstring_view path, size_t count, std::string& bytes) {
+  if (!IsReadableFile(path)) return false;
+  return ReadRegularFile(MapPath(path), ReadLimitBytes(), bytes, count) == ReadFault::None;
 }
 
 bool WriteFileBytes(std::wstring_view path, std::string_view bytes) { return ReplaceFileBytes(path, bytes); }

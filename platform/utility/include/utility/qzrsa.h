@@ -10,6 +10,7 @@
 // white space or '<', and a file holding one (UTF-16LE) never starts like
 // XML in any encoding. That is how a reader tells the two forms apart.
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "win/cstring.h"
@@ -42,6 +43,11 @@ class QZRSAEncrypt {
   // False (and `out` empty) with an invalid key or when `cipher` is not a
   // cipher text of this key; a terminating U+0000 ends the cipher text.
   bool DecryptWithPriKey_MULTI(const CString& cipher, CString& out) const;
+  // The same cipher text as EncryptWithPubKey_MULTI, written straight as
+  // UTF-16LE bytes (four per code unit) into `out`.
+  bool EncryptToUtf16le(std::wstring_view text, std::string& out) const;
+  // DecryptWithPriKey_MULTI of a cipher text given as UTF-16LE bytes.
+  bool DecryptUtf16le(std::string_view bytes, std::wstring& out) const;
 
   // Whether the text (wide units, or UTF-16LE bytes) has the cipher form:
   // not empty, and every unit a cipher unit.

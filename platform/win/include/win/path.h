@@ -27,6 +27,9 @@ bool ReadFileBytes(std::wstring_view path, std::string& bytes, std::wstring* why
 // Whether a file that exists may be read by those rules (a refusal is
 // said on the console); true for a missing file, whose open fails anyway.
 bool IsReadableFile(std::wstring_view path);
+// The first `count` bytes of a file (all of a shorter one), by the rules of
+// ReadFileBytes: a file refused by them is not read (and said).
+bool ReadFileHead(std::wstring_view path, size_t count, std::string& bytes);
 bool WriteFileBytes(std::wstring_view path, std::string_view bytes);
 }  // namespace win
 
