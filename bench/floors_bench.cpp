@@ -3,66 +3,35 @@
 // sqlite3 inserting the same rows (a storey and five walls a floor) into a
 // copy of the same template in one transaction, measured in the same run.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
 
-extern char** environ;
+#include "support/host_run.h"
 
 namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-struct Folder {
-  fs::path path;
-  Folder() : path(fs::temp_directory_path() / ("qzfloors-bench-" + std::to_string(::getpid()))) {
-    fs::remove_all(path);
-    fs::copy(QZ_SAMPLE_PROFILE, path, fs::copy_options::recursive);
-    fs::create_directories(path / "drives/d/Sample");
-    for (const auto& e : fs::directory_iterator(fs::path(QZ_SOURCE_DIR) / "samples" / "project"))
-      fs::copy_file(e.path(), path / "drives/d/Sample" / e.path().filename(), fs::copy_options::overwrite_existing);
-  }
-  ~Folder() { fs::remove_all(path); }
-};
-
 // A project of floors 1..n, all drawn by the sample's first floor (five walls).
-void WriteProject(const Folder& folder, int floors) {
-  std::ofstream p(folder.path / "drives/d/Sample/Many.zpr", std::ios::binary | std::ios::trunc);
-  p << "\xEF\xBB\xBF[工程]\r\n版本=1\r\n\r\n[楼层1]\r\n层号=1-" << floors << "\r\n层高=3000\r\n图纸=F1.dwg\r\n";
+void WriteProject(const qztest::TempProfile& profile, int floors) {
+  profile.WriteFile("drives/d/Sample/Many.zpr", "\xEF\xBB\xBF[工程]\r\n版本=1\r\n\r\n[楼层1]\r\n层号=1-" +
+                                                    std::to_string(floors) + "\r\n层高=3000\r\n图纸=F1.dwg\r\n");
 }
 
-double RunHost(const Folder& folder, const std::string& script) {
-  const fs::path scriptFile = folder.path / "bench.scr", out = folder.path / "bench-out.txt";
-  std::ofstream(scriptFile, std::ios::binary | std::ios::trunc) << script;
-  std::vector<std::string> args = {QZ_CADHOST, "/p", folder.path.string(), "/l", QZ_MODULE, "/s", scriptFile.string()};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+// Seconds the console host takes for the script, start to exit.
+double RunHost(const qztest::TempProfile& profile, const std::string& script) {
   const auto start = Clock::now();
-  pid_t pid;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return -1;
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  qztest::RunCadhost(profile, script);
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // The reference: the same rows straight into a copy of the template.
-double SqliteInserts(const Folder& folder, int floors) {
-  const fs::path db = folder.path / "reference.db";
-  fs::copy_file(folder.path / "drives/c/Quorlen/sys/QZ2PKPM.db", db, fs::copy_options::overwrite_existing);
+double SqliteInserts(const qztest::TempProfile& profile, int floors) {
+  const fs::path db = profile.path() / "reference.db";
+  fs::copy_file(profile.path() / "drives/c/Quorlen/sys/QZ2PKPM.db", db, fs::copy_options::overwrite_existing);
   const auto start = Clock::now();
   sqlite3* h = nullptr;
   sqlite3_open(db.c_str(), &h);
@@ -102,22 +71,23 @@ double SqliteInserts(const Folder& folder, int floors) {
 
 void BM_Qz2pkpmFloors(benchmark::State& state) {
   const int floors = static_cast<int>(state.range(0));
-  Folder folder;
-  WriteProject(folder, floors);
+  qztest::TempProfile profile;
+  qztest::CopySampleProject(profile);
+  WriteProject(profile, floors);
   const std::string script =
       "qz2pkpm\n@click 1026\n@menu 打开工程...\nD:\\Sample\\Many.zpr\n@click 数据检查\n@click 导出\nD:\\Sample\\many.db\n";
   // The host started on an empty script: what every run costs anyway.
-  const double idle = RunHost(folder, "");
-  const double reference = SqliteInserts(folder, floors);
+  const double idle = RunHost(profile, "");
+  const double reference = SqliteInserts(profile, floors);
   double spent = 0.0;
   for (auto _ : state) {
-    fs::remove(folder.path / "drives/d/Sample/many.db");
-    const double s = RunHost(folder, script);
+    fs::remove(profile.path() / "drives/d/Sample/many.db");
+    const double s = RunHost(profile, script);
     spent += s;
     state.SetIterationTime(s);
   }
   const double run = spent / static_cast<double>(state.iterations());
-  if (!fs::exists(folder.path / "drives/d/Sample/many.db")) state.SkipWithError("no database written");
+  if (!fs::exists(profile.path() / "drives/d/Sample/many.db")) state.SkipWithError("no database written");
   state.counters["host_idle_ms"] = idle * 1e3;
   state.counters["sqlite3_ms"] = reference * 1e3;
   state.counters["ratio_to_sqlite3"] = (run - idle) / reference;
