@@ -177,5 +177,8 @@ ModelFileResult WriteModelFile(const CString& path, CString& document, bool enci
     return win::ReplaceFileBytes(path.str(), plain) ? ModelFileResult::Written : ModelFileResult::NotWritten;
   // Processed from memory: the file is replaced once, by the finished
   // document, so an earlier file stays whole until then.
-  return PostProcess(path, _variant_t::Bytes(plain), encipher, &plain);
+  // The document's bytes are held once: by the variant the document loads
+  // from, which is also what the file gets when post-processing fails.
+  const _variant_t source = _variant_t::Bytes(std::move(plain));
+  return PostProcess(path, source, encipher, source.GetBytes());
 }
