@@ -105,13 +105,4 @@ bool WriteModelFileText(const CString& path, const CString& text) {
   return file.Good();
 }
 
-std::string ModelFileBytes(const CString& text) {
-  const CString kept = KeepOutsideAnsi(text);
-  std::wstring crlf;
-  crlf.reserve(static_cast<size_t>(kept.GetLength()) + static_cast<size_t>(kept.GetLength()) / 16);
-  for (wchar_t ch : kept.str()) {
-    if (ch == L'\n') crlf += L'\r';
-    crlf += ch;
-  }
-  return win::GbkFromWide(crlf);
-}
+std::string ModelFileBytes(const CString& text) { return win::TextFileBytes(KeepOutsideAnsi(text).str()); }

@@ -113,18 +113,7 @@ BOOL CStdioFile::Open(const wchar_t* fileName, UINT flags, CFileException* error
 void CStdioFile::WriteString(const wchar_t* text) {
   if (!text) return;
   std::wstring_view view(text);
-  std::string bytes;
-  if (text_) {
-    std::wstring crlf;
-    crlf.reserve(view.size() + view.size() / 16);
-    for (wchar_t ch : view) {
-      if (ch == L'\n') crlf += L'\r';
-      crlf += ch;
-    }
-    bytes = win::GbkFromWide(crlf);
-  } else {
-    bytes = win::GbkFromWide(view);
-  }
+  const std::string bytes = text_ ? win::TextFileBytes(view) : win::GbkFromWide(view);
   Write(bytes.data(), static_cast<UINT>(bytes.size()));
 }
 

@@ -257,6 +257,16 @@ int CompareNoCase(std::wstring_view a, std::wstring_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+std::string TextFileBytes(std::wstring_view text) {
+  std::wstring crlf;
+  crlf.reserve(text.size() + text.size() / 16);
+  for (wchar_t ch : text) {
+    if (ch == L'\n') crlf += L'\r';
+    crlf += ch;
+  }
+  return GbkFromWide(crlf);
+}
+
 }  // namespace win
 
 namespace {

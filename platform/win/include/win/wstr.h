@@ -12,6 +12,8 @@ std::wstring WideFromUtf8(std::string_view bytes);
 // The ANSI code page of the texts: CP936 (GBK). Characters GBK cannot hold
 // become '?', as WideCharToMultiByte does.
 std::string GbkFromWide(std::wstring_view text);
+// The bytes a text-mode file holds for `text`: line feeds as CR LF, GBK.
+std::string TextFileBytes(std::wstring_view text);
 std::wstring WideFromGbk(std::string_view bytes);
 // Texts of files that declare another Windows ANSI code page (874, 932, 936,
 // 949, 950, 1250-1258). Bytes the page does not define become U+FFFD;
