@@ -215,38 +215,41 @@ bool ReadFileBytes(std::wstring_view path, std::string& bytes) {
   return false;
 }
 
+namespace {
+// Why a file is not read: empty for a fault that has no text of its own.
+std::wstring RefusalText(std::wstring_view path, ReadFault fault, size_t limit) {
+  switch (fault) {
+    case ReadFault::NotRegular:
+      return L"文件 " + std::wstring(path) + L" 不是普通文件，未读取。";
+    case ReadFault::TooLarge:
+      return L"文件 " + std::wstring(path) + L" 超过 " + std::to_wstring(limit >> 20) +
+             L" MB 的读取上限(settings.ini [Kernel] MaxFileMB)，未读取。";
+    default:
+      return std::wstring();
+  }
+}
+}  // namespace
+
 bool IsReadableFile(std::wstring_view path) {
   const std::string p = MapPath(path);
   struct stat st;
   if (::stat(p.c_str(), &st) != 0) return true;
   const size_t limit = ReadLimitBytes();
-  std::wstring why;
-  if (!S_ISREG(st.st_mode)) why = L"文件 " + std::wstring(path) + L" 不是普通文件，未读取。";
-  else if (static_cast<unsigned long long>(st.st_size) > limit)
-    why = L"文件 " + std::wstring(path) + L" 超过 " + std::to_wstring(limit >> 20) +
-          L" MB 的读取上限(settings.ini [Kernel] MaxFileMB)，未读取。";
-  if (why.empty()) return true;
-  Console().Write(L"\n" + why);
+  const ReadFault fault = !S_ISREG(st.st_mode)                                       ? ReadFault::NotRegular
+                          : static_cast<unsigned long long>(st.st_size) > limit ? ReadFault::TooLarge
+                                                                                   : ReadFault::None;
+  if (fault == ReadFault::None) return true;
+  Console().Write(L"\n" + RefusalText(path, fault, limit));
   return false;
 }
 
 bool ReadFileBytes(std::wstring_view path, std::string& bytes, std::wstring* why) {
   if (why) why->clear();
   const size_t limit = ReadLimitBytes();
-  switch (ReadRegularFile(MapPath(path), limit, bytes)) {
-    case ReadFault::None:
-      return true;
-    case ReadFault::NotRegular:
-      if (why) *why = L"文件 " + std::wstring(path) + L" 不是普通文件，未读取。";
-      return false;
-    case ReadFault::TooLarge:
-      if (why)
-        *why = L"文件 " + std::wstring(path) + L" 超过 " + std::to_wstring(limit >> 20) +
-               L" MB 的读取上限(settings.ini [Kernel] MaxFileMB)，未读取。";
-      return false;
-    default:
-      return false;
-  }
+  const ReadFault fault = ReadRegularFile(MapPath(path), limit, bytes);
+  if (fault == ReadFault::None) return true;
+  if (why) *why = RefusalText(path, fault, limit);
+  return false;
 }
 
 bool ReadFileHead(std::wstring_view path, size_t count, std::string& bytes) {
