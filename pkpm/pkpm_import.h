@@ -1,0 +1,99 @@
+#pragma once
+// pkpm2qz: the building of a PKPM exchange database (the tables qz2pkpm
+// writes) rebuilt in the current drawing, one floor per storey, laid out as
+// the model import lays out its floors.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "common/db_rows.h"
+#include "host/acdb.h"
+#include "import/xml_dom_file.h"
+#include "win/cstring.h"
+
+class AcDbEntity;
+class CUIISQLiteServer;
+
+// PKPM tables hold a whole project: far more rows than a model database.
+constexpr int kPkpmMaxRowsPerTable = 1000000;
+
+struct PkpmStorey {
+  int64_t id = 0;          // PBStorey.ID
+  CString name;
+  int number = 0;          // the floor number, from PBStorey.Num
+  double elevation = 0.0;  // mm
+  double height = 0.0;     // mm
+  FloorRecord* record = nullptr;  // what is made for the storey
+};
+
+// One run of the import over an open database.
+class PkpmImportRun {
+ public:
+  explicit PkpmImportRun(CUIISQLiteServer& db) : db_(db) {}
+  PkpmImportRun(const PkpmImportRun&) = delete;
+  PkpmImportRun& operator=(const PkpmImportRun&) = delete;
+
+  CUIISQLiteServer& Db() { return db_; }
+  DbSkipTally& Skips() { return skips_; }
+
+  // Every row of a table in id order (bounded, tallied); empty when the
+  // table is missing or has no id column.
+  const std::vector<DbRow>& Rows(const wchar_t* table);
+  // The row of `table` with that ID (the first when ids repeat); null when
+  // there is none. For the type tables that other rows refer to.
+  const DbRow* FindRow(const wchar_t* table, int64_t id);
+
+  // Storeys, in the order the layout places them.
+  void AddStorey(const PkpmStorey& storey, FloorRecord* record);
+  std::vector<PkpmStorey>& Storeys() { return storeys_; }
+  PkpmStorey* FindStorey(int64_t id);
+  // The storey of a row's PBStoreyID; null, and the row tallied for `table`
+  // ("楼层不存在"), when the row names none that exists.
+  PkpmStorey* StoreyOf(const DbRow& row, const wchar_t* table);
+  // The storey whose elevation range [elevation, elevation + height) holds z;
+  // the lowest storey for z below all, the highest for z above; null without
+  // storeys.
+  PkpmStorey* StoreyAtElevation(double z);
+
+  // An entity made for a row of `table`: added to the model space and to the
+  // storey's floor, counted under `kind` for the report, and remembered as
+  // the entity of that row (for rows that refer to it, e.g. an opening's
+  // host wall). Deletes the entity and returns a null id when it cannot be
+  // added.
+  AcDbObjectId Add(PkpmStorey& storey, AcDbEntity* entity, const wchar_t* kind, const wchar_t* table,
+                   int64_t rowId);
+  // The entity made for a row; null when none was.
+  AcDbObjectId EntityOfRow(const wchar_t* table, int64_t rowId) const;
+  // Counts of entities made, per kind, in the order kinds first appeared.
+  const std::vector<std::pair<CString, int>>& Created() const { return created_; }
+
+ private:
+  CUIISQLiteServer& db_;
+  DbSkipTally skips_;
+  std::map<CString, std::vector<DbRow>> rows_;
+  std::map<CString, std::map<int64_t, size_t>> byId_;
+  std::vector<PkpmStorey> storeys_;
+  std::map<std::pair<CString, int64_t>, AcDbObjectId> entities_;
+  std::vector<std::pair<CString, int>> created_;
+};
+
+// A whole integer value of a row (a real with no fraction reads too); false
+// for a missing, empty or non-integer text.
+bool DbRowInt(const DbRow& row, const wchar_t* column, int64_t& value);
+
+// The readers, one per family of tables, each over every storey; the run
+// calls them in this order once the storeys are read.
+void ReadPkpmWalls(PkpmImportRun& run);         // PBWall (PBWallType, PBMaterials)
+void ReadPkpmCurtainWalls(PkpmImportRun& run);  // PBCurtainWall
+void ReadPkpmColumns(PkpmImportRun& run);       // PBColumn (PBColumnType, PBProfile)
+void ReadPkpmSlabs(PkpmImportRun& run);         // PBSlab (PBSlabType)
+void ReadPkpmRoofs(PkpmImportRun& run);         // PBRoof
+void ReadPkpmRooms(PkpmImportRun& run);         // PBRoom
+void ReadPkpmRailings(PkpmImportRun& run);      // PBRailing
+void ReadPkpmStairs(PkpmImportRun& run);        // PBStair
+void ReadPkpmOpenings(PkpmImportRun& run);      // PBDoor, PBWindow, PBOpening (after the walls)
+void ReadPkpmAxes(PkpmImportRun& run);          // PBAxis
+
+// Reads the storeys, runs every reader, lays the floors out and reports.
+void ImportPkpmDatabase(CUIISQLiteServer& db);

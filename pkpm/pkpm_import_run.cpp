@@ -1,0 +1,90 @@
+#include <cmath>
+#include <cwchar>
+#include <cwctype>
+
+#include "host/dbents.h"
+#include "kernel/dbconfig.h"
+#include "pkpm/pkpm_import.h"
+
+const std::vector<DbRow>& PkpmImportRun::Rows(const wchar_t* table) {
+  const CString name(table);
+  auto it = rows_.find(name);
+  if (it != rows_.end()) return it->second;
+  std::vector<DbRow>& rows = rows_[name];
+  QueryDbRows(db_, table, rows, &skips_, kPkpmMaxRowsPerTable);
+  std::map<int64_t, size_t>& ids = byId_[name];
+  for (size_t i = 0; i < rows.size(); ++i) {
+    int64_t id = 0;
+    if (DbRowInt(rows[i], L"ID", id)) ids.emplace(id, i);
+  }
+  return rows;
+}
+
+const DbRow* PkpmImportRun::FindRow(const wchar_t* table, int64_t id) {
+  const std::vector<DbRow>& rows = Rows(table);
+  const std::map<int64_t, size_t>& ids = byId_[CString(table)];
+  auto it = ids.find(id);
+  return it == ids.end() ? nullptr : &rows[it->second];
+}
+
+void PkpmImportRun::AddStorey(const PkpmStorey& storey, FloorRecord* record) {
+  storeys_.push_back(storey);
+  storeys_.back().record = record;
+}
+
+PkpmStorey* PkpmImportRun::FindStorey(int64_t id) {
+  for (PkpmStorey& s : storeys_)
+    if (s.id == id) return &s;
+  return nullptr;
+}
+
+PkpmStorey* PkpmImportRun::StoreyOf(const DbRow& row, const wchar_t* table) {
+  int64_t id = 0;
+  PkpmStorey* storey = DbRowInt(row, L"PBStoreyID", id) ? FindStorey(id) : nullptr;
+  if (!storey) skips_.Add(table, L"楼层不存在");
+  return storey;
+}
+
+PkpmStorey* PkpmImportRun::StoreyAtElevation(double z) {
+  PkpmStorey *lowest = nullptr, *highest = nullptr;
+  for (PkpmStorey& s : storeys_) {
+    if (z >= s.elevation && z < s.elevation + s.height) return &s;
+    if (!lowest || s.elevation < lowest->elevation) lowest = &s;
+    if (!highest || s.elevation > highest->elevation) highest = &s;
+  }
+  if (!lowest) return nullptr;
+  return z < lowest->elevation ? lowest : highest;
+}
+
+AcDbObjectId PkpmImportRun::Add(PkpmStorey& storey, AcDbEntity* entity, const wchar_t* kind, const wchar_t* table,
+                                int64_t rowId) {
+  if (!entity) return AcDbObjectId();
+  // Closed once added; deleted when it cannot be.
+  const AcDbObjectId id = QrnExport::AddToModelSpace(entity, true, false);
+  if (id.isNull()) return id;
+  if (storey.record) storey.record->entities.Append(id);
+  entities_[{CString(table), rowId}] = id;
+  auto c = created_.begin();
+  while (c != created_.end() && c->first != kind) ++c;
+  if (c == created_.end())
+    created_.push_back({CString(kind), 1});
+  else
+    ++c->second;
+  return id;
+}
+
+AcDbObjectId PkpmImportRun::EntityOfRow(const wchar_t* table, int64_t rowId) const {
+  auto it = entities_.find({CString(table), rowId});
+  return it == entities_.end() ? AcDbObjectId() : it->second;
+}
+
+bool DbRowInt(const DbRow& row, const wchar_t* column, int64_t& value) {
+  const CString text = DbRowText(row, column);
+  const wchar_t* s = text.GetString();
+  while (std::iswspace(*s)) ++s;
+  if (!*s) return false;
+  double v = 0.0;
+  if (!DbRowReal(row, column, v) || v != std::floor(v)) return false;
+  value = static_cast<int64_t>(v);
+  return true;
+}
