@@ -7,6 +7,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -90,6 +92,17 @@ TEST(WinNumberFormats, EachFileKeepsItsSpelling) {
       const double v = mantissa * std::pow(10.0, e);
       EXPECT_EQ(win::RealText(v, win::RealSpelling::Fixed6), win::Format(L"%f", v)) << v;
     }
+}
+
+// Keys that hold a string beside other values order by the text, however
+// the strings were made.
+TEST(WinText, PairsOfStringsOrderByTheirText) {
+  std::map<std::pair<CString, int>, int> keys;
+  const std::wstring wall = L"PBWall";
+  keys[{CString(wall), 1}] = 7;
+  EXPECT_EQ(keys.count({CString(L"PBWall"), 1}), 1u);
+  EXPECT_EQ(keys.count({CString(L"PBWall"), 2}), 0u);
+  EXPECT_LT(std::make_pair(CString(L"b"), 9), std::make_pair(CString(std::wstring(L"c")), 0));
 }
 
 TEST(WinRuntime, IntegerConversionsSaturateAt32Bits) {

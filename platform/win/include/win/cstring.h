@@ -1,5 +1,6 @@
 #pragma once
 // The class library's wide string.
+#include <compare>
 #include <string>
 #include <string_view>
 #include "win/types.h"
@@ -69,6 +70,9 @@ class CString {
   friend bool operator!=(const CString& a, const CString& b) { return a.s_ != b.s_; }
   friend bool operator!=(const CString& a, const wchar_t* b) { return !(a == b); }
   friend bool operator<(const CString& a, const CString& b) { return a.s_ < b.s_; }
+  // Without it, pairs and tuples holding a CString compare the pointers it
+  // converts to.
+  friend std::strong_ordering operator<=>(const CString& a, const CString& b) { return a.s_ <=> b.s_; }
 
  private:
   std::wstring s_;
