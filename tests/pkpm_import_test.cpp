@@ -21,6 +21,7 @@
 #include "kernel/dbarch.h"
 #include "kernel/dbfloorrect.h"
 #include "kernel/dbopening.h"
+#include "kernel/wallusage.h"
 #include "pkpm_support.h"
 #include "support/host_run.h"
 #include "win/wstr.h"
@@ -237,4 +238,194 @@ TEST_F(PkpmImport, SampleProjectComesBackTableByTable) {
       EXPECT_TRUE(SameRow(a[i], b[i])) << table.table << " (not compared: " << table.notCompared << ")\n"
                                        << a[i] << "\n" << b[i];
   }
+}
+
+namespace {
+// Storey 1 (floor 1, its elevation and height from its standard storey)
+// and storey 2 (floor 2 at 2800), one wall type of 200 brick.
+const char* const kStoreys =
+    "INSERT INTO PBMaterials VALUES (6,'砖',''),(3,'钢筋混凝土','');\n"
+    "INSERT INTO PBStdStorey VALUES (5,'1-2',1,0,2800,1);\n"
+    "INSERT INTO PBStorey VALUES (1,'1',5,1,NULL,NULL,'1'),(2,'2',0,1,2800,3300,'2');\n"
+    "INSERT INTO PBWallType VALUES (1,'砖',200,6),(2,'钢筋砼',300,0),(3,'x',0,0);\n";
+
+std::string WallRow(int id, int storey, double x0, double y0, double x1, double y1, double z, int type = 1,
+                    const std::string& more = "0,'一般墙'", double mx = 0, double my = 0, double offset = 0,
+                    int fire = 0) {
+  std::ostringstream s;
+  s << "INSERT INTO PBWall (ID,IsArc,Name,PBWallTypeID,PBStoreyID,PBStdStoreyID,StartPointX,StartPointY,StartPointZ,"
+       "EndPointX,EndPointY,EndPointZ,MiddlePointX,MiddlePointY,MiddlePointZ,Height,SlantAngle,IsFireWall,Offset) "
+       "VALUES ("
+    << id << "," << more << "," << type << "," << storey << ",0," << x0 << "," << y0 << "," << z << "," << x1 << ","
+    << y1 << "," << z << "," << mx << "," << my << "," << z << ",3000,0," << fire << "," << offset << ");\n";
+  return s.str();
+}
+
+// The opening outline the export writes for a section of w by h.
+std::string Outline(int w, int h) {
+  std::ostringstream s;
+  s << "'{[Line:StartPoint(0.000000,0.000000,0.000000);EndPoint(" << w << ".000000,0.000000,0.000000)]"
+    << "[Line:StartPoint(" << w << ".000000,0.000000,0.000000);EndPoint(" << w << ".000000," << h << ".000000,0.000000)]"
+    << "[Line:StartPoint(" << w << ".000000," << h << ".000000,0.000000);EndPoint(0.000000," << h << ".000000,0.000000)]"
+    << "[Line:StartPoint(0.000000," << h << ".000000,0.000000);EndPoint(0.000000,0.000000,0.000000)]}'";
+  return s.str();
+}
+}  // namespace
+
+TEST_F(PkpmImport, RowsGiveTheirWallsAndOpenings) {
+  std::string rows = std::string(kStoreys) +
+                     // A straight wall offset to its left, a fire wall of concrete on floor 2, and an
+                     // anticlockwise half circle from (0,5000) to (4000,5000) through (2000,3000).
+                     WallRow(0, 1, 0, 0, 6000, 0, 0, 1, "0,'外墙'", 3000, 0, 20) +
+                     WallRow(1, 2, 0, 0, 0, 6000, 2800, 2, "0,'内墙'", 0, 3000, 0, 1) +
+                     WallRow(2, 1, 0, 5000, 4000, 5000, 0, 1, "1,''", 2000, 3000) +
+                     "INSERT INTO PBProfile VALUES (1,'门窗洞截面',450,0,0,'Custom','',4," + Outline(900, 2100) +
+                     ",'windowDoorHold'),(2,'门窗洞截面',750,0,0,'Rectangle','',4," + Outline(1500, 1800) +
+                     ",'windowDoorHold');\n"
+                     "INSERT INTO PBDoorType VALUES (1,'铝合金-900-2100',1,2);\n"
+                     "INSERT INTO PBWindowType VALUES (1,'-1500-1800',2,0);\n"
+                     // A door with window turned a quarter, a window 900 up, a hole of depth 150.
+                     "INSERT INTO PBDoor VALUES (3,'M1-900-2100',1,1,0,'PBWall',0,1000,0,0,-1,0,0,0,0,1);\n"
+                     "INSERT INTO PBWindow VALUES (4,'C-2-1500-1800',1,2,0,'PBWall',1,0,2000,3700,0,1,0,0,0,1);\n"
+                     "INSERT INTO PBOpening VALUES (5,'-700-1800',2,1,0,'PBWall',0,150,4000,0,0,0,1,0,0,0,1);\n";
+  MakeDb("rows", rows);
+  HostRun run = Import("rows");
+  EXPECT_NE(run.transcript.find("实体创建完成：墙 3 个，门 1 个，窗 1 个，洞口 1 个。"), std::string::npos)
+      << run.transcript;
+  EXPECT_EQ(CountOf(run.transcript, "未导入的行"), 0u) << run.transcript;
+  Drawing d;
+  ASSERT_TRUE(d.Read(sample_ / "rows.dwg"));
+  auto walls = d.All<TDbWall>();
+  ASSERT_EQ(walls.size(), 3u);
+  // Floor 2 is laid out right of floor 1: its wall is the one on x > 0.
+  std::sort(walls.begin(), walls.end(), [](const TDbWall* a, const TDbWall* b) {
+    return a->GetWallData().GetStartPoint().x + a->GetWallData().GetStartPoint().y <
+           b->GetWallData().GetStartPoint().x + b->GetWallData().GetStartPoint().y;
+  });
+  const TWallData &straight = walls[0]->GetWallData(), &arc = walls[1]->GetWallData(),
+                  &fire = walls[2]->GetWallData();
+  EXPECT_DOUBLE_EQ(straight.GetWidth(0), 120.0);
+  EXPECT_DOUBLE_EQ(straight.GetWidth(1), 80.0);
+  EXPECT_EQ(straight.GetStyle(), TWallData::kBrick);
+  EXPECT_STREQ(WallUsageText(straight.GetUsageFlag()), L"外墙");
+  EXPECT_DOUBLE_EQ(straight.GetHeight(), 3000.0);
+  CString value;
+  EXPECT_FALSE(walls[0]->GetXDataMap().GetAt(L"Q77s1", value));
+  EXPECT_NEAR(arc.GetBulge(), 1.0, 1e-9);
+  EXPECT_NEAR(arc.MidPoint().y, 3000.0, 1e-6);
+  EXPECT_EQ(fire.GetStyle(), TWallData::kConcrete);
+  EXPECT_DOUBLE_EQ(fire.GetWidth(0) + fire.GetWidth(1), 300.0);
+  EXPECT_EQ(fire.GetStartPoint().z, 0.0);  // 2800 on a storey at 2800
+  EXPECT_TRUE(walls[2]->GetXDataMap().GetAt(L"Q77s1", value));
+
+  auto openings = d.All<TDbOpening>();
+  ASSERT_EQ(openings.size(), 3u);
+  for (const TDbOpening* o : openings) {
+    const TOpeningData& od = o->GetOpeningData();
+    if (o->GetKind() == TOpeningData::kDoorWindow) {
+      EXPECT_EQ(U8(o->GetLabel()), "M1");
+      EXPECT_DOUBLE_EQ(od.GetWidth(), 900.0);
+      EXPECT_DOUBLE_EQ(od.GetHeight(), 2100.0);
+      EXPECT_NEAR(o->GetRotation(), M_PI / 2, 1e-12);
+      EXPECT_TRUE(o->GetXDataMap().GetAt(L"Q77s1", value));
+      EXPECT_EQ(U8(value), "铝合金");
+      EXPECT_TRUE(o->GetWallId() == walls[0]->objectId());
+      EXPECT_DOUBLE_EQ(o->GetThickness(), 200.0);  // its wall's
+    } else if (o->GetKind() == TOpeningData::kWindow) {
+      EXPECT_EQ(U8(o->GetLabel()), "C-2");
+      EXPECT_DOUBLE_EQ(od.GetElevation(), 900.0);  // 3700 on a storey at 2800
+      EXPECT_DOUBLE_EQ(o->GetPosition().z, 900.0);
+      EXPECT_TRUE(o->GetWallId() == walls[2]->objectId());
+      EXPECT_FALSE(o->GetXDataMap().GetAt(L"Q77s1", value));
+    } else {
+      EXPECT_EQ(o->GetKind(), TOpeningData::kHole);
+      EXPECT_EQ(U8(o->GetLabel()), "");
+      EXPECT_DOUBLE_EQ(od.GetWidth(), 1500.0);
+      EXPECT_DOUBLE_EQ(o->GetThickness(), 150.0);
+      EXPECT_NEAR(o->GetRotation(), 0.0, 1e-12);
+    }
+  }
+}
+
+// Files the import refuses as a whole: the drawing that was open keeps
+// every entity and gains none.
+TEST_F(PkpmImport, FilesItRefusesLeaveTheDrawingAsItWas) {
+  const std::string good = std::string(kStoreys) + WallRow(0, 1, 0, 0, 6000, 0, 0);
+  struct Case {
+    const char* name;
+    std::string sql;  // a database made of this; empty: the bytes below
+    bool withSchema;
+    const char* bytes;
+    const char* message;
+  } cases[] = {
+      {"text", "", false, "this is no database\n", "D:\\Sample\\text.db 不是SQLite数据库，未导入。"},
+      {"other", "CREATE TABLE Wall (id, x);INSERT INTO Wall VALUES (1,2);", false, nullptr,
+       "D:\\Sample\\other.db 不是PKPM交换数据库（没有表 PBStorey、PBWall），未导入。"},
+      {"notable", good + "DROP TABLE PBDoor; DROP TABLE PBAxis;", true, nullptr,
+       "数据库缺少导入所需的表或列：表 PBDoor、表 PBAxis，未导入。"},
+      {"nocolumn", good + "ALTER TABLE PBWall DROP COLUMN Offset; ALTER TABLE PBProfile DROP COLUMN ParameterText;",
+       true, nullptr, "数据库缺少导入所需的表或列：PBProfile.ParameterText、PBWall.Offset，未导入。"},
+      {"missing", "", false, nullptr, "无法打开数据库 D:\\Sample\\missing.db，未导入。"},
+  };
+  const fs::path drawing = sample_ / "F1.dwg";
+  Drawing before;
+  ASSERT_TRUE(before.Read(drawing));
+  for (const Case& c : cases) {
+    if (!c.sql.empty())
+      MakeDb(c.name, c.sql, c.withSchema);
+    else if (c.bytes)
+      std::ofstream(sample_ / (std::string(c.name) + ".db"), std::ios::binary) << c.bytes;
+    HostRun run = Import(c.name, {"/i", (sample_ / "F1.dwg").string()});
+    EXPECT_NE(run.transcript.find(c.message), std::string::npos) << c.name << run.transcript;
+    EXPECT_EQ(CountOf(run.transcript, "实体创建完成"), 0u) << c.name;
+    Drawing after;
+    ASSERT_TRUE(after.Read(sample_ / (std::string(c.name) + ".dwg"))) << c.name;
+    EXPECT_EQ(after.entities.size(), before.entities.size()) << c.name;
+  }
+  // Cancelled: nothing said.
+  HostRun cancel = Run("pkpm2qz\n\n");
+  EXPECT_NE(cancel.transcript.find("文件名: *取消*"), std::string::npos) << cancel.transcript;
+  EXPECT_EQ(CountOf(cancel.transcript, "未导入"), 0u) << cancel.transcript;
+}
+
+// Rows left out, each named by table and reason in the closing line; the
+// good rows built, the drawing's own entities kept.
+TEST_F(PkpmImport, BadRowsAreCountedByTableAndReason) {
+  std::string rows = std::string(kStoreys) +
+                     // storeys: a text for a number, a repeated floor number, no number, a repeated id
+                     "INSERT INTO PBStorey VALUES (3,'3',0,1,'abc',3000,'3'),(4,'x',0,1,0,3000,'2'),"
+                     "(6,'y',0,1,0,3000,'lots'),(2,'again',0,1,0,3000,'7');\n" +
+                     WallRow(0, 1, 0, 0, 6000, 0, 0) +                       // good
+                     WallRow(0, 1, 0, 100, 6000, 100, 0) +                   // id repeated
+                     WallRow(7, 9, 0, 0, 6000, 0, 0) +                       // no such storey
+                     WallRow(8, 1, 0, 0, 6000, 0, 0, 99) +                   // no such wall type
+                     WallRow(9, 1, 0, 0, 6000, 0, 0, 3) +                    // thickness 0
+                     WallRow(10, 1, 1e12, 0, 6000, 0, 0) +                   // beyond the bound
+                     WallRow(11, 1, 5, 5, 5, 5, 0) +                         // no length
+                     WallRow(12, 1, 0, 0, 6000, 0, 0, 1, "1,''", 0, 0) +     // middle at an end
+                     "INSERT INTO PBWall (ID,IsArc,PBWallTypeID,PBStoreyID,StartPointX,Height) VALUES "
+                     "(13,0,1,1,'1e999',3000),(14,0,1,1,'NaN',3000),(15,0,1,1,'0x10',3000),(16,'yes',1,1,0,3000),"
+                     "('w',0,1,1,0,3000);\n"
+                     "INSERT INTO PBProfile (ID,ParameterText) VALUES (1," + Outline(900, 2100) + "),(2,'{}');\n"
+                     "INSERT INTO PBDoorType VALUES (1,'-900-2100',1,0),(2,'-0-0',2,0);\n"
+                     "INSERT INTO PBDoor (ID,PBDoorTypeID,PBStoreyID,PBHostClass,PBHostID) VALUES "
+                     "(20,1,1,'PBWall',0),(21,1,1,'PBWall',77),(22,1,1,'PBSlab',0),(23,1,2,'PBWall',8),"
+                     "(24,5,1,'PBWall',0),(25,2,1,'PBWall',0),(26,1,1,'PBWall',7),(27,1,1,'PBWall',9);\n";
+  MakeDb("bad", rows);
+  Drawing before;
+  ASSERT_TRUE(before.Read(sample_ / "F1.dwg"));
+  HostRun run = Import("bad", {"/i", (sample_ / "F1.dwg").string()});
+  const std::string& t = run.transcript;
+  EXPECT_NE(t.find("实体创建完成：墙 1 个，门 1 个。"), std::string::npos) << t;
+  EXPECT_NE(t.find("\n未导入的行 23 个：PBStorey 1 行ID 重复，PBStorey 1 行数值无效，PBStorey 1 行层号重复，"
+                   "PBStorey 1 行层号无效，PBWall 1 行ID 重复，PBWall 1 行楼层不存在，PBWall 1 行墙类型不存在，"
+                   "PBWall 2 行尺寸无效，PBWall 5 行数值无效，PBWall 1 行圆弧无效，PBWall 1 行ID 无效，"
+                   "PBDoor 1 行所在的墙不存在，PBDoor 1 行宿主不是墙，PBDoor 2 行所在的墙不在本层，"
+                   "PBDoor 1 行门类型不存在，PBDoor 1 行尺寸无效，PBDoor 1 行所在的墙未导入。"),
+            std::string::npos)
+      << t;
+  Drawing after;
+  ASSERT_TRUE(after.Read(sample_ / "bad.dwg"));
+  // F1's entities, one wall, one door and the frame of floor 1.
+  EXPECT_EQ(after.entities.size(), before.entities.size() + 3) << t;
 }
