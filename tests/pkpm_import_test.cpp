@@ -382,6 +382,18 @@ TEST_F(PkpmImport, FilesItRefusesLeaveTheDrawingAsItWas) {
     ASSERT_TRUE(after.Read(sample_ / (std::string(c.name) + ".dwg"))) << c.name;
     EXPECT_EQ(after.entities.size(), before.entities.size()) << c.name;
   }
+  // A database whose third page (a table's) is overwritten: its schema
+  // reads, its check fails.
+  const fs::path damaged = MakeDb("damaged", good);
+  {
+    std::fstream f(damaged, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(2 * 4096);
+    f << std::string(4096, '\xff');
+  }
+  HostRun broken = Import("damaged", {"/i", drawing.string()});
+  EXPECT_NE(broken.transcript.find("数据库 D:\\Sample\\damaged.db 已损坏，未导入。"), std::string::npos)
+      << broken.transcript;
+  EXPECT_EQ(CountOf(broken.transcript, "实体创建完成"), 0u);
   // Cancelled: nothing said.
   HostRun cancel = Run("pkpm2qz\n\n");
   EXPECT_NE(cancel.transcript.find("文件名: *取消*"), std::string::npos) << cancel.transcript;
