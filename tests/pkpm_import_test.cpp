@@ -70,8 +70,9 @@ struct Drawing {
 };
 
 class PkpmImport : public ::testing::Test {
- protected:
+ public:
   void SetUp() override { sample_ = qztest::CopySampleProject(profile_); }
+  const fs::path& Sample() const { return sample_; }
   HostRun Run(const std::string& script, const std::vector<std::string>& args = {}) const {
     HostRun run = qztest::RunCadhost(profile_, script, args);
     EXPECT_EQ(run.exitCode, 0) << run.errors << run.transcript;
@@ -100,6 +101,7 @@ class PkpmImport : public ::testing::Test {
     return path;
   }
 
+ protected:
   qztest::TempProfile profile_;
   fs::path sample_;
 };
@@ -117,7 +119,9 @@ std::string ReexportProject(const Drawing& rebuilt, const fs::path& db, const st
   std::ostringstream zpr;
   zpr << "\xEF\xBB\xBF[工程]\n版本=1\n";
   int n = 0;
-  for (const std::string& storey : Query(db, "select Num, Height from PBStorey order by ID")) {
+  for (const std::string& storey :
+       Query(db, "select s.Num, coalesce(s.Height, d.Height) from PBStorey s left join PBStdStorey d on "
+                 "d.ID = s.PBStdStoreyID order by s.ID")) {
     const int number = std::atoi(storey.c_str());
     const std::string height = storey.substr(storey.find('|') + 1);
     auto it = frames.find(U8(FloorFrameName({number})));
@@ -139,7 +143,7 @@ struct RoundTripTable {
   const char* select;
   const char* notCompared;  // columns the schema or the export cannot carry back, and why
 };
-const RoundTripTable kRoundTrip[] = {
+const std::vector<RoundTripTable> kRoundTrip = {
     {"PBStorey", "select Num, Name, Elevation, Height from PBStorey",
      "PBStdStoreyID: the rebuilt floors lie in frames of their own, so no two of them form a standard storey"},
     {"PBWall",
@@ -202,6 +206,24 @@ Rows Sorted(Rows rows) {
   return rows;
 }
 
+
+// qz2pkpm of the drawing rebuilt from NAME.db (saved as NAME.dwg) into
+// NAME-again.db; each table's rows equal to those of NAME.db.
+void ExpectSameRowsAfterReexport(const PkpmImport& t, const std::string& name, const Drawing& rebuilt,
+                                 const std::vector<RoundTripTable>& tables) {
+  const fs::path first = t.Sample() / (name + ".db"), second = t.Sample() / (name + "-again.db");
+  std::ofstream(t.Sample() / "Rebuilt.zpr", std::ios::binary) << ReexportProject(rebuilt, first, name + ".dwg");
+  HostRun again = t.Export("Rebuilt.zpr", name + "-again");
+  ASSERT_NE(again.transcript.find("导出完成。"), std::string::npos) << again.transcript;
+  for (const RoundTripTable& table : tables) {
+    const Rows a = Sorted(Query(first, table.select)), b = Sorted(Query(second, table.select));
+    ASSERT_FALSE(a.empty()) << table.table;
+    ASSERT_EQ(a.size(), b.size()) << table.table;
+    for (size_t i = 0; i < a.size(); ++i)
+      EXPECT_TRUE(SameRow(a[i], b[i])) << table.table << " (not compared: " << table.notCompared << ")\n"
+                                       << a[i] << "\n" << b[i];
+  }
+}
 }  // namespace
 
 TEST_F(PkpmImport, SampleProjectComesBackTableByTable) {
@@ -226,28 +248,17 @@ TEST_F(PkpmImport, SampleProjectComesBackTableByTable) {
   // Every floor's walls on the floor's own level.
   for (const TDbWall* w : rebuilt.All<TDbWall>()) EXPECT_EQ(w->GetWallData().GetStartPoint().z, 0.0);
 
-  std::ofstream(sample_ / "Rebuilt.zpr", std::ios::binary) << ReexportProject(rebuilt, sample_ / "first.db", "first.dwg");
-  HostRun second = Export("Rebuilt.zpr", "second");
-  ASSERT_NE(second.transcript.find("导出完成。"), std::string::npos) << second.transcript;
-  for (const RoundTripTable& table : kRoundTrip) {
-    const Rows a = Sorted(Query(sample_ / "first.db", table.select));
-    const Rows b = Sorted(Query(sample_ / "second.db", table.select));
-    ASSERT_FALSE(a.empty()) << table.table;
-    ASSERT_EQ(a.size(), b.size()) << table.table;
-    for (size_t i = 0; i < a.size(); ++i)
-      EXPECT_TRUE(SameRow(a[i], b[i])) << table.table << " (not compared: " << table.notCompared << ")\n"
-                                       << a[i] << "\n" << b[i];
-  }
+  ExpectSameRowsAfterReexport(*this, "first", rebuilt, kRoundTrip);
 }
 
 namespace {
 // Storey 1 (floor 1, its elevation and height from its standard storey)
 // and storey 2 (floor 2 at 2800), one wall type of 200 brick.
 const char* const kStoreys =
-    "INSERT INTO PBMaterials VALUES (6,'砖',''),(3,'钢筋混凝土','');\n"
+    "INSERT INTO PBMaterials VALUES (0,'无',''),(2,'铝合金',''),(6,'砖',''),(3,'钢筋混凝土','');\n"
     "INSERT INTO PBStdStorey VALUES (5,'1-2',1,0,2800,1);\n"
     "INSERT INTO PBStorey VALUES (1,'1',5,1,NULL,NULL,'1'),(2,'2',0,1,2800,3300,'2');\n"
-    "INSERT INTO PBWallType VALUES (1,'砖',200,6),(2,'钢筋砼',300,0),(3,'x',0,0);\n";
+    "INSERT INTO PBWallType VALUES (1,'砖',200,6),(2,'钢筋砼',300,0);\n";
 
 std::string WallRow(int id, int storey, double x0, double y0, double x1, double y1, double z, int type = 1,
                     const std::string& more = "0,'一般墙'", double mx = 0, double my = 0, double offset = 0,
@@ -278,7 +289,7 @@ TEST_F(PkpmImport, RowsGiveTheirWallsAndOpenings) {
                      // anticlockwise half circle from (0,5000) to (4000,5000) through (2000,3000).
                      WallRow(0, 1, 0, 0, 6000, 0, 0, 1, "0,'外墙'", 3000, 0, 20) +
                      WallRow(1, 2, 0, 0, 0, 6000, 2800, 2, "0,'内墙'", 0, 3000, 0, 1) +
-                     WallRow(2, 1, 0, 5000, 4000, 5000, 0, 1, "1,''", 2000, 3000) +
+                     WallRow(2, 1, 0, 5000, 4000, 5000, 0, 1, "1,'一般墙'", 2000, 3000) +
                      "INSERT INTO PBProfile VALUES (1,'门窗洞截面',450,0,0,'Custom','',4," + Outline(900, 2100) +
                      ",'windowDoorHold'),(2,'门窗洞截面',750,0,0,'Rectangle','',4," + Outline(1500, 1800) +
                      ",'windowDoorHold');\n"
@@ -287,7 +298,7 @@ TEST_F(PkpmImport, RowsGiveTheirWallsAndOpenings) {
                      // A door with window turned a quarter, a window 900 up, a hole of depth 150.
                      "INSERT INTO PBDoor VALUES (3,'M1-900-2100',1,1,0,'PBWall',0,1000,0,0,-1,0,0,0,0,1);\n"
                      "INSERT INTO PBWindow VALUES (4,'C-2-1500-1800',1,2,0,'PBWall',1,0,2000,3700,0,1,0,0,0,1);\n"
-                     "INSERT INTO PBOpening VALUES (5,'-700-1800',2,1,0,'PBWall',0,150,4000,0,0,0,1,0,0,0,1);\n";
+                     "INSERT INTO PBOpening VALUES (5,'-1500-1800',2,1,0,'PBWall',0,150,4000,0,0,0,1,0,0,0,1);\n";
   MakeDb("rows", rows);
   HostRun run = Import("rows");
   EXPECT_NE(run.transcript.find("实体创建完成：墙 3 个，门 1 个，窗 1 个，洞口 1 个。"), std::string::npos)
@@ -345,6 +356,19 @@ TEST_F(PkpmImport, RowsGiveTheirWallsAndOpenings) {
       EXPECT_NEAR(o->GetRotation(), 0.0, 1e-12);
     }
   }
+
+  // Exported again, the rows come back as they were: the arc through its
+  // middle, the offset, the fire wall, the hosts; without a basement the
+  // openings' z too.
+  std::vector<RoundTripTable> tables;
+  for (const RoundTripTable& table : kRoundTrip)
+    if (std::string(table.table).find("Type") == std::string::npos && std::string(table.table) != "PBStorey")
+      tables.push_back(table);
+  tables.push_back({"openings' z",
+                    "select BasePointZ from PBDoor union all select BasePointZ from PBWindow union all select "
+                    "BasePointZ from PBOpening",
+                    ""});
+  ExpectSameRowsAfterReexport(*this, "rows", d, tables);
 }
 
 // Files the import refuses as a whole: the drawing that was open keeps
@@ -406,7 +430,8 @@ TEST_F(PkpmImport, BadRowsAreCountedByTableAndReason) {
   std::string rows = std::string(kStoreys) +
                      // storeys: a text for a number, a repeated floor number, no number, a repeated id
                      "INSERT INTO PBStorey VALUES (3,'3',0,1,'abc',3000,'3'),(4,'x',0,1,0,3000,'2'),"
-                     "(6,'y',0,1,0,3000,'lots'),(2,'again',0,1,0,3000,'7');\n" +
+                     "(6,'y',0,1,0,3000,'lots'),(2,'again',0,1,0,3000,'7');\n"
+                     "INSERT INTO PBWallType VALUES (3,'x',0,0);\n" +
                      WallRow(0, 1, 0, 0, 6000, 0, 0) +                       // good
                      WallRow(0, 1, 0, 100, 6000, 100, 0) +                   // id repeated
                      WallRow(7, 9, 0, 0, 6000, 0, 0) +                       // no such storey
