@@ -21,8 +21,14 @@ const wchar_t* const kBadSize = L"尺寸无效";
 // Beyond this the middle point lies next to an end: no arc a wall takes.
 constexpr double kMaxBulge = 1e4;
 
+// A point of three columns; a NULL or empty one (where another writer's
+// NaN may have gone) is no coordinate.
 bool ReadPoint(const DbRow& row, const wchar_t* prefix, TADSGePoint3d& p) {
   const CString x = CString(prefix) + L"X", y = CString(prefix) + L"Y", z = CString(prefix) + L"Z";
+  for (const CString& c : {x, y, z}) {
+    CString text = DbRowText(row, c);
+    if (text.Trim().IsEmpty()) return false;
+  }
   return DbRowReal(row, x, p.x) && DbRowReal(row, y, p.y) && DbRowReal(row, z, p.z);
 }
 
@@ -211,7 +217,8 @@ void ReadHosted(PkpmImportRun& run, const HostedTable& t, const DbRow& row) {
   if (!storey) return;
   TADSGePoint3d base, direct;
   double depth = 0.0;
-  if (!ReadPoint(row, L"BasePoint", base) || !ReadPoint(row, L"Direct", direct) ||
+  if (!ReadPoint(row, L"BasePoint", base) || !DbRowReal(row, L"DirectX", direct.x) ||
+      !DbRowReal(row, L"DirectY", direct.y) ||
       (t.kind == Hosted::Hole && !DbRowReal(row, L"Depth", depth))) {
     run.Skips().Add(t.table, kBadNumber);
     return;

@@ -441,24 +441,26 @@ TEST_F(PkpmImport, BadRowsAreCountedByTableAndReason) {
                      WallRow(11, 1, 5, 5, 5, 5, 0) +                         // no length
                      WallRow(12, 1, 0, 0, 6000, 0, 0, 1, "1,''", 0, 0) +     // middle at an end
                      "INSERT INTO PBWall (ID,IsArc,PBWallTypeID,PBStoreyID,StartPointX,Height) VALUES "
-                     "(13,0,1,1,'1e999',3000),(14,0,1,1,'NaN',3000),(15,0,1,1,'0x10',3000),(16,'yes',1,1,0,3000),"
-                     "('w',0,1,1,0,3000);\n"
+                     "(13,0,1,1,'1e999',3000),(14,0,1,1,'NaN',3000),(15,0,1,1,'0x10',3000),('w',0,1,1,0,3000);\n" +
+                     WallRow(16, 1, 0, 0, 6000, 0, 0, 1, "'yes','一般墙'") +  // a text for a flag
                      "INSERT INTO PBProfile (ID,ParameterText) VALUES (1," + Outline(900, 2100) + "),(2,'{}');\n"
                      "INSERT INTO PBDoorType VALUES (1,'-900-2100',1,0),(2,'-0-0',2,0);\n"
-                     "INSERT INTO PBDoor (ID,PBDoorTypeID,PBStoreyID,PBHostClass,PBHostID) VALUES "
-                     "(20,1,1,'PBWall',0),(21,1,1,'PBWall',77),(22,1,1,'PBSlab',0),(23,1,2,'PBWall',8),"
-                     "(24,5,1,'PBWall',0),(25,2,1,'PBWall',0),(26,1,1,'PBWall',7),(27,1,1,'PBWall',9);\n";
+                     "INSERT INTO PBDoor (ID,PBDoorTypeID,PBStoreyID,PBHostClass,PBHostID,BasePointX,BasePointY,"
+                     "BasePointZ) VALUES (20,1,1,'PBWall',0,0,0,0),(21,1,1,'PBWall',77,0,0,0),"
+                     "(22,1,1,'PBSlab',0,0,0,0),(23,1,2,'PBWall',8,0,0,0),(24,5,1,'PBWall',0,0,0,0),"
+                     "(25,2,1,'PBWall',0,0,0,0),(26,1,1,'PBWall',7,0,0,0),(27,1,1,'PBWall',9,0,0,0),"
+                     "(28,1,1,'PBWall',0,0,NULL,0);\n";
   MakeDb("bad", rows);
   Drawing before;
   ASSERT_TRUE(before.Read(sample_ / "F1.dwg"));
   HostRun run = Import("bad", {"/i", (sample_ / "F1.dwg").string()});
   const std::string& t = run.transcript;
   EXPECT_NE(t.find("实体创建完成：墙 1 个，门 1 个。"), std::string::npos) << t;
-  EXPECT_NE(t.find("\n未导入的行 23 个：PBStorey 1 行ID 重复，PBStorey 1 行数值无效，PBStorey 1 行层号重复，"
+  EXPECT_NE(t.find("\n未导入的行 24 个：PBStorey 1 行ID 重复，PBStorey 1 行数值无效，PBStorey 1 行层号重复，"
                    "PBStorey 1 行层号无效，PBWall 1 行ID 重复，PBWall 1 行楼层不存在，PBWall 1 行墙类型不存在，"
                    "PBWall 2 行尺寸无效，PBWall 5 行数值无效，PBWall 1 行圆弧无效，PBWall 1 行ID 无效，"
                    "PBDoor 1 行所在的墙不存在，PBDoor 1 行宿主不是墙，PBDoor 2 行所在的墙不在本层，"
-                   "PBDoor 1 行门类型不存在，PBDoor 1 行尺寸无效，PBDoor 1 行所在的墙未导入。"),
+                   "PBDoor 1 行门类型不存在，PBDoor 1 行尺寸无效，PBDoor 1 行所在的墙未导入，PBDoor 1 行数值无效。"),
             std::string::npos)
       << t;
   Drawing after;
