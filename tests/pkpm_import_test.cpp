@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -290,6 +291,8 @@ TEST_F(PkpmImport, RowsGiveTheirWallsAndOpenings) {
                      WallRow(0, 1, 0, 0, 6000, 0, 0, 1, "0,'外墙'", 3000, 0, 20) +
                      WallRow(1, 2, 0, 0, 0, 6000, 2800, 2, "0,'内墙'", 0, 3000, 0, 1) +
                      WallRow(2, 1, 0, 5000, 4000, 5000, 0, 1, "1,'一般墙'", 2000, 3000) +
+                     // A clockwise arc from (0,8000) to (4000,8000) 500 high.
+                     WallRow(6, 1, 0, 8000, 4000, 8000, 0, 1, "1,'一般墙'", 2000, 8500) +
                      "INSERT INTO PBProfile VALUES (1,'门窗洞截面',450,0,0,'Custom','',4," + Outline(900, 2100) +
                      ",'windowDoorHold'),(2,'门窗洞截面',750,0,0,'Rectangle','',4," + Outline(1500, 1800) +
                      ",'windowDoorHold');\n"
@@ -301,13 +304,18 @@ TEST_F(PkpmImport, RowsGiveTheirWallsAndOpenings) {
                      "INSERT INTO PBOpening VALUES (5,'-1500-1800',2,1,0,'PBWall',0,150,4000,0,0,0,1,0,0,0,1);\n";
   MakeDb("rows", rows);
   HostRun run = Import("rows");
-  EXPECT_NE(run.transcript.find("实体创建完成：墙 3 个，门 1 个，窗 1 个，洞口 1 个。"), std::string::npos)
+  EXPECT_NE(run.transcript.find("实体创建完成：墙 4 个，门 1 个，窗 1 个，洞口 1 个。"), std::string::npos)
       << run.transcript;
   EXPECT_EQ(CountOf(run.transcript, "未导入的行"), 0u) << run.transcript;
   Drawing d;
   ASSERT_TRUE(d.Read(sample_ / "rows.dwg"));
   auto walls = d.All<TDbWall>();
-  ASSERT_EQ(walls.size(), 3u);
+  ASSERT_EQ(walls.size(), 4u);
+  const TDbWall* clockwise = walls.back();
+  for (const TDbWall* w : walls)
+    if (w->GetWallData().GetStartPoint().y == 8000.0) clockwise = w;
+  EXPECT_NEAR(clockwise->GetWallData().GetBulge(), -0.25, 1e-12);
+  walls.erase(std::find(walls.begin(), walls.end(), clockwise));
   // Floor 2 is laid out right of floor 1: its wall is the one on x > 0.
   std::sort(walls.begin(), walls.end(), [](const TDbWall* a, const TDbWall* b) {
     return a->GetWallData().GetStartPoint().x + a->GetWallData().GetStartPoint().y <
