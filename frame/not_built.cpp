@@ -11,4 +11,3 @@ void ReportNotBuilt(const wchar_t* command) { acutPrintf(L"\n%s: 此命令在本
 #define QZ_NOT_BUILT(name) \
   __attribute__((weak)) void name() { ReportNotBuilt(L## #name); }
 
-QZ_NOT_BUILT(pkpm2qz)

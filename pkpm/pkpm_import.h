@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "common/db_rows.h"
@@ -43,6 +44,10 @@ class PkpmImportRun {
   // The row of `table` with that ID (the first when ids repeat); null when
   // there is none. For the type tables that other rows refer to.
   const DbRow* FindRow(const wchar_t* table, int64_t id);
+  // The ID of a row of `table` the reader takes; false, and the row
+  // tallied, when the ID is no whole number ("ID 无效") or an earlier row
+  // of the table had it ("ID 重复": the first row of an ID is the one).
+  bool TakeRowId(const DbRow& row, const wchar_t* table, int64_t& id);
 
   // Storeys, in the order the layout places them.
   void AddStorey(const PkpmStorey& storey, FloorRecord* record);
@@ -73,8 +78,11 @@ class PkpmImportRun {
   DbSkipTally skips_;
   std::map<CString, std::vector<DbRow>> rows_;
   std::map<CString, std::map<int64_t, size_t>> byId_;
+  std::map<CString, std::set<int64_t>> taken_;
   std::vector<PkpmStorey> storeys_;
-  std::map<std::pair<CString, int64_t>, AcDbObjectId> entities_;
+  // By table, then row id (a pair with a CString would order by the
+  // strings' addresses: CString converts to a pointer for <=>).
+  std::map<CString, std::map<int64_t, AcDbObjectId>> entities_;
   std::vector<std::pair<CString, int>> created_;
 };
 
@@ -95,5 +103,18 @@ void ReadPkpmStairs(PkpmImportRun& run);        // PBStair
 void ReadPkpmOpenings(PkpmImportRun& run);      // PBDoor, PBWindow, PBOpening (after the walls)
 void ReadPkpmAxes(PkpmImportRun& run);          // PBAxis
 
+// The tables and columns the import reads, each column spelt as the rows
+// name it.
+struct PkpmTableColumns {
+  const wchar_t* table;
+  std::vector<const wchar_t*> columns;
+};
+const std::vector<PkpmTableColumns>& PkpmImportSchema();
+// What the database lacks of that schema ("表 PBRoof", "PBWall.Offset"),
+// joined by "、"; empty when it has it all. `foreign` is set when it has
+// neither PBStorey nor PBWall: a database of another schema.
+CString MissingPkpmSchema(CUIISQLiteServer& db, bool& foreign);
+
 // Reads the storeys, runs every reader, lays the floors out and reports.
+// The database's schema has been checked (MissingPkpmSchema).
 void ImportPkpmDatabase(CUIISQLiteServer& db);

@@ -12,6 +12,23 @@ const std::vector<DbRow>& PkpmImportRun::Rows(const wchar_t* table) {
   if (it != rows_.end()) return it->second;
   std::vector<DbRow>& rows = rows_[name];
   QueryDbRows(db_, table, rows, &skips_, kPkpmMaxRowsPerTable);
+  // Column names hold in any case in SQLite: the rows name them as the
+  // readers spell them.
+  for (const PkpmTableColumns& t : PkpmImportSchema()) {
+    if (name.CompareNoCase(t.table) != 0) continue;
+    for (DbRow& row : rows) {
+      for (const wchar_t* column : t.columns) {
+        if (row.count(CString(column))) continue;
+        for (auto it = row.begin(); it != row.end(); ++it) {
+          if (it->first.CompareNoCase(column) != 0) continue;
+          CString value = it->second;
+          row.erase(it);
+          row[CString(column)] = value;
+          break;
+        }
+      }
+    }
+  }
   std::map<int64_t, size_t>& ids = byId_[name];
   for (size_t i = 0; i < rows.size(); ++i) {
     int64_t id = 0;
@@ -25,6 +42,18 @@ const DbRow* PkpmImportRun::FindRow(const wchar_t* table, int64_t id) {
   const std::map<int64_t, size_t>& ids = byId_[CString(table)];
   auto it = ids.find(id);
   return it == ids.end() ? nullptr : &rows[it->second];
+}
+
+bool PkpmImportRun::TakeRowId(const DbRow& row, const wchar_t* table, int64_t& id) {
+  if (!DbRowInt(row, L"ID", id)) {
+    skips_.Add(table, L"ID 无效");
+    return false;
+  }
+  if (!taken_[CString(table)].insert(id).second) {
+    skips_.Add(table, L"ID 重复");
+    return false;
+  }
+  return true;
 }
 
 void PkpmImportRun::AddStorey(const PkpmStorey& storey, FloorRecord* record) {
@@ -63,7 +92,7 @@ AcDbObjectId PkpmImportRun::Add(PkpmStorey& storey, AcDbEntity* entity, const wc
   const AcDbObjectId id = QrnExport::AddToModelSpace(entity, true, false);
   if (id.isNull()) return id;
   if (storey.record) storey.record->entities.Append(id);
-  entities_[{CString(table), rowId}] = id;
+  entities_[CString(table)][rowId] = id;
   auto c = created_.begin();
   while (c != created_.end() && c->first != kind) ++c;
   if (c == created_.end())
@@ -74,8 +103,10 @@ AcDbObjectId PkpmImportRun::Add(PkpmStorey& storey, AcDbEntity* entity, const wc
 }
 
 AcDbObjectId PkpmImportRun::EntityOfRow(const wchar_t* table, int64_t rowId) const {
-  auto it = entities_.find({CString(table), rowId});
-  return it == entities_.end() ? AcDbObjectId() : it->second;
+  auto t = entities_.find(CString(table));
+  if (t == entities_.end()) return AcDbObjectId();
+  auto it = t->second.find(rowId);
+  return it == t->second.end() ? AcDbObjectId() : it->second;
 }
 
 bool DbRowInt(const DbRow& row, const wchar_t* column, int64_t& value) {

@@ -48,6 +48,19 @@ int CUIISQLiteServer::InitADOServer(const wchar_t* path) {
   return 1;
 }
 
+int CUIISQLiteServer::InitReadOnlyServer(const wchar_t* path) {
+  CloseADOServer();
+  if (!path || !*path || win::IsDirectory(path)) return 0;
+  const std::string file = win::MapPath(path);
+  if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    return 0;
+  }
+  sqlite3_busy_timeout(m_db, 2000);
+  return 1;
+}
+
 int CUIISQLiteServer::InitCopyServer(const wchar_t* basePath) {
   CloseADOServer();
   if (!basePath || !*basePath || win::IsDirectory(basePath)) return 0;

@@ -39,6 +39,9 @@ class CUIISQLiteServer {
 
   // Opens an existing database file (a Windows path); nonzero when open.
   int InitADOServer(const wchar_t* path);
+  // Opens an existing database file (a Windows path) for reading only:
+  // nothing the connection runs can change the file. Nonzero when open.
+  int InitReadOnlyServer(const wchar_t* path);
   // Opens a copy of an existing database file (a Windows path, at most
   // 1 GiB) in memory; nothing reaches a file until SaveCopyAs. Nonzero when
   // open.
