@@ -74,7 +74,14 @@ class PkpmImportRun {
   std::map<CString, std::vector<DbRow>> rows_;
   std::map<CString, std::map<int64_t, size_t>> byId_;
   std::vector<PkpmStorey> storeys_;
-  std::map<std::pair<CString, int64_t>, AcDbObjectId> entities_;
+  // By text, then id: a pair of CString would compare the texts' addresses.
+  struct RowKeyLess {
+    bool operator()(const std::pair<CString, int64_t>& a, const std::pair<CString, int64_t>& b) const {
+      const int c = a.first.Compare(b.first);
+      return c != 0 ? c < 0 : a.second < b.second;
+    }
+  };
+  std::map<std::pair<CString, int64_t>, AcDbObjectId, RowKeyLess> entities_;
   std::vector<std::pair<CString, int>> created_;
 };
 
