@@ -1,5 +1,6 @@
 // Curtain walls, columns, slabs and roofs of a PKPM database rebuilt as the
 // kernel's entities.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -28,6 +29,10 @@ bool RowId(PkpmImportRun& run, const DbRow& row, const wchar_t* table, int64_t& 
   if (DbRowInt(row, L"ID", id)) return true;
   run.Skips().Add(table, kBadNumber);
   return false;
+}
+
+void LowerBy(QZGePoly2D& outline, double elevation) {
+  for (int i = 0; i < outline.GetNodeNum(); ++i) outline.GetNode(i).point.z -= elevation;
 }
 
 void SetOutlineZ(QZGePoly2D& outline, double z) {
@@ -176,25 +181,39 @@ int MaterialOf(const CString& typeName) {
   return TColumnData::kDefault;
 }
 
-// The section about `at`: the profile's centred outline moved there, or a
-// rectangle or circle of the profile's sizes turned by `rotation`.
+// The section about `at`: a round one as the circle of its diameter (the
+// profile's size, else the extent of its text); any other as the profile's
+// centred outline moved there, or a rectangle of the profile's sizes turned
+// by `rotation`.
 bool ColumnSection(const DbRow& profile, int shape, const TADSGePoint3d& at, double rotation, QZGePoly2D& outline) {
   const CString text = DbRowText(profile, L"ParameterText");
-  if (!text.IsEmpty() && text != L"{}") {
-    if (!ReadPkpmCurveOutline(text, true, outline) || !HasArea(outline)) return false;
+  const bool hasText = !text.IsEmpty() && text != L"{}";
+  QZGePoly2D written;
+  if (hasText && !ReadPkpmCurveOutline(text, true, written)) return false;
+  TADSGePoint3d half;
+  if (!RowPoint(profile, L"BasePoint", half)) return false;
+  if (shape == TColumnData::kCircle) {
+    double diameter = 2 * half.x;
+    if (!(diameter > 0.0) && written.GetNodeNum() > 0) {
+      double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+      for (const TADSGePoint3d& p : written.Sample()) {
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+      }
+      diameter = std::max(x1 - x0, y1 - y0);
+    }
+    if (!(diameter > 0.0)) return false;
+    outline.SetCircle(at, diameter / 2);
+    return true;
+  }
+  if (hasText) {
+    if (!HasArea(written)) return false;
+    outline = written;
     outline.TransformBy(AcGeMatrix3d::translation(AcGeVector3d(at.x, at.y, 0.0)));
     SetOutlineZ(outline, at.z);
     return true;
   }
-  TADSGePoint3d half;
-  if (!RowPoint(profile, L"BasePoint", half)) return false;
   const double w = 2 * half.x, h = 2 * half.y;
-  if (!(w > 0.0) || (shape != TColumnData::kCircle && !(h > 0.0))) return false;
-  if (shape == TColumnData::kCircle) {
-    outline.SetCircle(at, w / 2);
-    return true;
-  }
-  if (shape != TColumnData::kRectangle) return false;
+  if (shape != TColumnData::kRectangle || !(w > 0.0) || !(h > 0.0)) return false;
   outline = QZGeRectAngle(TADSGePoint3d(0, 0, 0), w, h).AsPoly2D();
   outline.TransformBy(AcGeMatrix3d::translation(AcGeVector3d(at.x, at.y, 0.0)) *
                       AcGeMatrix3d::rotation(rotation, AcGeVector3d::kZAxis, AcGePoint3d(0, 0, 0)));
@@ -232,6 +251,9 @@ void ReadPkpmColumns(PkpmImportRun& run) {
       continue;
     }
     const int shape = SectionShapeOf(*profile);
+    // Each floor stands at its own level, as the model import builds it;
+    // the export puts the storey's elevation back.
+    start.z -= storey->elevation;
     QZGePoly2D outline;
     if (!ColumnSection(*profile, shape, start, rotation, outline)) {
       run.Skips().Add(table, kBadOutline);
@@ -276,6 +298,7 @@ void ReadPkpmSlabs(PkpmImportRun& run) {
       run.Skips().Add(table, kBadOutline);
       continue;
     }
+    LowerBy(outline, storey->elevation);
     if (name == L"竖板") {
       // A plate standing on its base line: the line's two ends.
       if (outline.GetNodeNum() != 2 || outline.IsClosed() || outline.GetSegment(0).IsArc()) {
@@ -333,6 +356,7 @@ void ReadPkpmRoofs(PkpmImportRun& run) {
       continue;
     }
     if (flat) {
+      LowerBy(outline, storey->elevation);  // as a slab's
       auto slab = std::make_unique<TDbSlab>();
       slab->SetElevation(outline.GetPoint(0).z);
       slab->SetOutline(outline);
@@ -341,7 +365,9 @@ void ReadPkpmRoofs(PkpmImportRun& run) {
       slab->setLayer(InitLayer(LAY_ROOF, 1));
       run.Add(*storey, slab.release(), L"平屋顶", table, id);
     } else if (angle > 0.0) {
-      // One slope on every edge: the row keeps the first edge's.
+      // One slope on every edge: the row keeps the first edge's. The export
+      // raised a slope roof, and only it, by the storey's elevation.
+      LowerBy(outline, storey->elevation);
       auto roof = std::make_unique<TDbSlopeRoof>();
       roof->SetThickness(thickness);
       roof->GetSlopeRoof().InitEqualSlope(outline, angle);

@@ -16,6 +16,9 @@ bool RowPoint(const DbRow& row, const wchar_t* prefix, TADSGePoint3d& p);
 bool RowReal(const DbRow& row, const wchar_t* column, double& value);
 // The row's ID; false (tallied as a bad number) when it has none.
 bool RowId(PkpmImportRun& run, const DbRow& row, const wchar_t* table, int64_t& id);
+// Every node of the outline lowered by the storey's elevation: a floor's
+// entities stand at its own level, as the model import builds them.
+void LowerBy(QZGePoly2D& outline, double elevation);
 // Every node of the outline at z.
 void SetOutlineZ(QZGePoly2D& outline, double z);
 }  // namespace pkpm_kinds

@@ -31,6 +31,7 @@ void ReadPkpmRooms(PkpmImportRun& run) {
       run.Skips().Add(table, kBadOutline);
       continue;
     }
+    LowerBy(outline, storey->elevation);
     if (outline.GetNodeNum() >= 2) outline.SetClosed();
     if (outline.GetNodeNum() < 2 || std::fabs(outline.PathArea()) <= 1e-6) {
       run.Skips().Add(table, kBadSize);
@@ -78,6 +79,7 @@ void ReadPkpmRailings(PkpmImportRun& run) {
       run.Skips().Add(table, kBadOutline);
       continue;
     }
+    LowerBy(path, storey->elevation);
     double length = 0.0;
     for (int i = 0; i < path.GetSegmentNum(); ++i) length += path.GetSegment(i).Length();
     if (!(height > 0.0) || path.GetNodeNum() < 2 || !(length > 1e-3)) {
@@ -115,6 +117,7 @@ void ReadPkpmStairs(PkpmImportRun& run) {
       run.Skips().Add(table, kBadSize);
       continue;
     }
+    base.z -= storey->elevation;
     auto stair = std::make_unique<TDbLineStair>();
     stair->SetLocation(base);
     stair->SetElevation(base.z);

@@ -147,12 +147,13 @@ TEST_F(PkpmKinds, ColumnsWithTheirSections) {
     const TColumnData& d = c->GetColumnData();
     EXPECT_EQ(d.GetSectionShape(), TColumnData::kRectangle);
     EXPECT_EQ(d.GetMaterial(), TColumnData::kConcrete);
-    EXPECT_TRUE(Near(d.GetLocation(), {100, 200, 3000}));
+    // At the level of its own floor: the export adds the storey's elevation.
+    EXPECT_TRUE(Near(d.GetLocation(), {100, 200, 0}));
     EXPECT_DOUBLE_EQ(d.GetHeight(), 3000);
     EXPECT_TRUE(Near(d.GetParameters(), {500, 400, 0}));
     EXPECT_NEAR(std::fabs(d.GetOutline().PathArea()), 500 * 400, 1e-3);
     EXPECT_TRUE(d.GetOutline().IsPointInside({100, 200, 0}));
-    EXPECT_DOUBLE_EQ(d.GetOutline().GetPoint(0).z, 3000);
+    EXPECT_DOUBLE_EQ(d.GetOutline().GetPoint(0).z, 0);
   }
   {
     Held<TDbColumn> c;
@@ -211,8 +212,8 @@ TEST_F(PkpmKinds, SlabsFlatAndVertical) {
     Held<TDbSlab> s;
     Open(L"PBSlab", 0, s);
     EXPECT_DOUBLE_EQ(s->GetThickness(), 120);
-    EXPECT_DOUBLE_EQ(s->GetElevation(), 3000);
-    EXPECT_EQ(s->GetOutline(), Rect(0, 0, 6000, 4000, 3000));
+    EXPECT_DOUBLE_EQ(s->GetElevation(), 0);
+    EXPECT_EQ(s->GetOutline(), Rect(0, 0, 6000, 4000, 0));
   }
   {
     Held<TDbSlab> s;
@@ -220,7 +221,7 @@ TEST_F(PkpmKinds, SlabsFlatAndVertical) {
     TADSGePoint3d c;
     double r = 0;
     ASSERT_TRUE(s->GetOutline().GetCircle(c, r));
-    EXPECT_TRUE(Near(c, {5000, 5000, 3000}));
+    EXPECT_TRUE(Near(c, {5000, 5000, 0}));
     EXPECT_DOUBLE_EQ(r, 1500);
   }
   {
@@ -257,13 +258,13 @@ TEST_F(PkpmKinds, RoofsByWhatTheRowCarries) {
     EXPECT_DOUBLE_EQ(r->GetThickness(), 150);
     ASSERT_EQ(r->GetSlopeRoof().GetSlopeNum(), 4);
     for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(r->GetSlopeRoof().GetSlopeAngle(k), 0.5);
-    EXPECT_EQ(r->GetSlopeRoof().GetOutline(), Rect(0, 0, 8000, 6000, 6300));
+    EXPECT_EQ(r->GetSlopeRoof().GetOutline(), Rect(0, 0, 8000, 6000, 3300));
   }
   {
     Held<TDbDualSlopeRoof> r;
     Open(L"PBRoof", 1, r);
     EXPECT_DOUBLE_EQ(r->GetThickness(), 120);
-    EXPECT_EQ(r->GetOutlinePoly(), Rect(0, 0, 8000, 6000, 6300));
+    EXPECT_EQ(r->GetOutlinePoly(), Rect(0, 0, 8000, 6000, 6300));  // written as it was, without the storey's
   }
   {
     Held<TDbSlab> r;
@@ -334,7 +335,7 @@ TEST_F(PkpmKinds, StairsOnTheStoreyOfTheirFoot) {
   {
     Held<TDbLineStair> s;
     Open(L"PBStair", 0, s);
-    EXPECT_TRUE(Near(s->GetLocation(), {1000, 2000, 3000}));
+    EXPECT_TRUE(Near(s->GetLocation(), {1000, 2000, 0}));
     EXPECT_DOUBLE_EQ(s->GetStepWidth(), 1200);
     EXPECT_EQ(s->GetStepNum(), 11);
     EXPECT_DOUBLE_EQ(s->GetStairHeight(), 1650);
