@@ -186,7 +186,9 @@ int MaterialOf(const CString& typeName) {
 // centred outline moved there, or a rectangle of the profile's sizes turned
 // by `rotation`.
 bool ColumnSection(const DbRow& profile, int shape, const TADSGePoint3d& at, double rotation, QZGePoly2D& outline) {
-  const CString text = DbRowText(profile, L"ParameterText");
+  // The section's text; a profile of another writer may keep it in Parameter.
+  CString text = DbRowText(profile, L"ParameterText");
+  if (text.IsEmpty()) text = DbRowText(profile, L"Parameter");
   const bool hasText = !text.IsEmpty() && text != L"{}";
   QZGePoly2D written;
   if (hasText && !ReadPkpmCurveOutline(text, true, written)) return false;

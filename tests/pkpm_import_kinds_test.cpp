@@ -121,13 +121,17 @@ TEST_F(PkpmKinds, ColumnsWithTheirSections) {
        "[Line:StartPoint(-50,150,0);EndPoint(-150,150,0)][Line:StartPoint(-150,150,0);EndPoint(-150,-150,0)]}','column');"
        "insert into PBProfile values (4,'矩形',250,200,0,'Rectangle','',0,'{[Line:oops]}','column');"
        "insert into PBProfile values (5,'矩形',-5,200,0,'Rectangle','',0,'','column');"
+       // the section in Parameter, where another writer may keep it
+       "insert into PBProfile values (6,'矩形',0,0,0,'Rectangle'," + Q(BuildCurveTextCentred(Rect(0, 0, 600, 200))) +
+       ",4,'','column');"
        "insert into PBColumnType values (2,'矩形-钢筋砼',1,3),(3,'圆形-砖',2,6),(4,'L形-',3,0),(5,'矩形-',9,0),"
-       "(6,'矩形-',4,0),(7,'矩形-',5,0);");
+       "(6,'矩形-',4,0),(7,'矩形-',5,0),(8,'矩形-',6,0);");
   // id, type, storey, start, end, rotate
   Exec("insert into PBColumn values (0,0,2,1,0,100,200,3000,100,200,6000,100,200,3000,0);"
        "insert into PBColumn values (1,1,3,0,0,-500,0,0,-500,0,0,-500,0,0,0);"     // no height: the storey's
        "insert into PBColumn values (2,0,4,0,0,1000,1000,0,1000,1000,2800,1000,1000,0,0);"
        "insert into PBColumn values (3,0,2,0,0,0,0,0,0,0,3000,0,0,0,0.5);"
+       "insert into PBColumn values (4,0,8,0,0,0,0,0,0,0,3000,0,0,0,0);"
        // left out: a type that does not exist, a type whose profile does not,
        // a section text that cannot be read, a size not positive, a text
        // for a number, no storey
@@ -138,8 +142,8 @@ TEST_F(PkpmKinds, ColumnsWithTheirSections) {
        "insert into PBColumn values (14,0,2,0,0,'x',0,0,0,0,3000,0,0,0,0);"
        "insert into PBColumn values (15,0,2,7,0,0,0,0,0,0,3000,0,0,0,0);");
   Run(ReadPkpmColumns);
-  ASSERT_EQ(Created(L"柱"), 4) << Skipped();
-  EXPECT_EQ(OnFloor(0), 3);
+  ASSERT_EQ(Created(L"柱"), 5) << Skipped();
+  EXPECT_EQ(OnFloor(0), 4);
   EXPECT_EQ(OnFloor(1), 1);
   {
     Held<TDbColumn> c;
@@ -183,6 +187,11 @@ TEST_F(PkpmKinds, ColumnsWithTheirSections) {
     Held<TDbColumn> c;
     Open(L"PBColumn", 3, c);
     EXPECT_DOUBLE_EQ(c->GetColumnData().GetRotation(), 0.5);
+  }
+  {
+    Held<TDbColumn> c;
+    Open(L"PBColumn", 4, c);
+    EXPECT_TRUE(Near(c->GetColumnData().GetParameters(), {600, 200, 0}));
   }
   EXPECT_EQ(Skipped(),
             "\n未导入的行 6 个：PBColumn 2 行类型或截面不存在，PBColumn 2 行轮廓无法读取，PBColumn 1 行数值无效，"
