@@ -73,12 +73,20 @@ TEST(PkpmCircle, PlainTextOfAFullCircle) {
             "{[Arc:StartPoint(-200,0,0);MiddlePoint(0,-200,0);EndPoint(200,0,0)]"
             "[Arc:StartPoint(200,0,0);MiddlePoint(0,200,0);EndPoint(-200,0,0)]}");
 
-  // The circle segment itself.
-  const QZGeCurveSegment s = circle.GetCurve(0);
+  // The circle segment itself, and both moved.
+  QZGeCurveSegment s = circle.GetCurve(0);
   ASSERT_TRUE(s.IsCircle());
   EXPECT_FALSE(s.IsArc());
   EXPECT_NEAR(s.Length(), 2 * M_PI * 200, 1e-9);
   EXPECT_TRUE(Near(s.MidPoint(), {800, 500, 0}));
+  const AcGeMatrix3d move = AcGeMatrix3d::translation(AcGeVector3d(-1000, 100, 3000));
+  s.TransformBy(move);
+  ASSERT_TRUE(s.GetCircle(c, r));
+  EXPECT_TRUE(Near(c, {0, 600, 3000}));
+  EXPECT_DOUBLE_EQ(r, 200);
+  circle.TransformBy(move);
+  ASSERT_TRUE(circle.GetCircle(c, r));
+  EXPECT_TRUE(Near(c, {0, 600, 3000}));
 }
 
 struct Form {
