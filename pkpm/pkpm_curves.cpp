@@ -21,9 +21,15 @@ CString G(double value) { return win::RealText(std::fabs(value) < 1e-9 ? 0.0 : v
 
 CString BuildCurveTextPlain(const QZGePoly2D& outline) {
   CString text = L"{";
-  for (int i = 0; i < outline.GetSegmentNum(); ++i) {
-    const QZGeCurveSegment s = outline.GetSegment(i);
-    if (!s.IsArc())
+  for (int i = 0; i < outline.GetCurveNum(); ++i) {
+    const QZGeCurveSegment s = outline.GetCurve(i);
+    TADSGePoint3d c;
+    double r = 0.0;
+    if (s.GetCircle(c, r))
+      text += L"[Circle:CenterPoint(" + win::PointText(c, win::kPkpmCurve) + L");StartPoint(" +
+              win::PointText(TADSGePoint3d(c.x + r, c.y, c.z), win::kPkpmCurve) + L");EndPoint(" +
+              win::PointText(TADSGePoint3d(c.x, c.y + r, c.z), win::kPkpmCurve) + L")]";
+    else if (!s.IsArc())
       text += L"[Line:StartPoint(" + win::PointText(s.GetStartPoint(), win::kPkpmCurve) + L");EndPoint(" +
               win::PointText(s.GetEndPoint(), win::kPkpmCurve) + L")]";
     else

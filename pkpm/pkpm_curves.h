@@ -5,8 +5,9 @@
 
 class QZGePoly2D;
 
-// Lines by their two ends, arcs by start, middle and end point, in
-// segment order, reals with six decimals.
+// Lines by their two ends, arcs by start, middle and end point, a full
+// circle by its centre and its points at angles 0 and pi/2, in segment
+// order, reals with six decimals.
 CString BuildCurveTextPlain(const QZGePoly2D& outline);
 // The outline moved so that the centre of its extent is the origin: lines
 // by their ends (z 0), arcs as the circle of their radius about the

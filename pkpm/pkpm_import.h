@@ -80,9 +80,7 @@ class PkpmImportRun {
   std::map<CString, std::map<int64_t, size_t>> byId_;
   std::map<CString, std::set<int64_t>> taken_;
   std::vector<PkpmStorey> storeys_;
-  // By table, then row id (a pair with a CString would order by the
-  // strings' addresses: CString converts to a pointer for <=>).
-  std::map<CString, std::map<int64_t, AcDbObjectId>> entities_;
+  std::map<CString, std::map<int64_t, AcDbObjectId>> entities_;  // by table, then row id
   std::vector<std::pair<CString, int>> created_;
 };
 

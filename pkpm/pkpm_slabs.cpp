@@ -41,7 +41,7 @@ bool AddSlabRecord(TPkpmExportData& data, int64_t storeyId, const TEntitySet& en
     r.PBStoreyID = outline.GetSegmentNum() > 0 ? storeyId : 0;
     r.PBStdStoreyID = GetStdStoreyIdOfStorey(data, r.PBStoreyID);
     r.Direct = TADSGePoint3d(0, 0, slab->GetThickness());
-    r.CurveBorderCount = outline.GetSegmentNum();
+    r.CurveBorderCount = outline.GetCurveNum();
     SetOutlineElevation(data, outline, r.PBStoreyID);
     r.CurveBorderText = BuildCurveText(outline, false);
   } else if (TAcDbObjectPtr<TDbVertSlab> vert(entity.GetObjectId()); vert) {
@@ -75,7 +75,7 @@ bool AddRoomRecord(TPkpmExportData& data, int64_t storeyId, const TEntitySet& en
   r.PBStoreyID = storeyId;
   r.PBStdStoreyID = GetStdStoreyIdOfStorey(data, storeyId);
   QZGePoly2D outline = room->GetOutlinePoly();
-  r.CurveBorderCount = outline.GetSegmentNum();
+  r.CurveBorderCount = outline.GetCurveNum();
   SetOutlineElevation(data, outline, storeyId);
   r.CurveBorderText = BuildCurveText(outline, false);
   data.m_rooms.Insert(r);
@@ -93,7 +93,7 @@ bool AddRailingRecord(TPkpmExportData& data, int64_t storeyId, const TEntitySet&
   r.PBStoreyID = path.GetSegmentNum() > 0 ? storeyId : 0;
   r.PBStdStoreyID = GetStdStoreyIdOfStorey(data, r.PBStoreyID);
   r.Name = L"扶手";
-  r.CurveCount = path.GetSegmentNum();
+  r.CurveCount = path.GetCurveNum();
   SetOutlineElevation(data, path, r.PBStoreyID);
   r.CurveText = BuildCurveText(path, false);
   r.Height = rail->GetHeight();

@@ -8,7 +8,7 @@
 
 namespace {
 void RoofOutline(TPkpmExportData& data, const QZGePoly2D& outline, PKRECORD::STRoofRecord& r) {
-  r.CurveBorderCount = outline.GetSegmentNum();
+  r.CurveBorderCount = outline.GetCurveNum();
   r.CurveBorderText = BuildCurveText(outline, false);
   data.m_roofs.Insert(r);
 }

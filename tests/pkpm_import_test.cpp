@@ -233,7 +233,8 @@ TEST_F(PkpmImport, SampleProjectComesBackTableByTable) {
   HostRun imported = Import("first");
   const std::string& t = imported.transcript;
   EXPECT_NE(t.find("[打开文件 Data Files(*.db)] 文件名: D:\\Sample\\first.db"), std::string::npos) << t;
-  EXPECT_NE(t.find("\n实体创建完成：墙 44 个，门 1 个，窗 1 个，洞口 1 个"), std::string::npos) << t;
+  EXPECT_NE(t.find("\n实体创建完成：墙 44 个，幕墙 1 个，柱 6 个，楼板 4 个，竖板 4 个，坡屋顶 1 个，房间 8 个，扶手 5 个，"
+                    "楼梯 19 个，门 1 个，窗 1 个，洞口 1 个，轴线 44 个，轴号 36 个。"), std::string::npos) << t;
   EXPECT_NE(t.find("\n楼层布局完成！"), std::string::npos) << t;
   EXPECT_EQ(CountOf(t, "未导入的行"), 0u) << t;
   EXPECT_EQ(CountOf(t, "尚不可用"), 0u) << t;

@@ -36,6 +36,22 @@ QZGeCurveSegment::QZGeCurveSegment(const TADSGePoint3d& start, const TADSGePoint
                                    int counterClockwise)
     : start_(start), end_(end), bulge_(std::tan((counterClockwise ? angle : -angle) / 4.0)) {}
 
+QZGeCurveSegment QZGeCurveSegment::Circle(const TADSGePoint3d& center, double radius) {
+  const TADSGePoint3d at(center.x + radius, center.y, center.z);
+  QZGeCurveSegment s(at, at);
+  s.circle_ = true;
+  s.center_ = center;
+  s.radius_ = radius;
+  return s;
+}
+
+bool QZGeCurveSegment::GetCircle(TADSGePoint3d& center, double& radius) const {
+  if (!circle_) return false;
+  center = center_;
+  radius = radius_;
+  return true;
+}
+
 bool QZGeCurveSegment::IsArc() const { return std::fabs(bulge_) > kEps && start_.Distance2dTo(end_) > kEps; }
 
 double QZGeCurveSegment::GetAngle() const { return IsArc() ? 4.0 * std::atan(bulge_) : 0.0; }
@@ -55,6 +71,7 @@ bool QZGeCurveSegment::GetArc(TADSGePoint3d& center, double& radius) const {
 double QZGeCurveSegment::Length() const {
   TADSGePoint3d c;
   double r;
+  if (circle_) return 2 * kPi * radius_;
   if (!GetArc(c, r)) return start_.DistanceTo(end_);
   return std::fabs(GetAngle()) * r;
 }
@@ -62,6 +79,7 @@ double QZGeCurveSegment::Length() const {
 TADSGePoint3d QZGeCurveSegment::MidPoint() const {
   TADSGePoint3d c;
   double r;
+  if (circle_) return center_ * 2.0 - start_;  // halfway round
   if (!GetArc(c, r)) return (start_ + end_) * 0.5;
   const double a = std::atan2(start_.y - c.y, start_.x - c.x) + GetAngle() / 2;
   return {c.x + r * std::cos(a), c.y + r * std::sin(a), (start_.z + end_.z) / 2};
@@ -105,6 +123,35 @@ int QZGePoly2D::GetSegmentNum() const {
 QZGeCurveSegment QZGePoly2D::GetSegment(int i) const {
   const int n = GetNodeNum();
   return {nodes_[i].point, nodes_[(i + 1) % n].point, nodes_[i].bulge};
+}
+
+void QZGePoly2D::SetCircle(const TADSGePoint3d& center, double radius) {
+  nodes_.clear();
+  nodes_.push_back({TADSGePoint3d(center.x - radius, center.y, center.z), 1.0, 0});
+  nodes_.push_back({TADSGePoint3d(center.x + radius, center.y, center.z), 1.0, 0});
+  closed_ = true;
+}
+
+bool QZGePoly2D::IsCircle() const {
+  if (!closed_ || nodes_.size() != 2) return false;
+  const double b = nodes_[0].bulge;
+  return std::fabs(std::fabs(b) - 1.0) < kEps && std::fabs(nodes_[1].bulge - b) < kEps &&
+         nodes_[0].point.Distance2dTo(nodes_[1].point) > kEps;
+}
+
+bool QZGePoly2D::GetCircle(TADSGePoint3d& center, double& radius) const {
+  if (!IsCircle()) return false;
+  center = (nodes_[0].point + nodes_[1].point) * 0.5;
+  center.z = nodes_[0].point.z;
+  radius = nodes_[0].point.Distance2dTo(nodes_[1].point) / 2;
+  return true;
+}
+
+QZGeCurveSegment QZGePoly2D::GetCurve(int i) const {
+  TADSGePoint3d c;
+  double r = 0.0;
+  if (GetCircle(c, r)) return QZGeCurveSegment::Circle(c, r);
+  return GetSegment(i);
 }
 
 double QZGePoly2D::PathArea() const {

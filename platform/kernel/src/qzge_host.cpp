@@ -28,6 +28,10 @@ void QZGeCurveSegment::TransformBy(const AcGeMatrix3d& m) {
   start_.TransformBy(m);
   end_.TransformBy(m);
   if (Mirrors(m)) bulge_ = -bulge_;
+  if (circle_) {
+    center_.TransformBy(m);
+    radius_ = center_.Distance2dTo(start_);
+  }
 }
 
 void QZGeLine::TransformBy(const AcGeMatrix3d& m) {

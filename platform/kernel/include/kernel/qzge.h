@@ -52,15 +52,22 @@ class QZGeCurveSegment {
   QZGeCurveSegment(const TADSGePoint3d& start, const TADSGePoint3d& end, double angle, int counterClockwise);
   virtual ~QZGeCurveSegment() = default;
 
+  // A full circle: start and end at its point of angle 0, counter-clockwise.
+  static QZGeCurveSegment Circle(const TADSGePoint3d& center, double radius);
+
   virtual void SetPoints(const TADSGePoint3d& start, const TADSGePoint3d& end) {
     start_ = start;
     end_ = end;
+    circle_ = false;
   }
   virtual void SetBulge(double bulge) { bulge_ = bulge; }
   const TADSGePoint3d& GetStartPoint() const { return start_; }
   const TADSGePoint3d& GetEndPoint() const { return end_; }
   double GetBulge() const { return bulge_; }
   bool IsArc() const;
+  // A full circle (made by Circle); neither a line nor an arc.
+  bool IsCircle() const { return circle_; }
+  bool GetCircle(TADSGePoint3d& center, double& radius) const;
   // The included angle (signed, counter-clockwise positive); 0 for a line.
   double GetAngle() const;
   // For an arc: centre and radius (in the plane of the start point).
@@ -73,6 +80,9 @@ class QZGeCurveSegment {
  protected:
   TADSGePoint3d start_, end_;
   double bulge_ = 0.0;
+  bool circle_ = false;
+  TADSGePoint3d center_;
+  double radius_ = 0.0;
 };
 
 class QZGeLine : public QZGeCurveSegment {
@@ -139,6 +149,18 @@ class QZGePoly2D {
   // Number of edges: nodes, or nodes - 1 when open.
   int GetSegmentNum() const;
   QZGeCurveSegment GetSegment(int i) const;
+  // A full circle as its two half arcs, counter-clockwise from the point of
+  // angle pi.
+  void SetCircle(const TADSGePoint3d& center, double radius);
+  // Whether the outline is one full circle: closed, two distinct nodes and
+  // two half arcs that turn the same way (as SetCircle and a host circle
+  // give it).
+  bool IsCircle() const;
+  bool GetCircle(TADSGePoint3d& center, double& radius) const;
+  // The outline's curves: its segments, or the one full circle of a circle
+  // outline.
+  int GetCurveNum() const { return IsCircle() ? 1 : GetSegmentNum(); }
+  QZGeCurveSegment GetCurve(int i) const;
 
   // Signed area enclosed by the closed path, arcs included: positive when
   // the nodes run counter-clockwise, negative clockwise (an open path is

@@ -1,0 +1,24 @@
+#pragma once
+// What the readers of the PKPM element tables share: the reasons a row is
+// left out, and the values of a row read with their bounds.
+#include "kernel/qzge.h"
+#include "pkpm/pkpm_import.h"
+
+namespace pkpm_kinds {
+extern const wchar_t* const kBadNumber;   // a value is no finite number within bounds
+extern const wchar_t* const kBadOutline;  // a curve text that cannot be read
+extern const wchar_t* const kBadSize;     // a size that is not positive
+extern const wchar_t* const kNoType;      // the type or profile row it names is missing
+
+// PREFIXX, PREFIXY, PREFIXZ of the row.
+bool RowPoint(const DbRow& row, const wchar_t* prefix, TADSGePoint3d& p);
+// A real of the row that must be finite and within the coordinate bound.
+bool RowReal(const DbRow& row, const wchar_t* column, double& value);
+// The row's ID; false (tallied as a bad number) when it has none.
+bool RowId(PkpmImportRun& run, const DbRow& row, const wchar_t* table, int64_t& id);
+// Every node of the outline lowered by the storey's elevation: a floor's
+// entities stand at its own level, as the model import builds them.
+void LowerBy(QZGePoly2D& outline, double elevation);
+// Every node of the outline at z.
+void SetOutlineZ(QZGePoly2D& outline, double z);
+}  // namespace pkpm_kinds
