@@ -285,6 +285,7 @@ void CQZExportDlg::AssembleFloors() {
   for (const XFloorData* f : floors) {
     auto* record = new ExportFloorRecord;
     record->floor = *f;
+    record->insertedAt = at;
     m_floorRecords.push_back(record);
     bool inserted = f->bRegion ? InsertFramedFloorDrawing(f->strDwgFile, f->ptBase, f->ptCorner1, f->ptCorner2, at,
                                                           record->entities)

@@ -15,6 +15,8 @@
 struct ExportFloorRecord {
   XFloorData floor;
   TPickEntSet entities{2};  // what the floor's drawing added to the current drawing
+  // Where the floor's base point went: the zero of its entities' own heights.
+  AcGePoint3d insertedAt;
   std::set<int> ids;
 };
 

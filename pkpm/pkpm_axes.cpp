@@ -9,6 +9,7 @@
 #include "kernel/selection.h"
 #include "pkpm/pkpm_axes.h"
 #include "pkpm/pkpm_fillers.h"
+#include "pkpm/pkpm_storeys.h"
 #include "win/number_formats.h"
 
 namespace {
@@ -59,23 +60,24 @@ bool FindArcAxisLabel(const TPkpmExportData& data, const AcDbArc& arc, CString& 
   return FindLabel(data, Flat(a.x, a.y), Flat(b.x, b.y), text);
 }
 
-void AddLineAxisRecord(TPkpmExportData& data, const AcDbLine& line, int64_t id) {
+void AddLineAxisRecord(TPkpmExportData& data, const AcDbLine& line, int64_t id, int64_t storeyId) {
   PKRECORD::STAxisRecord r;
   r.ID = id;
   r.IsArc = false;
   const AcGePoint3d a = line.startPoint(), b = line.endPoint();
-  r.StartPoint = TADSGePoint3d(a.x, a.y, a.z);
-  r.EndPoint = TADSGePoint3d(b.x, b.y, b.z);
+  r.StartPoint = TADSGePoint3d(a.x, a.y, GetStoreyZ(data, storeyId, a.z));
+  r.EndPoint = TADSGePoint3d(b.x, b.y, GetStoreyZ(data, storeyId, b.z));
   r.MiddlePoint = TADSGePoint3d(0, 0, 0);
   if (!FindLineAxisLabel(data, line, r.Name)) r.Name.Empty();
   data.m_axes.Insert(r);
 }
 
-bool AddArcAxisRecord(TPkpmExportData& data, const AcDbArc& arc, int64_t id) {
+bool AddArcAxisRecord(TPkpmExportData& data, const AcDbArc& arc, int64_t id, int64_t storeyId) {
   // An arc of no radius has no middle point to give.
   if (!(arc.radius() > 0.0) || !std::isfinite(arc.radius())) return false;
   const AcGePoint3d c = arc.center();
-  const QZGeArc curve(TADSGePoint3d(c.x, c.y, c.z), arc.radius(), arc.startAngle(), arc.endAngle());
+  const QZGeArc curve(TADSGePoint3d(c.x, c.y, GetStoreyZ(data, storeyId, c.z)), arc.radius(), arc.startAngle(),
+                      arc.endAngle());
   PKRECORD::STAxisRecord r;
   r.ID = id;
   r.IsArc = true;
@@ -87,15 +89,16 @@ bool AddArcAxisRecord(TPkpmExportData& data, const AcDbArc& arc, int64_t id) {
   return true;
 }
 
-void AddAxisRecords(TPkpmExportData& data, int64_t /*storeyId: axes carry no storey*/, const TEntitySet& entity) {
+// The row names no storey; its height tells the floor's.
+void AddAxisRecords(TPkpmExportData& data, int64_t storeyId, const TEntitySet& entity) {
   TAcDbObjectPtr<AcDbEntity> e(entity.GetObjectId());
   if (!e || !std::wcsstr(e->layer(), LAY_AXIS)) return;
   // Every entity on an axis layer takes an id, whether it gives a row or not.
   const int64_t id = g_pkpmCounters.nextAxis++;
   if (const AcDbLine* line = AcDbLine::cast(e.object())) {
-    AddLineAxisRecord(data, *line, id);
+    AddLineAxisRecord(data, *line, id, storeyId);
   } else if (const AcDbArc* arc = AcDbArc::cast(e.object())) {
-    if (!AddArcAxisRecord(data, *arc, id))
+    if (!AddArcAxisRecord(data, *arc, id, storeyId))
       acutPrintf(L"\n轴线 %I64d 的圆弧半径无效，未导出。", static_cast<long long>(id));
   }
 }

@@ -110,6 +110,8 @@ void QZ2PkpmDlg::ExportFloorEntities(TPickEntSet* entities, ExportFloorRecord* f
   // The storey of the floor's own number: a floor passed over before it
   // must not shift the floors after it onto the storey below.
   const int64_t storeyId = floor ? FindStoreyIdByFloorNumber(*data, floor->floor.nLayerNo) : g_nPkpmFloorIndex;
+  // Every floor is inserted at one level: heights are taken from there.
+  data->m_floorLevel = floor ? floor->insertedAt.z : 0.0;
   for (int i = 0; i < entities->Length(); ++i) {
     const TEntitySet entity = (*entities)[i];
     AddAxisRecords(*data, storeyId, entity);

@@ -119,7 +119,7 @@ void ReadPkpmCurtainWalls(PkpmImportRun& run) {
     data.SetWidth(0, width / 2);
     data.SetWidth(1, width / 2);
     data.SetHeight(height);
-    data.SetElevation(a.z);
+    data.SetElevation(a.z - storey->elevation);
     data.SetUsageFlag(0);
     data.SetStyle(TWallData::kCurtain);
     // The points stand on the base line itself.
@@ -367,8 +367,7 @@ void ReadPkpmRoofs(PkpmImportRun& run) {
       slab->setLayer(InitLayer(LAY_ROOF, 1));
       run.Add(*storey, slab.release(), L"平屋顶", table, id);
     } else if (angle > 0.0) {
-      // One slope on every edge: the row keeps the first edge's. The export
-      // raised a slope roof, and only it, by the storey's elevation.
+      // One slope on every edge: the row keeps the first edge's.
       LowerBy(outline, storey->elevation);
       auto roof = std::make_unique<TDbSlopeRoof>();
       roof->SetThickness(thickness);
@@ -377,6 +376,7 @@ void ReadPkpmRoofs(PkpmImportRun& run) {
       run.Add(*storey, roof.release(), L"坡屋顶", table, id);
     } else {
       // No slope: the row cannot tell a dual-slope from a cusp roof.
+      LowerBy(outline, storey->elevation);
       auto roof = std::make_unique<TDbDualSlopeRoof>();
       roof->SetThickness(thickness);
       roof->SetOutlinePoly(outline);

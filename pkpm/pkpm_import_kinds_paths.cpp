@@ -149,6 +149,8 @@ void ReadPkpmAxes(PkpmImportRun& run) {
       run.Skips().Add(table, L"楼层不存在");
       continue;
     }
+    // On the floor's own level, as every kind.
+    for (TADSGePoint3d* p : {&start, &middle, &end}) p->z -= storey->elevation;
     std::unique_ptr<AcDbCurve> curve;
     QZGeCurveSegment segment;
     if (isArc) {

@@ -26,7 +26,7 @@ void FillHosted(TPkpmExportData& data, int64_t storeyId, const TPkpmOpening& o, 
   r.Direct = {-std::sin(o.rotation), std::cos(o.rotation), 0.0};
   r.Vertext = {0.0, 0.0, 1.0};
   r.BasePoint = o.location;
-  r.BasePoint.z = GetStoreyElevation(data, storeyId) + o.location.z;
+  r.BasePoint.z = GetStoreyZ(data, storeyId, o.location.z);
   r.PBStoreyID = storeyId;
   r.PBStdStoreyID = GetStdStoreyIdOfStorey(data, storeyId);
 }

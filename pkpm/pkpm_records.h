@@ -332,6 +332,9 @@ class TPkpmExportData {
 
   int64_t m_nextProfileId = 1;
   std::vector<AxisLabelRecord> m_axisLabels;
+  // The z the floor being filled was inserted at (the bottom of the lowest
+  // basement in a project export, 0 for entities filled where they are).
+  double m_floorLevel = 0.0;
 
   TPkpmRecordSet<PKRECORD::STWallTypeRecord> m_wallTypes;
   TPkpmRecordSet<PKRECORD::STMatrialRecord> m_materials;

@@ -7,7 +7,9 @@
 #include "pkpm/pkpm_storeys.h"
 
 namespace {
-void RoofOutline(TPkpmExportData& data, const QZGePoly2D& outline, PKRECORD::STRoofRecord& r) {
+// Every kind's outline stands in its storey, as a slab's.
+void RoofOutline(TPkpmExportData& data, QZGePoly2D outline, PKRECORD::STRoofRecord& r) {
+  SetOutlineElevation(data, outline, r.PBStoreyID);
   r.CurveBorderCount = outline.GetCurveNum();
   r.CurveBorderText = BuildCurveText(outline, false);
   data.m_roofs.Insert(r);
@@ -25,7 +27,6 @@ bool AddRoofRecord(TPkpmExportData& data, int64_t storeyId, const TEntitySet& en
     QZGePoly2D outline = slope->GetSlopeRoof().GetOutline();
     r.PBStoreyID = outline.GetSegmentNum() > 0 ? storeyId : 0;
     r.PBStdStoreyID = GetStdStoreyIdOfStorey(data, r.PBStoreyID);
-    SetOutlineElevation(data, outline, r.PBStoreyID);
     r.BorderAngle = slope->GetSlopeRoof().GetSlopeAngle(0);
     RoofOutline(data, outline, r);
   } else if (TAcDbObjectPtr<TDbDualSlopeRoof> dual(entity.GetObjectId()); dual) {

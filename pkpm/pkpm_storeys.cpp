@@ -162,13 +162,17 @@ double GetStoreyElevation(const TPkpmExportData& data, int64_t storeyId) {
   return s ? s->Elevation : 0.0;
 }
 
+double GetStoreyZ(const TPkpmExportData& data, int64_t storeyId, double z) {
+  return GetStoreyElevation(data, storeyId) + (z - data.m_floorLevel);
+}
+
 void SetPointToStoreyElevation(const TPkpmExportData& data, TADSGePoint3d& point, int64_t storeyId) {
-  point.z = GetStoreyElevation(data, storeyId);
+  point.z = GetStoreyZ(data, storeyId, point.z);
 }
 
 void SetOutlineElevation(const TPkpmExportData& data, QZGePoly2D& outline, int64_t storeyId) {
   if (outline.GetNodeNum() == 0) return;
-  const double z = GetStoreyElevation(data, storeyId) + outline.GetPoint(0).z;
+  const double z = GetStoreyZ(data, storeyId, outline.GetPoint(0).z);
   for (int i = 0; i < outline.GetNodeNum(); ++i) outline.GetNode(i).point.z = z;
 }
 

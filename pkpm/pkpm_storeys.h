@@ -24,9 +24,14 @@ int64_t GetStdStoreyIdOfStorey(const TPkpmExportData& data, int64_t storeyId);
 // The storey of that id; else the first; else an empty record.
 PKRECORD::STStoreyRecord FindStoreyById(const TPkpmExportData& data, int64_t storeyId);
 double GetStoreyElevation(const TPkpmExportData& data, int64_t storeyId);
-// The point's z becomes the storey's elevation.
+// A z of the floor being filled as the database holds it: the storey's
+// elevation plus the height above the level its floor was inserted at
+// (`m_floorLevel`), so that every floor's entities stand on their own
+// storey however the floors were assembled.
+double GetStoreyZ(const TPkpmExportData& data, int64_t storeyId, double z);
+// The point's z becomes its z in the storey (GetStoreyZ).
 void SetPointToStoreyElevation(const TPkpmExportData& data, TADSGePoint3d& point, int64_t storeyId);
-// The outline's z becomes the storey's elevation plus its first node's z.
+// The outline's z becomes its first node's z in the storey (GetStoreyZ).
 void SetOutlineElevation(const TPkpmExportData& data, QZGePoly2D& outline, int64_t storeyId);
 int64_t FindStoreyIdByFloorNumber(const TPkpmExportData& data, int number);
 void SetStoreyStdStoreyId(TPkpmExportData& data, int number, int64_t stdStoreyId);

@@ -1,5 +1,6 @@
 // Walls and their wall types.
 #include <cmath>
+#include <memory>
 
 #include "kernel/dbarch.h"
 #include "kernel/selection.h"
@@ -78,8 +79,12 @@ bool AddCurtainWallRecord(TPkpmExportData& data, int64_t storeyId, const TEntity
   r.PBStdStoreyID = GetStdStoreyIdOfStorey(data, storeyId);
   r.Height = d.GetHeight();
   r.Width = d.GetWidth(0) + d.GetWidth(1);
-  r.ApartCurve = BuildApartCurveText(*curtain);
-  r.BordCurve = BuildBordCurveText(*curtain);
+  // The texts of the wall standing in its storey.
+  std::unique_ptr<TDbCurtainWall> placed(TDbCurtainWall::cast(curtain->clone()));
+  if (placed) placed->GetWallData().SetElevation(GetStoreyZ(data, storeyId, d.GetElevation()));
+  const TDbCurtainWall& texts = placed ? *placed : *curtain;
+  r.ApartCurve = BuildApartCurveText(texts);
+  r.BordCurve = BuildBordCurveText(texts);
   data.m_curtainWalls.Insert(r);
   return true;
 }

@@ -645,6 +645,45 @@ TEST(KernelEntities, StairKindsSurviveFilesCopiesAndTransforms) {
   m->transformBy(AcGeMatrix3d().setToMirroring(AcGePoint3d(), AcGeVector3d(1, 0, 0)));
   EXPECT_EQ(m->m_side, 1);
   EXPECT_EQ(*m->m_path[1], TADSGePoint3d(-5000, 0, 0));
+
+  // A straight and an arc flight move with a floor inserted below ground
+  // and turned, and have a plan that a floor's frame can hold.
+  const AcGeMatrix3d insert =
+      AcGeMatrix3d::translation({100, 0, -3000}) * AcGeMatrix3d::rotation(kPi / 2, {0, 0, 1}, {});
+  auto* line = static_cast<TDbLineStair*>(kinds[0].get());
+  line->SetElevation(50);
+  ASSERT_EQ(line->transformBy(insert), Acad::eOk);
+  EXPECT_NEAR(line->GetLocation().x, 100.0, 1e-9);
+  EXPECT_NEAR(line->GetLocation().y, 1000.0, 1e-9);
+  EXPECT_DOUBLE_EQ(line->GetLocation().z, -3000.0);
+  EXPECT_NEAR(line->GetRotation(), kPi / 2, 1e-12);
+  EXPECT_DOUBLE_EQ(line->GetElevation(), -2950.0);
+  AcDbExtents e;
+  ASSERT_EQ(line->getGeomExtents(e), Acad::eOk);  // 10 steps of 280 up, 1200 wide to the left
+  EXPECT_NEAR(e.minPoint().x, -1100.0, 1e-9);
+  EXPECT_NEAR(e.maxPoint().x, 100.0, 1e-9);
+  EXPECT_NEAR(e.minPoint().y, 1000.0, 1e-9);
+  EXPECT_NEAR(e.maxPoint().y, 3800.0, 1e-9);
+  auto* arc = static_cast<TDbArcStair*>(kinds[1].get());
+  ASSERT_EQ(arc->transformBy(insert), Acad::eOk);
+  EXPECT_NEAR(arc->GetCenter().y, 1000.0, 1e-9);
+  EXPECT_DOUBLE_EQ(arc->GetCenter().z, -3000.0);
+  EXPECT_NEAR(arc->GetStartAngle(), kPi / 2, 1e-12);
+  EXPECT_DOUBLE_EQ(arc->GetElevation(), -3000.0);
+  AcDbExtents a;
+  ASSERT_EQ(arc->getGeomExtents(a), Acad::eOk);  // the quarter ring from 90 to 180 degrees
+  EXPECT_NEAR(a.minPoint().x, 100.0 - 2500.0, 1e-6);
+  EXPECT_NEAR(a.maxPoint().x, 100.0, 1e-6);
+  EXPECT_NEAR(a.minPoint().y, 1000.0, 1e-6);
+  EXPECT_NEAR(a.maxPoint().y, 3500.0, 1e-6);
+  // Mirrored across the Y axis, the quarter runs from 0 to 90 degrees.
+  ASSERT_EQ(arc->transformBy(AcGeMatrix3d().setToMirroring(AcGePoint3d(100, 0, 0), AcGeVector3d(1, 0, 0))), Acad::eOk);
+  EXPECT_NEAR(std::remainder(arc->GetStartAngle(), 2 * kPi), 0.0, 1e-12);
+  AcDbExtents mirrored;
+  ASSERT_EQ(arc->getGeomExtents(mirrored), Acad::eOk);
+  EXPECT_NEAR(mirrored.minPoint().x, 100.0, 1e-6);
+  EXPECT_NEAR(mirrored.maxPoint().x, 2600.0, 1e-6);
+  EXPECT_NEAR(mirrored.minPoint().y, 1000.0, 1e-6);
 }
 
 // Columns keep their rotation; their sizes come from the outline's edges.

@@ -86,9 +86,10 @@ TEST_F(PkpmColumns, ColumnsShareTypesAndProfilesByKey) {
   const STColumnRecord& ra = Row(data.m_columns, a);
   EXPECT_EQ(ra.ID, first);
   EXPECT_EQ(Row(data.m_columns, c).ID, first + 3);
-  EXPECT_EQ(Xyz(ra.StartPoint), "100,200,6000");
-  EXPECT_EQ(Xyz(ra.EndPoint), "100,200,9000");
-  EXPECT_EQ(Xyz(ra.MiddlePoint), "100,200,6000");
+  // 55 above its floor, on a storey at 6000.
+  EXPECT_EQ(Xyz(ra.StartPoint), "100,200,6055");
+  EXPECT_EQ(Xyz(ra.EndPoint), "100,200,9055");
+  EXPECT_EQ(Xyz(ra.MiddlePoint), "100,200,6055");
   EXPECT_EQ(ra.PBStoreyID, 3);
   EXPECT_EQ(ra.PBStdStoreyID, 7);
   EXPECT_DOUBLE_EQ(ra.Rotate, 0.5);
@@ -151,7 +152,7 @@ TEST_F(PkpmColumns, StairKindsGiveTheirHeightsAndSteps) {
     return s;
   };
   const Case cases[] = {
-      {line, "260|2700|18|100|1,2,6000"},
+      {line, "260|2700|18|100|1,2,6003"},
       {arc, "1500|1800|12|100|5,6,6000"},
       {multi, "1300|3000|20|110|0,0,0"},
       {flights(new TDbRectStair(), 10, 11), "280|3360|10|120|10,20,6000"},
@@ -207,7 +208,7 @@ TEST_F(PkpmColumns, SlopeRoofOnItsStorey) {
   EXPECT_EQ(U8(Row(data.m_roofs, none).CurveBorderText), "{}");
 }
 
-TEST_F(PkpmColumns, OtherRoofKindsKeepTheirOwnElevation) {
+TEST_F(PkpmColumns, OtherRoofKindsOnTheirStorey) {
   struct Case {
     TDbPlainRoof* roof;
     bool outline;
@@ -239,9 +240,10 @@ TEST_F(PkpmColumns, OtherRoofKindsKeepTheirOwnElevation) {
                                             r.CurveBorderCount)),
               c.row)
         << dxf;
-    // The outline as drawn: no storey elevation.
-    if (c.outline)
-      EXPECT_EQ(U8(r.CurveBorderText).rfind("{[Line:StartPoint(-2000.000000,-1000.000000,0.000000);", 0), 0u) << dxf;
+    // The outline in its storey, as a slope roof's.
+    if (c.outline) {
+      EXPECT_EQ(U8(r.CurveBorderText).rfind("{[Line:StartPoint(-2000.000000,-1000.000000,6000.000000);", 0), 0u) << dxf;
+    }
   }
   const AcDbObjectId column = Column(TColumnData::kRectangle, Rect(500, 400));
   EXPECT_FALSE(AddRoofRecord(data, 3, TEntitySet(column)));
@@ -293,12 +295,13 @@ TEST_F(PkpmAxes, LabelsByTheirEndsAndIdsForEveryAxisEntity) {
   for (const AcDbObjectId& id : ids) AddAxisRecords(data, 3, TEntitySet(id));
   EXPECT_EQ(g_pkpmCounters.nextAxis - base, 7);
   // Ordered by name, then id; the axis without a label has an empty name.
+  // Every end in the storey (at 6000): the row names none, its height does.
   EXPECT_EQ(Axes(), (std::vector<std::string>{
-                        "2|0||7000,9000,0|0,0,0|7000,100,0",
-                        "0|0|1|0,0,0|0,0,0|0,9000,0",
-                        "1|0|2|6000,9000,0|0,0,0|6000,-1000,0",
-                        "6|0|2b|-5,-5,0|0,0,0|-5,100,0",
-                        "4|1|A|1000,0,0|707.107,707.107,0|0,1000,0",
+                        "2|0||7000,9000,6000|0,0,0|7000,100,6000",
+                        "0|0|1|0,0,6000|0,0,0|0,9000,6000",
+                        "1|0|2|6000,9000,6000|0,0,0|6000,-1000,6000",
+                        "6|0|2b|-5,-5,6000|0,0,0|-5,100,6000",
+                        "4|1|A|1000,0,6000|707.107,707.107,6000|0,1000,6000",
                     }));
 }
 }  // namespace

@@ -3,6 +3,8 @@
 // reach the database.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -142,6 +144,47 @@ TEST_F(PkpmCommand, ExportsTheSampleColumnsRoofsStairsAndAxes) {
               Rows{"1"})
         << t << " " << first[0] << " " << second[0];
   }
+}
+
+// Every floor is inserted at the bottom of the basement while the floors
+// are walked; each z of a row is still its storey's elevation plus the
+// entity's own height above its floor.
+TEST_F(PkpmCommand, EveryHeightIsTheStoreysPlusTheEntitysOwn) {
+  HostRun run = Run(std::string(kOpen) + "@click 导出\nheights\n");
+  ASSERT_EQ(CountOf(run.transcript, "\n导出完成。"), 1u) << run.transcript;
+  const fs::path db = File("heights.db");
+  const std::pair<const char*, Rows> heights[] = {
+      // the entrance door, the window and the service opening at their
+      // locations, on the ground floor
+      {"select 'door', s.Num, d.BasePointZ - s.Elevation from PBDoor d join PBStorey s on s.ID = d.PBStoreyID "
+       "union all select 'window', s.Num, d.BasePointZ - s.Elevation from PBWindow d join PBStorey s on s.ID = "
+       "d.PBStoreyID union all select 'hole', s.Num, d.BasePointZ - s.Elevation from PBOpening d join PBStorey s on "
+       "s.ID = d.PBStoreyID",
+       Rows{"door|1|0.0", "window|1|0.0", "hole|1|0.0"}},
+      {"select s.Num, c.StartPointZ - s.Elevation, c.EndPointZ - s.Elevation from PBColumn c join PBStorey s on s.ID = "
+       "c.PBStoreyID group by s.Num",
+       Rows{"-1|0.0|3000.0", "1|0.0|3000.0"}},
+      // the axes tell their storey by their height alone
+      {"select StartPointZ, EndPointZ, count(*) from PBAxis group by StartPointZ, EndPointZ order by StartPointZ",
+       Rows{"-3000.0|-3000.0|5", "0.0|0.0|6", "3000.0|3000.0|7", "6300.0|6300.0|7", "9600.0|9600.0|7",
+            "12900.0|12900.0|7", "16200.0|16200.0|5"}},
+  };
+  for (const auto& [sql, rows] : heights) EXPECT_EQ(Query(db, sql), rows) << sql;
+  // Outlines and paths drawn on their floor: every point of the text at
+  // the storey's elevation.
+  for (const char* t : {"PBSlab|CurveBorderText", "PBRoof|CurveBorderText", "PBRoom|CurveBorderText",
+                        "PBRailing|CurveText"}) {
+    const std::string table(t, std::strchr(t, '|')), column(std::strchr(t, '|') + 1);
+    EXPECT_EQ(Query(db, "select count(*) > 0, sum(replace(" + column +
+                            ", printf(',%.6f)', (select Elevation from PBStorey s where s.ID = r.PBStoreyID)), '') "
+                            "glob '*[0-9])*') from " + table + " r"),
+              Rows{"1|0"})
+        << t;
+  }
+  // The curtain wall's mullions from the ground floor's level up.
+  EXPECT_EQ(Query(db, "select instr(ApartCurve, ',0.000000),') > 0, instr(ApartCurve, ',3000.000000)') > 0, "
+                      "instr(ApartCurve, '-3000') from PBCurtainWall"),
+            Rows{"1|1|0"});
 }
 
 TEST_F(PkpmCommand, TemplateMissingCopyRefusedAndCancel) {

@@ -122,9 +122,10 @@ TEST_F(PkpmWalls, WallRowsOnTheirStorey) {
   const STWallRecord& s = Row(straight);
   EXPECT_EQ(s.ID, firstWall);
   EXPECT_FALSE(s.IsArc);
-  EXPECT_EQ(s.StartPoint, TADSGePoint3d(0, 0, 3000));
-  EXPECT_EQ(s.EndPoint, TADSGePoint3d(6000, 0, 3000));
-  EXPECT_EQ(s.MiddlePoint, TADSGePoint3d(3000, 0, 3000));
+  // 50 above its floor, on a storey at 3000.
+  EXPECT_EQ(s.StartPoint, TADSGePoint3d(0, 0, 3050));
+  EXPECT_EQ(s.EndPoint, TADSGePoint3d(6000, 0, 3050));
+  EXPECT_EQ(s.MiddlePoint, TADSGePoint3d(3000, 0, 3050));
   EXPECT_EQ(s.PBStoreyID, 1);
   EXPECT_EQ(U8(s.Name), "外墙");
   EXPECT_EQ(s.Offset, 0.0);

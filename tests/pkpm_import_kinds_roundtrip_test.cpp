@@ -117,8 +117,9 @@ TEST(PkpmKindsRoundTrip, TheSampleComesBackKindByKind) {
       "round(Height, 3), StepNum, Thickness from PBStair order by 1, 2, 3, 4, 5, 6, 7, 8, 9",
       "select PBStoreyID, IsArc, Name, Height, Width, ApartCurve, BordCurve from PBCurtainWall order by 1, 2, 3, 4, "
       "5, 6, 7",
-      "select IsArc, Name, round(StartPointX, 3), round(StartPointY, 3), round(EndPointX, 3), round(EndPointY, 3), "
-      "round(MiddlePointX, 3), round(MiddlePointY, 3) from PBAxis order by 1, 2, 3, 4, 5, 6, 7, 8",
+      "select IsArc, Name, round(StartPointX, 3), round(StartPointY, 3), round(StartPointZ, 3), round(EndPointX, 3), "
+      "round(EndPointY, 3), round(EndPointZ, 3), round(MiddlePointX, 3), round(MiddlePointY, 3), "
+      "round(MiddlePointZ, 3) from PBAxis order by 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11",
   };
   const fs::path first = sample / "first.db", again = sample / "again.db";
   for (const char* sql : kinds) {

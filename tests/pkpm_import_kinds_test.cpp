@@ -273,7 +273,7 @@ TEST_F(PkpmKinds, RoofsByWhatTheRowCarries) {
     Held<TDbDualSlopeRoof> r;
     Open(L"PBRoof", 1, r);
     EXPECT_DOUBLE_EQ(r->GetThickness(), 120);
-    EXPECT_EQ(r->GetOutlinePoly(), Rect(0, 0, 8000, 6000, 6300));  // written as it was, without the storey's
+    EXPECT_EQ(r->GetOutlinePoly(), Rect(0, 0, 8000, 6000, 3300));  // on its floor's level, as a slope roof
   }
   {
     Held<TDbSlab> r;

@@ -156,26 +156,64 @@ const std::vector<RoundTripTable> kRoundTrip = {
     {"PBDoor",
      "select s.Num, d.Name, t.Name, m.Name, p.GeometryType, p.BasePointX, p.ParameterText, d.PBHostClass, "
      "coalesce((select h.StartPointX || ',' || h.StartPointY || ',' || h.EndPointX || ',' || h.EndPointY from PBWall "
-     "h where h.ID = d.PBHostID and h.PBStoreyID = d.PBStoreyID), 'none'), d.BasePointX, d.BasePointY, d.DirectX, "
+     "h where h.ID = d.PBHostID and h.PBStoreyID = d.PBStoreyID), 'none'), d.BasePointX, d.BasePointY, d.BasePointZ, d.DirectX, "
      "d.DirectY, d.DirectZ, d.VertextX, d.VertextY, d.VertextZ from PBDoor d join PBStorey s on s.ID = d.PBStoreyID "
      "left join PBDoorType t on t.ID = d.PBDoorTypeID left join PBMaterials m on m.ID = t.PBMaterialsID left join "
      "PBProfile p on p.ID = t.PBProfileID",
-     "BasePointZ: the export adds the shift of the floors' assembly to an opening's own z"},
+     ""},
     {"PBWindow",
      "select s.Num, d.Name, t.Name, m.Name, p.GeometryType, p.BasePointX, p.ParameterText, d.PBHostClass, "
      "coalesce((select h.StartPointX || ',' || h.StartPointY || ',' || h.EndPointX || ',' || h.EndPointY from PBWall "
-     "h where h.ID = d.PBHostID and h.PBStoreyID = d.PBStoreyID), 'none'), d.BasePointX, d.BasePointY, d.DirectX, "
+     "h where h.ID = d.PBHostID and h.PBStoreyID = d.PBStoreyID), 'none'), d.BasePointX, d.BasePointY, d.BasePointZ, d.DirectX, "
      "d.DirectY, d.DirectZ, d.VertextX, d.VertextY, d.VertextZ from PBWindow d join PBStorey s on s.ID = "
      "d.PBStoreyID left join PBWindowType t on t.ID = d.PBWindowTypeID left join PBMaterials m on m.ID = "
      "t.PBMaterialsID left join PBProfile p on p.ID = t.PBProfileID",
-     "BasePointZ: as for doors"},
+     ""},
     {"PBOpening",
      "select s.Num, d.Name, p.GeometryType, p.BasePointX, p.ParameterText, d.PBHostClass, coalesce((select "
      "h.StartPointX || ',' || h.StartPointY || ',' || h.EndPointX || ',' || h.EndPointY from PBWall h where h.ID = "
-     "d.PBHostID and h.PBStoreyID = d.PBStoreyID), 'none'), d.Depth, d.BasePointX, d.BasePointY, d.DirectX, "
+     "d.PBHostID and h.PBStoreyID = d.PBStoreyID), 'none'), d.Depth, d.BasePointX, d.BasePointY, d.BasePointZ, d.DirectX, "
      "d.DirectY, d.DirectZ, d.VertextX, d.VertextY, d.VertextZ from PBOpening d join PBStorey s on s.ID = "
      "d.PBStoreyID left join PBProfile p on p.ID = d.PBProfileID",
-     "BasePointZ: as for doors"},
+     ""},
+    {"PBColumn",
+     "select s.Num, c.IsArc, c.StartPointX, c.StartPointY, c.StartPointZ, c.EndPointZ, c.Rotate, t.Name, p.Name, "
+     "p.GeometryType, p.BasePointX, p.BasePointY, p.ParameterCount, p.ParameterText from PBColumn c join PBStorey s "
+     "on s.ID = c.PBStoreyID join PBColumnType t on t.ID = c.PBColumnTypeID join PBProfile p on p.ID = "
+     "t.PBProfileID where p.GeometryType <> 'Circle'",
+     ""},
+    {"PBColumn",
+     "select s.Num, c.IsArc, c.StartPointX, c.StartPointY, c.StartPointZ, c.EndPointZ, t.Name, p.Name from PBColumn "
+     "c join PBStorey s on s.ID = c.PBStoreyID join PBColumnType t on t.ID = c.PBColumnTypeID join PBProfile p on "
+     "p.ID = t.PBProfileID where p.GeometryType = 'Circle'",
+     "a round column's section: held as its diameter line, it comes back as the circle of that diameter"},
+    {"PBSlab",
+     "select s.Num, b.Name, t.Name, b.DirectZ, b.CurveBorderCount, b.CurveBorderText from PBSlab b join PBStorey s "
+     "on s.ID = b.PBStoreyID join PBSlabType t on t.ID = b.PBSlabTypeID",
+     ""},
+    {"PBRoof",
+     "select s.Num, r.Thickness, r.BorderAngle, r.IsFlat, r.CurveBorderCount, r.CurveBorderText from PBRoof r join "
+     "PBStorey s on s.ID = r.PBStoreyID",
+     "which roof kind without a slope (dual-slope, cusp) or with one (slope, mountain)"},
+    {"PBRoom",
+     "select s.Num, r.Name, r.CurveBorderCount, r.CurveBorderText from PBRoom r join PBStorey s on s.ID = "
+     "r.PBStoreyID",
+     ""},
+    {"PBRailing",
+     "select s.Num, r.Name, r.CurveCount, r.CurveText, r.Height from PBRailing r join PBStorey s on s.ID = "
+     "r.PBStoreyID",
+     ""},
+    {"PBStair",
+     "select BasePointX, BasePointY, BasePointZ, DirectZ, Width, Length, Height, StepNum, Thickness from PBStair",
+     "the stair's kind: every stair comes back as a straight flight"},
+    {"PBCurtainWall",
+     "select s.Num, w.IsArc, w.Name, w.Height, w.Width, w.ApartCurve, w.BordCurve from PBCurtainWall w join "
+     "PBStorey s on s.ID = w.PBStoreyID",
+     ""},
+    {"PBAxis",
+     "select IsArc, Name, StartPointX, StartPointY, StartPointZ, EndPointX, EndPointY, EndPointZ, MiddlePointX, "
+     "MiddlePointY, MiddlePointZ from PBAxis",
+     ""},
     {"PBWallType", "select distinct Name, Thickness, PBMaterialsID from PBWallType", ""},
     {"PBDoorType",
      "select distinct t.Name, t.PBMaterialsID, p.GeometryType, p.ParameterText from PBDoorType t join PBProfile p on "
@@ -367,16 +405,11 @@ TEST_F(PkpmImport, RowsGiveTheirWallsAndOpenings) {
   }
 
   // Exported again, the rows come back as they were: the arc through its
-  // middle, the offset, the fire wall, the hosts; without a basement the
-  // openings' z too.
+  // middle, the offset, the fire wall, the hosts, the openings' z.
+  const std::set<std::string> kinds = {"PBWall", "PBDoor", "PBWindow", "PBOpening"};
   std::vector<RoundTripTable> tables;
   for (const RoundTripTable& table : kRoundTrip)
-    if (std::string(table.table).find("Type") == std::string::npos && std::string(table.table) != "PBStorey")
-      tables.push_back(table);
-  tables.push_back({"openings' z",
-                    "select BasePointZ from PBDoor union all select BasePointZ from PBWindow union all select "
-                    "BasePointZ from PBOpening",
-                    ""});
+    if (kinds.count(table.table)) tables.push_back(table);
   ExpectSameRowsAfterReexport(*this, "rows", d, tables);
 }
 

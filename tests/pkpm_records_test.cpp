@@ -391,9 +391,10 @@ TEST_F(PkpmRecords, LookUpsAndTheirDefaults) {
   EXPECT_EQ(GetStdStoreyIdOfStorey(data, 3), 0);
   EXPECT_EQ(FindStoreyIdByFloorNumber(data, 1), 0);
   EXPECT_TRUE(FindStoreyById(data, 0).Num.IsEmpty());
+  // A point keeps its height above its floor.
   TADSGePoint3d p(1, 2, 50);
   SetPointToStoreyElevation(data, p, 0);
-  EXPECT_EQ(p.z, 0.0);
+  EXPECT_EQ(p.z, 50.0);
   EXPECT_FALSE(AddStoreyRecords(data));  // no project open
 
   OpenProject("[楼层1]\n层号=-1\n层高=3000\n图纸=A.dwg\n[楼层2]\n层号=1\n层高=3000\n图纸=B.dwg\n");
@@ -401,7 +402,7 @@ TEST_F(PkpmRecords, LookUpsAndTheirDefaults) {
   // An unknown id falls back to the first storey.
   EXPECT_EQ(GetStoreyElevation(data, 7), -3000.0);
   SetPointToStoreyElevation(data, p, 1);
-  EXPECT_EQ(p.z, 0.0);
+  EXPECT_EQ(p.z, 50.0);
   QZGePoly2D outline;
   SetOutlineElevation(data, outline, 0);  // no nodes: unchanged
   outline.AppendNode({0, 0, 100});
@@ -409,6 +410,16 @@ TEST_F(PkpmRecords, LookUpsAndTheirDefaults) {
   SetOutlineElevation(data, outline, 0);
   EXPECT_EQ(outline.GetPoint(0).z, -2900.0);
   EXPECT_EQ(outline.GetPoint(1).z, -2900.0);
+  // A floor inserted at the bottom of the basement: heights from there.
+  data.m_floorLevel = -3000.0;
+  p.z = -2950.0;
+  SetPointToStoreyElevation(data, p, 1);
+  EXPECT_EQ(p.z, 50.0);
+  EXPECT_EQ(GetStoreyZ(data, 0, -3000.0), -3000.0);
+  outline.GetNode(0).point.z = -2900.0;
+  SetOutlineElevation(data, outline, 1);
+  EXPECT_EQ(outline.GetPoint(1).z, 100.0);
+  data.m_floorLevel = 0.0;
 
   // The software name from qrn.ini [Product] CName, the project's name.
   AddProjectInfoRecord(data);

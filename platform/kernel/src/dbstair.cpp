@@ -1,6 +1,7 @@
 // Columns, stairs and ascents: filing, transforms and element texts.
 #include "kernel/dbstair.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "host/dxf.h"
@@ -436,6 +437,26 @@ Acad::ErrorStatus TDbLineStair::dxfInFields(AcDbDxfFiler* filer) {
   return Acad::eOk;
 }
 
+Acad::ErrorStatus TDbLineStair::transformBy(const AcGeMatrix3d& m) {
+  location_.TransformBy(m);
+  rotation_ = TurnedAngle(rotation_, m);
+  SetElevation(Level(GetElevation(), m));
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus TDbLineStair::getGeomExtents(AcDbExtents& extents) const {
+  const double length = stepWidth_ * GetStepNum();
+  const double c = std::cos(rotation_), s = std::sin(rotation_);
+  const double along[] = {0.0, length}, across[] = {0.0, stairWidth_};
+  for (double u : along)
+    for (double v : across) {
+      const AcGePoint3d p(location_.x + u * c - v * s, location_.y + u * s + v * c, location_.z);
+      if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return Acad::eInvalidExtents;
+      extents.addPoint(p);
+    }
+  return Acad::eOk;
+}
+
 CString TDbArcStair::GetXmlText(const AcGeMatrix3d& transform) const {
   TXmlTree tree;
   HTXMLITEM root = tree.Insert(L"QRN_ARCSTAIR");
@@ -450,6 +471,31 @@ CString TDbArcStair::GetXmlText(const AcGeMatrix3d& transform) const {
   tree.InsertText(L"ExcircleRadius", root, Num(radiusOut_));
   WriteCommonXml(tree, root);
   return tree.GetXml();
+}
+
+Acad::ErrorStatus TDbArcStair::transformBy(const AcGeMatrix3d& m) {
+  center_.TransformBy(m);
+  // Mirrored, the sector runs the other way round from its turned start.
+  const double end = TurnedAngle(startAngle_ + sweepAngle_, m);
+  startAngle_ = TurnedAngle(startAngle_, m);
+  if (Mirrors(m)) startAngle_ = end;
+  SetElevation(Level(GetElevation(), m));
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus TDbArcStair::getGeomExtents(AcDbExtents& extents) const {
+  // Both radii every degree or so of the sweep, and its ends.
+  const int pieces = std::isfinite(sweepAngle_) ? std::clamp(static_cast<int>(std::fabs(sweepAngle_) * 60), 1, 400) : 0;
+  if (pieces == 0) return Acad::eInvalidExtents;
+  for (int k = 0; k <= pieces; ++k) {
+    const double a = startAngle_ + sweepAngle_ * k / pieces;
+    for (double r : {radiusIn_, radiusOut_}) {
+      const AcGePoint3d p(center_.x + r * std::cos(a), center_.y + r * std::sin(a), center_.z);
+      if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return Acad::eInvalidExtents;
+      extents.addPoint(p);
+    }
+  }
+  return Acad::eOk;
 }
 
 Acad::ErrorStatus TDbArcStair::dxfOutFields(AcDbDxfFiler* filer) const {

@@ -127,6 +127,12 @@ class TDbLineStair : public TDbStair {
   CString GetXmlText(const AcGeMatrix3d& transform) const override;
   Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
   Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+  // Moved, turned and raised with the drawing it is in (a floor inserted
+  // into another, a floor laid out beside the others).
+  Acad::ErrorStatus transformBy(const AcGeMatrix3d& m) override;
+  // The flight's plan: from the location along the rotation, its steps
+  // long and the stair's width to the left.
+  Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
 
  private:
   double stairWidth_ = 0.0, stepWidth_ = 0.0, rotation_ = 0.0;
@@ -154,6 +160,9 @@ class TDbArcStair : public TDbStair {
   CString GetXmlText(const AcGeMatrix3d& transform) const override;
   Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
   Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
+  Acad::ErrorStatus transformBy(const AcGeMatrix3d& m) override;
+  // The ring's sector between the inner and the outer radius.
+  Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
 
  private:
   double radiusOut_ = 0.0, radiusIn_ = 0.0, startAngle_ = 0.0, sweepAngle_ = 0.0;
