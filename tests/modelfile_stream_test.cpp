@@ -1,0 +1,199 @@
+// The model file written collection by collection gives the bytes and the
+// outcome of the whole document written and post-processed at once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "modelfile/model_document.h"
+#include "modelfile/model_stream.h"
+#include "modelfile/post_process.h"
+#include "support/host_run.h"
+#include "win/console.h"
+#include "win/path.h"
+#include "win/wstr.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+class Capture : public win::UserConsole {
+ public:
+  void Write(std::wstring_view text) override { out.append(text); }
+  std::optional<std::wstring> ReadLine() override { return std::nullopt; }
+  std::wstring out;
+};
+
+CString Wall(const wchar_t* id, const CString& inner = CString()) {
+  return CString(L"<QRN_WALL><Object_ID>") + id + L"</Object_ID>" + inner + L"</QRN_WALL>\n";
+}
+CString Link(const wchar_t* kind, const wchar_t* id) {
+  return CString(L"<Link_") + kind + L"><Link_ID>" + id + L"</Link_ID></Link_" + kind + L">";
+}
+CString Content(const wchar_t* name, const CString& elements) {
+  return CString(L"<Content name=\"") + name + L"\">\n" + elements + L"</Content>\n";
+}
+CString Collection(int index, const CString& contents) {
+  return XmlCollectionStart(index, true) + contents + XmlCollectionEnd();
+}
+
+// A document as the project writer makes it.
+struct Doc {
+  CString project = L"p";
+  std::vector<CString> collections;
+  bool axisGrid = false;  // the last collection is the axis grid's
+  CString Head() const {
+    CString head = XmlDocumentHead(project) + XmlFloorTable({{1, 1, 0, 3000}, {2, 2, 3000, 3000}}) +
+                   XmlEntityTableStart(true);
+    if (axisGrid) InsertAxisGridIndex(head, static_cast<int>(collections.size()));
+    return head;
+  }
+  CString Whole() const {
+    CString text = Head();
+    for (const CString& c : collections) text += c;
+    return text + XmlDocumentEnd();
+  }
+};
+
+class ModelStream : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    win::SetProfileFolder(profile.path().string());
+    win::SetConsole(&console);
+    fs::create_directories(profile.path() / "drives/c/out");
+  }
+  void TearDown() override { win::SetConsole(nullptr); }
+  std::string Bytes(const std::string& name) const { return profile.ReadFile("drives/c/out/" + name); }
+  static CString Win(const std::string& name) { return CString(win::WideFromUtf8("C:\\out\\" + name)); }
+  void SetPlainXml(bool on) const {
+    profile.WriteFile("drives/c/Quorlen/sys/qrn.ini", std::string("[BIM]\r\nXML=") + (on ? "1" : "0") + "\r\n");
+  }
+  void BreakKey() const {
+    std::string settings = profile.ReadFile("settings.ini");
+    settings.replace(settings.find("Key=16381"), 9, "Key=4,6,1,1;");
+    profile.WriteFile("settings.ini", settings);
+  }
+
+  // Writes `doc` both ways under the name; compares outcome, bytes and messages.
+  void ExpectSameAsWholeDocument(const Doc& doc, const std::string& name, bool encipher) {
+    SCOPED_TRACE(name);
+    console.out.clear();
+    CString whole = doc.Whole();
+    const ModelFileResult once = WriteModelFile(Win(name), whole, encipher);
+    const std::string expected = Bytes(name);
+    const std::wstring said = console.out;
+    fs::remove(profile.path() / "drives/c/out" / name);
+    console.out.clear();
+
+    TModelFileStream stream(Win(name), encipher);
+    ASSERT_TRUE(stream.Open());
+    for (CString c : doc.collections) {
+      stream.AddCollection(c);
+      EXPECT_TRUE(c.IsEmpty());
+    }
+    EXPECT_EQ(stream.Finish(doc.Head(), XmlDocumentEnd()), once);
+    EXPECT_EQ(Bytes(name), expected);
+    EXPECT_EQ(console.out, said);
+  }
+
+  qztest::TempProfile profile;
+  Capture console;
+};
+
+// Documents whose renumbering, white space, escaping and code page matter.
+std::vector<Doc> Documents() {
+  const wchar_t* arch = L"岚峤建筑专业对象";
+  std::vector<Doc> docs;
+  // Links forward and back, across Content blocks (an id met by a link in an
+  // earlier block keeps no number), a link in two groups, unknown links, an
+  // id met twice, and ids counted on across collections.
+  Doc links;
+  links.collections = {
+      Collection(1, Content(arch, Wall(L"10", Link(L"WALL", L"20") + Link(L"WinDoor", L"99")) +
+                                      Wall(L"20", Link(L"WALL", L"10")) + Wall(L" 10 ")) +
+                        Content(L"岚峤给排水专业对象", Wall(L"30", L"<Link_WinDoor>" + Link(L"WALL", L"10") +
+                                                                           L"</Link_WinDoor>") +
+                                                        Wall(L"20") + Wall(L"99"))),
+      Collection(2, Content(arch, Wall(L"10", Link(L"Column", L"10") + L"<Link_ID>10</Link_ID>") + Wall(L"") +
+                                      L"<QRN_WALL><Name>no id</Name></QRN_WALL>\n")),
+  };
+  docs.push_back(links);
+  // Text the serialiser escapes, characters outside the code page (kept as
+  // references by the writer), white space in attributes and text, empty
+  // elements, comments and CDATA.
+  Doc text;
+  text.project = L"楼 café & <塔> \"ก\" 😀";
+  text.collections = {
+      Collection(1, Content(arch, Wall(L"1", L"<Name a='x\ty\nz' b=\"&amp;&lt;&gt;&quot;\">a &amp; b &lt; c &gt; d</Name>"
+                                             L"<Note>ก 😀 €\r\n line\tend </Note><Empty></Empty><Blank>  \n </Blank>"
+                                             L"<!-- a comment --><Data><![CDATA[ <raw> & ]]></Data>"))),
+  };
+  docs.push_back(text);
+  // The axis grid's collection after the floors, named in floor 1.
+  Doc axis;
+  axis.collections = {Collection(1, Content(arch, Wall(L"5"))), Collection(2, Content(L"岚峤轴网信息", Wall(L"6")))};
+  axis.axisGrid = true;
+  docs.push_back(axis);
+  // No collection at all (every floor drawing unreadable).
+  docs.push_back(Doc{});
+  return docs;
+}
+
+TEST_F(ModelStream, SameBytesAsTheWholeDocumentInEveryForm) {
+  const std::vector<Doc> docs = Documents();
+  for (size_t i = 0; i < docs.size(); ++i) {
+    const std::string n = std::to_string(i);
+    ExpectSameAsWholeDocument(docs[i], n + ".qzl", true);
+    ExpectSameAsWholeDocument(docs[i], n + ".xml", false);
+  }
+  SetPlainXml(true);
+  for (size_t i = 0; i < docs.size(); ++i) ExpectSameAsWholeDocument(docs[i], std::to_string(i) + "-plain.qzl", true);
+  SetPlainXml(false);
+  BreakKey();
+  for (size_t i = 0; i < docs.size(); ++i) {
+    ExpectSameAsWholeDocument(docs[i], std::to_string(i) + "-nokey.qzl", true);
+    ExpectSameAsWholeDocument(docs[i], std::to_string(i) + "-nokey.xml", false);
+  }
+}
+
+// A collection that is no XML leaves the plain document, said once.
+TEST_F(ModelStream, MalformedCollectionLeavesThePlainDocument) {
+  Doc doc;
+  doc.collections = {Collection(1, Content(L"岚峤建筑专业对象", Wall(L"1"))),
+                     Collection(2, Content(L"岚峤建筑专业对象", L"<QRN_WALL><Object_ID>2</QRN_WALL>\n")),
+                     Collection(3, Content(L"岚峤建筑专业对象", Wall(L"3")))};
+  TModelFileStream stream(Win("bad.qzl"), true);
+  ASSERT_TRUE(stream.Open());
+  for (CString c : doc.collections) stream.AddCollection(c);
+  EXPECT_EQ(stream.Finish(doc.Head(), XmlDocumentEnd()), ModelFileResult::NotProcessed);
+  EXPECT_EQ(Bytes("bad.qzl"), ModelFileBytes(doc.Whole()));
+  const std::string said = win::Utf8FromWide(console.out);
+  EXPECT_EQ(qztest::CountOf(said, "后处理失败: 文件不是格式正确的XML ("), 1u) << said;
+}
+
+// Nothing replaces the earlier file until Finish, nor when writing fails.
+TEST_F(ModelStream, EarlierFileStaysUntilFinishedAndWhenTheWriteFails) {
+  profile.WriteFile("drives/c/out/m.qzl", "<earlier/>");
+  Doc doc;
+  doc.collections = {Collection(1, Content(L"岚峤建筑专业对象", Wall(L"1")))};
+  {
+    TModelFileStream stream(Win("m.qzl"), true);
+    ASSERT_TRUE(stream.Open());
+    CString c = doc.collections[0];
+    stream.AddCollection(c);
+    EXPECT_EQ(Bytes("m.qzl"), "<earlier/>");
+  }  // dropped unfinished
+  EXPECT_EQ(Bytes("m.qzl"), "<earlier/>");
+  setenv("QZ_WRITE_FAULT", "fail:200:m.qzl", 1);
+  {
+    TModelFileStream stream(Win("m.qzl"), true);
+    ASSERT_TRUE(stream.Open());
+    CString c = doc.collections[0];
+    stream.AddCollection(c);
+    EXPECT_EQ(stream.Finish(doc.Head(), XmlDocumentEnd()), ModelFileResult::NotWritten);
+  }
+  unsetenv("QZ_WRITE_FAULT");
+  EXPECT_EQ(Bytes("m.qzl"), "<earlier/>");
+  EXPECT_NE(console.out.find(L"无法写入文件"), std::wstring::npos);
+  EXPECT_EQ(fs::directory_iterator(profile.path() / "drives/c/out")->path().filename(), "m.qzl");
+}
+
+}  // namespace
