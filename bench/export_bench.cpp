@@ -153,7 +153,7 @@ void BM_ExportScaling(benchmark::State& state) {
   const int floors = BenchFloors(), entities = static_cast<int>(state.range(0));
   const std::string name = f.Open(floors, entities);
   f.PlainXml(true);
-  Fixture::Export(win::WideFromUtf8("D:/" + name + "/plain.qzl"));
+  const Run unprocessed = ExportInChild(win::WideFromUtf8("D:/" + name + "/plain.qzl"));
   f.PlainXml(false);
   const double plain = static_cast<double>(fs::file_size(f.Drive() / name / "plain.qzl"));
   Run run;
@@ -169,6 +169,9 @@ void BM_ExportScaling(benchmark::State& state) {
   g_secondsPerEntity[entities] = run.seconds / total;
   state.counters["floors"] = floors;
   state.counters["us_per_entity"] = run.seconds / total * 1e6;
+  // The same export without post-processing ([BIM] XML=1).
+  state.counters["us_per_entity_unprocessed"] = unprocessed.seconds / total * 1e6;
+  state.counters["peak_MB_unprocessed"] = unprocessed.peakBytes / 1e6;
   state.counters["out_MB"] = size / 1e6;
   state.counters["peak_MB"] = run.peakBytes / 1e6;
   state.counters["peak_per_out"] = size > 0 ? run.peakBytes / size : 0.0;

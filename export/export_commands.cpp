@@ -291,7 +291,9 @@ ProjectExportResult ExportProjectXml(CQZ2QzlDlg& dialog) {
       unread.push_back(text);
       continue;
     }
-    CString collection = XmlCollectionStart(key.ordinal, true);
+    stream.BeginCollection();
+    CString start = XmlCollectionStart(key.ordinal, true);
+    stream.Append(start);
     {
       TContentCategories buffers;
       InitContentCategories(buffers);
@@ -309,10 +311,11 @@ ProjectExportResult ExportProjectXml(CQZ2QzlDlg& dialog) {
         WriteModelSpaceRegionXml(dialog, side.get(), stack, folder, corner1, corner2, buffers, fileName, key.height);
       }
       side.reset();
-      AppendContentCategories(collection, buffers, &axisGrid);
+      TakeContentCategories(buffers, [&stream](CString& text) { stream.Append(text); }, &axisGrid);
     }
-    collection += XmlCollectionEnd();
-    stream.AddCollection(collection);
+    CString end = XmlCollectionEnd();
+    stream.Append(end);
+    stream.EndCollection();
   }
   const bool hasAxisGrid = !axisGrid.IsEmpty();
   if (hasAxisGrid) {

@@ -91,6 +91,14 @@ CString TContentCategories::Get(const CString& name) const {
   return it == texts_.end() ? CString() : it->second.second;
 }
 
+CString TContentCategories::Take(const CString& name) {
+  auto it = texts_.find(Upper(name));
+  if (it == texts_.end()) return CString();
+  CString text = std::move(it->second.second);
+  it->second.second = CString();
+  return text;
+}
+
 void TContentCategories::Set(const CString& name, const CString& text) {
   auto& slot = texts_[Upper(name)];
   if (slot.first.IsEmpty()) slot.first = name;
@@ -155,5 +163,16 @@ void AppendContentCategories(CString& document, const TContentCategories& catego
     CString& target = axisGrid && name.CompareNoCase(kCategoryAxisGrid) == 0 ? *axisGrid : document;
     target += text;
     target += L"</Content>\n";
+  }
+}
+
+void TakeContentCategories(TContentCategories& categories, const std::function<void(CString&)>& put,
+                           CString* axisGrid) {
+  for (const CString& name : categories.Order()) {
+    CString text = categories.Take(name);
+    if (!IsContentFilled(text)) continue;
+    text += L"</Content>\n";
+    if (axisGrid && name.CompareNoCase(kCategoryAxisGrid) == 0) *axisGrid += text;
+    else put(text);
   }
 }

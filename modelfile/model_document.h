@@ -3,6 +3,7 @@
 // another as written; the document is composed as one wide text and
 // written with WriteModelFileText (or WriteModelFile, post-processed).
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "win/cstring.h"
@@ -36,3 +37,6 @@ CString ModelFileRightsNotice();
 bool WriteModelFileText(const CString& path, const CString& text);
 // The bytes WriteModelFileText puts in a file for `text`.
 std::string ModelFileBytes(const CString& text);
+// The same bytes appended to `out`; the bytes of a text are those of its
+// parts one after another.
+void AppendModelFileBytes(std::wstring_view text, std::string& out);

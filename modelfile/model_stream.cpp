@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -123,26 +124,47 @@ CString ParseFailure(const IXMLDOMDocument2Ptr& doc) {
 }
 }  // namespace
 
-// A temporary file beside the target that is never committed.
+// A temporary file beside the target that is never committed. What it
+// holds is read back as a list of pieces, so that a piece can be written
+// after those that follow it (a start tag after the element's children).
 struct TModelFileStream::Spool {
   win::TSafeFile file;
   size_t size = 0;
-  bool Write(const std::string& bytes) {
+  std::vector<std::pair<size_t, size_t>> pieces;  // offset, length, in the order read back
+
+  bool Write(std::string_view bytes) {
     if (!file.Write(bytes.data(), bytes.size())) return false;
+    if (!pieces.empty() && pieces.back().first + pieces.back().second == size) pieces.back().second += bytes.size();
+    else pieces.emplace_back(size, bytes.size());
     size += bytes.size();
+    return true;
+  }
+  // A place for a piece written later, by Fill.
+  size_t Reserve() {
+    pieces.emplace_back(size, 0);
+    pieces.emplace_back(size, 0);  // what follows goes after it
+    return pieces.size() - 2;
+  }
+  bool Fill(size_t piece, std::string_view bytes) {
+    if (!file.Write(bytes.data(), bytes.size())) return false;
+    pieces[piece] = {size, bytes.size()};
+    size += bytes.size();
+    pieces.emplace_back(size, 0);  // what follows is not read after the filled piece
     return true;
   }
   // Appends what the spool holds to `out`.
   bool CopyTo(win::TSafeFile& out) const {
     if (!file.Good()) return false;
     std::vector<char> buffer(size_t{1} << 20);
-    off_t at = 0;
-    while (static_cast<size_t>(at) < size) {
-      const ssize_t n = ::pread(file.Descriptor(), buffer.data(), buffer.size(), at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      if (!out.Write(buffer.data(), static_cast<size_t>(n))) return false;
-      at += n;
+    for (const auto& [offset, length] : pieces) {
+      for (size_t done = 0; done < length;) {
+        const ssize_t n = ::pread(file.Descriptor(), buffer.data(), std::min(buffer.size(), length - done),
+                                  static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        if (!out.Write(buffer.data(), static_cast<size_t>(n))) return false;
+        done += static_cast<size_t>(n);
+      }
     }
     return true;
   }
@@ -188,27 +210,47 @@ void TModelFileStream::PutProcessed(std::wstring_view text, std::string& out) co
   }
 }
 
-bool TModelFileStream::ProcessCollection(const std::string& fragment) {
+// Node by node below the collections, straight into the spool, so that no
+// text of a whole floor is made: an element's children, then the start tag
+// it has once emptied, read back before them (a node is serialised alone as
+// within its parent).
+bool TModelFileStream::Serialise(const IXMLDOMNodePtr& node, int depth) {
+  std::string piece;
+  if (depth > 0 && node->GetnodeType() == MSXML2::NODE_ELEMENT && node->hasChildNodes() == VARIANT_TRUE) {
+    const size_t start = processed_->Reserve();
+    for (IXMLDOMNodePtr child = node->GetfirstChild(); child; child = child->GetnextSibling())
+      if (!Serialise(child, depth - 1)) return false;
+    PutProcessed(L"</" + node->GetnodeName().str() + L">", piece);
+    if (!processed_->Write(piece)) return false;
+    node->Puttext(_bstr_t());
+    std::wstring tag = node->Getxml().str();  // "<name attributes/>"
+    if (tag.size() < 3 || tag.compare(tag.size() - 2, 2, L"/>") != 0) _com_issue_errorex(E_FAIL, L"无法写出元素");
+    tag.replace(tag.size() - 2, 2, L">");
+    PutProcessed(tag, piece);
+    return processed_->Fill(start, piece);
+  }
+  PutProcessed(node->Getxml().str(), piece);
+  return processed_->Write(piece);
+}
+
+bool TModelFileStream::ProcessCollection(std::string fragment) {
   IXMLDOMDocument2Ptr doc = NewDocument();
   if (!doc) {
     Fail(L"无法创建XML文档对象，文件保持为未加密的XML");
     return false;
   }
-  std::string bytes;
   try {
-    if (doc->load(_variant_t::Bytes(fragment)) != VARIANT_TRUE) {
+    if (doc->load(_variant_t::Bytes(std::move(fragment))) != VARIANT_TRUE) {
       Fail(ParseFailure(doc));
       return false;
     }
     IXMLDOMElementPtr root = doc->GetdocumentElement();
     IXMLDOMNodeListPtr collections = root->selectNodes(L"//Quorlen_obj_data/Entity_Table/Entity_Collection");
     for (LONG c = 0, n = collections->Getlength(); c < n; ++c) RenumberCollection(collections->Getitem(c), counter_);
+    collections = nullptr;
     IXMLDOMNodePtr table = root->GetfirstChild();
-    for (IXMLDOMNodePtr node = table ? table->GetfirstChild() : nullptr; node; node = node->GetnextSibling()) {
-      const _bstr_t xml = node->Getxml();
-      PutProcessed(xml.str(), bytes);
-      if (!processed_->Write(bytes)) return false;
-    }
+    for (IXMLDOMNodePtr node = table ? table->GetfirstChild() : nullptr; node; node = node->GetnextSibling())
+      if (!Serialise(node, 2)) return false;
   } catch (const _com_error& e) {
     Fail(e.ErrorMessage());
     return false;
@@ -216,19 +258,32 @@ bool TModelFileStream::ProcessCollection(const std::string& fragment) {
   return true;
 }
 
-void TModelFileStream::AddCollection(CString& text) {
-  std::string fragment = kDeclaration;
-  fragment += kOpenHolders;
-  const size_t start = fragment.size();
-  fragment += ModelFileBytes(text);
-  text = CString();
+void TModelFileStream::BeginCollection() {
+  fragment_ = kDeclaration;
+  fragment_ += kOpenHolders;
+}
+
+void TModelFileStream::Append(CString& part) {
+  const size_t start = fragment_.size();
+  AppendModelFileBytes(part.str(), fragment_);
+  part = CString();
+  if (open_) plain_->Write(std::string_view(fragment_).substr(start));  // a failed write is said at Finish
+}
+
+void TModelFileStream::EndCollection() {
+  std::string fragment = std::move(fragment_);
+  fragment_ = std::string();
   if (!open_) return;
-  if (!plain_->file.Write(fragment.data() + start, fragment.size() - start)) return;
-  plain_->size += fragment.size() - start;
   ++collections_;
   if (plainRequested_ || failed_) return;
   fragment += kCloseHolders;
-  ProcessCollection(fragment);
+  ProcessCollection(std::move(fragment));
+}
+
+void TModelFileStream::AddCollection(CString& text) {
+  BeginCollection();
+  Append(text);
+  EndCollection();
 }
 
 ModelFileResult TModelFileStream::WritePlain() {

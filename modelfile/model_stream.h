@@ -10,6 +10,7 @@
 
 #include "modelfile/post_process.h"
 #include "win/cstring.h"
+#include "win/msxml.h"
 
 class QZRSAEncrypt;
 namespace win {
@@ -29,6 +30,11 @@ class TModelFileStream {
   // One collection's text, from XmlCollectionStart to XmlCollectionEnd as
   // the document holds it; `text` is emptied.
   void AddCollection(CString& text);
+  // The same text given in parts: Begin, any number of Append (each part
+  // emptied), End.
+  void BeginCollection();
+  void Append(CString& part);
+  void EndCollection();
   // The document around the collections, known once they are written:
   // `head` up to and with the entity table's start tag, `tail` from its end
   // tag on. Reports a failure as WriteModelFile does.
@@ -36,7 +42,9 @@ class TModelFileStream {
 
  private:
   struct Spool;
-  bool ProcessCollection(const std::string& fragment);
+  bool ProcessCollection(std::string fragment);
+  // Serialises `node` into the spool the way its document would.
+  bool Serialise(const IXMLDOMNodePtr& node, int depth);
   void Fail(const CString& reason);
   ModelFileResult WritePlain();
   // The serialised form of the processed document's text: enciphered, or
@@ -54,6 +62,7 @@ class TModelFileStream {
   bool failed_ = false;                // post-processing failed; `reason_` says why
   CString reason_;
   std::string head_, tail_;  // the plain bytes around the collections
+  std::string fragment_;     // the collection being given, as its document holds it
   bool open_ = false;
   size_t collections_ = 0;
 };

@@ -2,6 +2,7 @@
 // outcome of the whole document written and post-processed at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "modelfile/model_document.h"
@@ -90,7 +91,10 @@ class ModelStream : public ::testing::Test {
       EXPECT_TRUE(c.IsEmpty());
     }
     EXPECT_EQ(stream.Finish(doc.Head(), XmlDocumentEnd()), once);
-    EXPECT_EQ(Bytes(name), expected);
+    const std::string written = Bytes(name);
+    EXPECT_EQ(written.size(), expected.size());
+    const auto differ = std::mismatch(written.begin(), written.end(), expected.begin(), expected.end());
+    EXPECT_TRUE(written == expected) << "first difference at byte " << (differ.first - written.begin());
     EXPECT_EQ(console.out, said);
   }
 
