@@ -7,6 +7,7 @@
 // through the one safe way; until then an earlier file is whole.
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "modelfile/post_process.h"
 #include "win/cstring.h"
@@ -39,9 +40,12 @@ class TModelFileStream {
   // `head` up to and with the entity table's start tag, `tail` from its end
   // tag on. Reports a failure as WriteModelFile does.
   ModelFileResult Finish(const CString& head, const CString& tail);
+  // The collections that were not plain markup and were loaded as a whole.
+  size_t LoadedWhole() const { return loadedWhole_; }
 
  private:
   struct Spool;
+  struct Canonical;
   bool ProcessCollection(std::string fragment);
   // Serialises `node` into the spool the way its document would.
   bool Serialise(const IXMLDOMNodePtr& node, int depth);
@@ -62,7 +66,14 @@ class TModelFileStream {
   bool failed_ = false;                // post-processing failed; `reason_` says why
   CString reason_;
   std::string head_, tail_;  // the plain bytes around the collections
-  std::string fragment_;     // the collection being given, as its document holds it
+  std::unique_ptr<Canonical> canonical_;  // the collection being given, serialised as it comes
+  size_t plainStart_ = 0;                 // where it starts in the plain spool
+  struct Mark {
+    size_t pieces = 0;
+    std::pair<size_t, size_t> last;
+    long long counter = 0;
+  } mark_;  // the processed spool and the ids before it
   bool open_ = false;
   size_t collections_ = 0;
+  size_t loadedWhole_ = 0;
 };

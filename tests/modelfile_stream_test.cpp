@@ -84,19 +84,36 @@ class ModelStream : public ::testing::Test {
     fs::remove(profile.path() / "drives/c/out" / name);
     console.out.clear();
 
-    TModelFileStream stream(Win(name), encipher);
-    ASSERT_TRUE(stream.Open());
-    for (CString c : doc.collections) {
-      stream.AddCollection(c);
-      EXPECT_TRUE(c.IsEmpty());
+    // Each collection whole, and given in parts of `split` characters (cut
+    // inside tags and references).
+    for (size_t split : {size_t{0}, size_t{1}, size_t{7}}) {
+      SCOPED_TRACE(split);
+      console.out.clear();
+      TModelFileStream stream(Win(name), encipher);
+      ASSERT_TRUE(stream.Open());
+      for (CString c : doc.collections) {
+        if (!split) {
+          stream.AddCollection(c);
+          EXPECT_TRUE(c.IsEmpty());
+          continue;
+        }
+        stream.BeginCollection();
+        for (int at = 0; at < c.GetLength(); at += static_cast<int>(split)) {
+          CString part = c.Mid(at, static_cast<int>(split));
+          stream.Append(part);
+        }
+        stream.EndCollection();
+      }
+      EXPECT_EQ(stream.Finish(doc.Head(), XmlDocumentEnd()), once);
+      const std::string written = Bytes(name);
+      EXPECT_EQ(written.size(), expected.size());
+      const auto differ = std::mismatch(written.begin(), written.end(), expected.begin(), expected.end());
+      EXPECT_TRUE(written == expected) << "first difference at byte " << (differ.first - written.begin());
+      EXPECT_EQ(console.out, said);
+      loadedWhole = stream.LoadedWhole();
     }
-    EXPECT_EQ(stream.Finish(doc.Head(), XmlDocumentEnd()), once);
-    const std::string written = Bytes(name);
-    EXPECT_EQ(written.size(), expected.size());
-    const auto differ = std::mismatch(written.begin(), written.end(), expected.begin(), expected.end());
-    EXPECT_TRUE(written == expected) << "first difference at byte " << (differ.first - written.begin());
-    EXPECT_EQ(console.out, said);
   }
+  size_t loadedWhole = 0;  // of the last document written
 
   qztest::TempProfile profile;
   Capture console;
@@ -121,16 +138,31 @@ std::vector<Doc> Documents() {
   };
   docs.push_back(links);
   // Text the serialiser escapes, characters outside the code page (kept as
-  // references by the writer), white space in attributes and text, empty
-  // elements, comments and CDATA.
+  // references by the writer), line ends and white space in attributes and
+  // text, empty elements, references of every kind.
   Doc text;
   text.project = L"楼 café & <塔> \"ก\" 😀";
   text.collections = {
-      Collection(1, Content(arch, Wall(L"1", L"<Name a='x\ty\nz' b=\"&amp;&lt;&gt;&quot;\">a &amp; b &lt; c &gt; d</Name>"
-                                             L"<Note>ก 😀 €\r\n line\tend </Note><Empty></Empty><Blank>  \n </Blank>"
-                                             L"<!-- a comment --><Data><![CDATA[ <raw> & ]]></Data>"))),
+      Collection(1, Content(arch, Wall(L"1", L"<Name a='x\ty\nz\r\nw' b=\"&amp;&lt;&gt;&quot;&apos;'\" c = \"&#9;&#10;&#x41;\" >"
+                                             L"a &amp; b &lt; c &gt; d ]] > e</Name>"
+                                             L"<Note>ก 😀 € é\r\n line\r\tend &#13;&#x1F600; </Note><Empty></Empty>"
+                                             L"<Blank>  \n </Blank><Refs>&#32;&#x20;</Refs><Self/><Self2 x=\"1\" />"
+                                             L"<Object_ID>not the first</Object_ID>") +
+                                        Wall(L"\n\t 2 \n", Link(L"WALL", L"\n\t 2 \n") + Link(L"WALL", L"")) +
+                                        L"<QRN_WALL><Object_ID/></QRN_WALL>\n<QRN_WALL><Object_ID a=\"1\">  </Object_ID>"
+                                        L"<Link_WALL><Link_ID kind=\"w\"></Link_ID></Link_WALL></QRN_WALL>\n")),
   };
   docs.push_back(text);
+  // What only the document reads: comments, CDATA, an element name beyond
+  // ASCII, an id holding elements.
+  Doc other;
+  other.collections = {
+      Collection(1, Content(arch, Wall(L"1", L"<!-- a comment --><Data><![CDATA[ <raw> & ]]></Data>"))),
+      Collection(2, Content(arch, Wall(L"2", L"<名称>x</名称>"))),
+      Collection(3, Content(arch, L"<QRN_WALL><Object_ID>3<b/>4</Object_ID></QRN_WALL>\n")),
+      Collection(4, Content(arch, Wall(L"5", L"<Link_WALL><Link_ID>5<b>6</b></Link_ID></Link_WALL>"))),
+  };
+  docs.push_back(other);
   // The axis grid's collection after the floors, named in floor 1.
   Doc axis;
   axis.collections = {Collection(1, Content(arch, Wall(L"5"))), Collection(2, Content(L"岚峤轴网信息", Wall(L"6")))};
@@ -143,9 +175,13 @@ std::vector<Doc> Documents() {
 
 TEST_F(ModelStream, SameBytesAsTheWholeDocumentInEveryForm) {
   const std::vector<Doc> docs = Documents();
+  // The documents read as plain markup but the one built not to be.
+  const std::vector<size_t> loadedWhole = {0, 0, 4, 0, 0};
+  ASSERT_EQ(docs.size(), loadedWhole.size());
   for (size_t i = 0; i < docs.size(); ++i) {
     const std::string n = std::to_string(i);
     ExpectSameAsWholeDocument(docs[i], n + ".qzl", true);
+    EXPECT_EQ(this->loadedWhole, loadedWhole[i]) << i;
     ExpectSameAsWholeDocument(docs[i], n + ".xml", false);
   }
   SetPlainXml(true);
