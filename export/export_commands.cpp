@@ -297,6 +297,7 @@ ProjectExportResult ExportProjectXml(CQZ2QzlDlg& dialog) {
     {
       TContentCategories buffers;
       InitContentCategories(buffers);
+      buffers.StreamFirst([&stream](CString& part) { stream.Append(part); });
       const int cut = LastPathSeparator(key.drawing);
       const CString folder = key.drawing.Left(cut + 1);
       const CString fileName = key.drawing.Mid(cut + 1);

@@ -53,6 +53,13 @@ class TContentCategories {
   void Append(const CString& name, const CString& text);
   // The text under `name`, moved out; it is left empty.
   CString Take(const CString& name);
+  // From here on, the text of the first category in Order() is handed to
+  // `put` whenever it grows past `chunk` characters (its header with the
+  // first part), so that the bulk of a floor is not held whole. Get then
+  // gives only what is held; TakeContentCategories ends it.
+  void StreamFirst(std::function<void(CString&)> put, int chunk = 65536);
+  // Whether any of the text under `name` went to StreamFirst's `put`.
+  bool Streamed(const CString& name) const;
   const std::vector<CString>& Order() const { return order_; }
   std::vector<CString>& Order() { return order_; }
   void Clear();
@@ -60,6 +67,10 @@ class TContentCategories {
  private:
   std::map<CString, std::pair<CString, CString>> texts_;  // upper-case name -> (name, text)
   std::vector<CString> order_;
+  std::function<void(CString&)> put_;
+  int chunk_ = 0;
+  CString streamKey_;  // upper-case name of the streamed category
+  bool streamed_ = false;
 };
 
 // Whether an element text holds a number as printf writes infinity or

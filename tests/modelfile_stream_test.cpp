@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "export/export_config.h"
 #include "modelfile/model_document.h"
+#include "modelfile/model_names.h"
 #include "modelfile/model_stream.h"
 #include "modelfile/post_process.h"
 #include "support/host_run.h"
@@ -234,6 +236,36 @@ TEST_F(ModelStream, EarlierFileStaysUntilFinishedAndWhenTheWriteFails) {
   EXPECT_EQ(Bytes("m.qzl"), "<earlier/>");
   EXPECT_NE(console.out.find(L"无法写入文件"), std::wstring::npos);
   EXPECT_EQ(fs::directory_iterator(profile.path() / "drives/c/out")->path().filename(), "m.qzl");
+}
+
+// A floor's categories handed over in parts make the text they make whole.
+TEST(ContentCategories, HandedOverInPartsMakeTheWholeText) {
+  struct Case {
+    std::vector<std::pair<const wchar_t*, CString>> appends;
+  };
+  const Case cases[] = {
+      {{{kCategoryArchitecture, Wall(L"1")}, {kCategoryWater, Wall(L"2")}, {kCategoryArchitecture, Wall(L"3")},
+        {kCategoryAxisGrid, Wall(L"4")}, {kCategoryArchitecture, Wall(L"5")}}},
+      {{{kCategoryWater, Wall(L"2")}}},  // the first category stays empty
+      {{{kCategoryArchitecture, L"<A>nan</A>"}, {kCategoryElectrical, Wall(L"6")}}},  // refused, not handed over
+      {},
+  };
+  for (const Case& c : cases) {
+    TContentCategories whole, parts;
+    InitContentCategories(whole);
+    InitContentCategories(parts);
+    CString given;
+    parts.StreamFirst([&given](CString& part) { given += part; }, 10);
+    for (const auto& [name, text] : c.appends) {
+      whole.Append(name, text);
+      parts.Append(name, text);
+    }
+    CString expected, axisExpected, axis;
+    AppendContentCategories(expected, whole, &axisExpected);
+    TakeContentCategories(parts, [&given](CString& part) { given += part; }, &axis);
+    EXPECT_EQ(given.str(), expected.str());
+    EXPECT_EQ(axis.str(), axisExpected.str());
+  }
 }
 
 }  // namespace
