@@ -1,7 +1,8 @@
 #pragma once
 // The model exchange file's document skeleton: the pieces follow one
 // another as written; the document is composed as one wide text and
-// written with WriteModelFileText (or WriteModelFile, post-processed).
+// written with WriteModelFileText (or WriteModelFile, post-processed), or
+// given collection by collection to TModelFileStream (model_stream.h).
 #include <string>
 #include <string_view>
 #include <vector>

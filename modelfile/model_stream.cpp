@@ -1,20 +1,23 @@
 // A model file written collection by collection.
 //
-// Each collection is loaded on its own, inside the two elements that hold
-// it in the document (so that nesting and white space read as they do
-// there), renumbered as the whole document would be, and serialised; the
-// bytes between the collections (the skeleton) are those of the document
-// with a marker in place of the collections. Because the cipher maps each
-// code unit on its own, the enciphered pieces are the cipher text of the
-// whole. The collections wait in a temporary file until the skeleton is
-// known (the axis-grid index of the floor table is known only after the
-// last floor), then the file is written head, collections, tail.
+// Each collection is serialised as it is given, in the bytes that loading
+// the whole document, renumbering it and saving it would give (see
+// Canonical below); a collection that is not plain markup is loaded on its
+// own instead, inside the two elements that hold it in the document (so
+// that nesting and white space read as they do there), and renumbered and
+// serialised from the loaded nodes. The bytes around the collections (the
+// skeleton) are those of the document with a marker in place of the
+// collections. Because the cipher maps each code unit on its own, the
+// enciphered pieces are the cipher text of the whole. The collections wait
+// in a temporary file until the skeleton is known (the axis-grid index of
+// the floor table is known only after the last floor), then the file is
+// written head, collections, tail.
 #include "modelfile/model_stream.h"
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <unordered_map>

@@ -2,7 +2,7 @@
 // A model file written as its collections are produced, in the bytes that
 // WriteModelFile gives for the whole document: each collection is
 // renumbered (one counter over the file, links within the collection),
-// serialised and enciphered on its own, so that memory holds one
+// serialised and enciphered on its own, so that memory holds at most one
 // collection, not the project. The file is replaced once, at Finish,
 // through the one safe way; until then an earlier file is whole.
 #include <memory>
@@ -38,7 +38,8 @@ class TModelFileStream {
   void EndCollection();
   // The document around the collections, known once they are written:
   // `head` up to and with the entity table's start tag, `tail` from its end
-  // tag on. Reports a failure as WriteModelFile does.
+  // tag on. Reports a failure as WriteModelFile does (the line of a parse
+  // error counted within its collection).
   ModelFileResult Finish(const CString& head, const CString& tail);
   // The collections that were not plain markup and were loaded as a whole.
   size_t LoadedWhole() const { return loadedWhole_; }
