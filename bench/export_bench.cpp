@@ -25,6 +25,7 @@
 #include <string>
 
 #include "export/export_commands.h"
+#include "host/acdb.h"
 #include "host/session.h"
 #include "modelfile/post_process.h"
 #include "samples/sample_drawings.h"
@@ -98,8 +99,9 @@ struct Run {
   double peakBytes = 0;  // above the memory the process held when the export began
 };
 
-// The export in a child process, its peak measured from the child's own start.
-Run ExportInChild(const std::wstring& output) {
+// `work` in a child process, its peak measured from the child's own start.
+template <class Work>
+Run InChild(Work work) {
   int fds[2];
   if (::pipe(fds) != 0) return {};
   const pid_t pid = ::fork();
@@ -108,7 +110,7 @@ Run ExportInChild(const std::wstring& output) {
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
     const long before = StatusKib("VmRSS");
     const auto t0 = std::chrono::steady_clock::now();
-    Fixture::Export(output);
+    work();
     Run r;
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     r.peakBytes = static_cast<double>(StatusKib("VmHWM") - before) * 1024.0;
@@ -122,6 +124,18 @@ Run ExportInChild(const std::wstring& output) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   return r;
+}
+
+Run ExportInChild(const std::wstring& output) {
+  return InChild([&output] { Fixture::Export(output); });
+}
+
+// One floor drawing read into memory, as the export holds it while it walks.
+Run ReadDrawingInChild(const std::wstring& drawing) {
+  return InChild([&drawing] {
+    AcDbDatabase db(false, true);
+    db.readDwgFile(drawing.c_str(), _SH_DENYNO, false, nullptr);
+  });
 }
 
 // The reference: the same bytes written with fwrite, flushed to disk.
@@ -172,6 +186,9 @@ void BM_ExportScaling(benchmark::State& state) {
   // The same export without post-processing ([BIM] XML=1).
   state.counters["us_per_entity_unprocessed"] = unprocessed.seconds / total * 1e6;
   state.counters["peak_MB_unprocessed"] = unprocessed.peakBytes / 1e6;
+  // Of the peak, what one floor drawing read into memory takes.
+  state.counters["peak_MB_drawing"] =
+      ReadDrawingInChild(win::WideFromUtf8("D:/" + name + "/F2.dwg")).peakBytes / 1e6;
   state.counters["out_MB"] = size / 1e6;
   state.counters["peak_MB"] = run.peakBytes / 1e6;
   state.counters["peak_per_out"] = size > 0 ? run.peakBytes / size : 0.0;

@@ -163,6 +163,9 @@ std::vector<Doc> Documents() {
       Collection(2, Content(arch, Wall(L"2", L"<名称>x</名称>"))),
       Collection(3, Content(arch, L"<QRN_WALL><Object_ID>3<b/>4</Object_ID></QRN_WALL>\n")),
       Collection(4, Content(arch, Wall(L"5", L"<Link_WALL><Link_ID>5<b>6</b></Link_ID></Link_WALL>"))),
+      // Namespaces, declared on the block and below it; white space kept.
+      Collection(5, L"<Content xmlns=\"urn:c\" name=\"n\">\n" + Wall(L"7", L"<p:x xmlns:p=\"urn:a\"><p:y/></p:x>") +
+                        Wall(L"8", Link(L"WALL", L"7") + L"<t xml:space=\"preserve\">  <u/> </t>") + L"</Content>\n"),
   };
   docs.push_back(other);
   // The axis grid's collection after the floors, named in floor 1.
@@ -178,7 +181,7 @@ std::vector<Doc> Documents() {
 TEST_F(ModelStream, SameBytesAsTheWholeDocumentInEveryForm) {
   const std::vector<Doc> docs = Documents();
   // The documents read as plain markup but the one built not to be.
-  const std::vector<size_t> loadedWhole = {0, 0, 4, 0, 0};
+  const std::vector<size_t> loadedWhole = {0, 0, 5, 0, 0};
   ASSERT_EQ(docs.size(), loadedWhole.size());
   for (size_t i = 0; i < docs.size(); ++i) {
     const std::string n = std::to_string(i);
