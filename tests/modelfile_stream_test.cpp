@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <iterator>
+#include <random>
 
 #include "export/export_config.h"
 #include "modelfile/model_document.h"
@@ -197,6 +200,74 @@ TEST_F(ModelStream, SameBytesAsTheWholeDocumentInEveryForm) {
     ExpectSameAsWholeDocument(docs[i], std::to_string(i) + "-nokey.qzl", true);
     ExpectSameAsWholeDocument(docs[i], std::to_string(i) + "-nokey.xml", false);
   }
+}
+
+// Documents drawn from pieces that the writers and the kernel's texts could
+// hold, good and bad: written both ways, the same outcome and bytes.
+TEST_F(ModelStream, DrawnDocumentsAsTheWholeDocument) {
+  const wchar_t* const texts[] = {L"a",      L" ",   L"\n", L"\r\n", L"\t",   L"&amp;",      L"&lt;&gt;",
+                                  L"&#x41;", L"&#13;", L"&#32;", L"é",  L"ก",    L"😀",         L"€",
+                                  L"]]",     L">",     L"'\"",    L"<a></a>", L"<a/>", L"<b x='1'/>", L"<c>t</c>"};
+  // What no document holds, or only the document reads.
+  const wchar_t* const rare[] = {L"&#1;", L"&bogus;", L"&", L"]]>", L"<!--c-->", L"</d>", L"<![CDATA[x]]>"};
+  const wchar_t* const ids[] = {L"1", L"2", L" 1 ", L"", L"\n", L"x"};
+  const wchar_t* const groups[] = {L"WALL", L"WinDoor", L"Column", L"Other"};
+  std::mt19937 random(20);
+  auto pick = [&random](size_t n) { return static_cast<size_t>(random() % n); };
+  auto text = [&] {
+    CString t;
+    for (size_t k = pick(3); k > 0; --k) t += pick(80) ? texts[pick(std::size(texts))] : rare[pick(std::size(rare))];
+    return t;
+  };
+  // An element's inside: text, links nested in groups, other elements.
+  std::function<CString(int)> inside = [&](int depth) {
+    CString t = text();
+    for (size_t k = pick(3); k > 0; --k) {
+      const size_t what = pick(4);
+      if (what == 0) t += L"<Link_ID>" + CString(ids[pick(std::size(ids))]) + L"</Link_ID>";
+      else if (what == 1 && depth < 3) {
+        const CString group = groups[pick(std::size(groups))];
+        t += L"<Link_" + group + L">" + inside(depth + 1) + L"</Link_" + group + L">";
+      }
+      else if (what == 2 && depth < 3) t += L"<E k=\"" + text() + L"\">" + inside(depth + 1) + L"</E>";
+      else t += text();
+    }
+    return t;
+  };
+  int written = 0;
+  for (int round = 0; round < 200; ++round) {
+    Doc doc;
+    for (size_t c = 1 + pick(3), index = 1; c > 0; --c, ++index) {
+      CString contents;
+      for (size_t b = 1 + pick(2); b > 0; --b) {
+        CString objects;
+        for (size_t o = pick(4); o > 0; --o) {
+          CString object = L"<QRN_WALL>";
+          if (pick(4)) object += L"<Object_ID>" + CString(ids[pick(std::size(ids))]) + L"</Object_ID>";
+          objects += object + inside(0) + L"</QRN_WALL>\n";
+        }
+        contents += Content(L"岚峤建筑专业对象", objects);
+      }
+      doc.collections.push_back(Collection(static_cast<int>(index), contents));
+    }
+    const std::string name = "r" + std::to_string(round);
+    console.out.clear();
+    CString whole = doc.Whole();
+    const ModelFileResult once = WriteModelFile(Win(name + ".qzl"), whole, true);
+    const std::string expected = Bytes(name + ".qzl");
+    const std::wstring said = console.out;
+    console.out.clear();
+    TModelFileStream stream(Win(name + "s.qzl"), true);
+    ASSERT_TRUE(stream.Open());
+    for (CString c : doc.collections) stream.AddCollection(c);
+    ASSERT_EQ(stream.Finish(doc.Head(), XmlDocumentEnd()), once) << win::Utf8FromWide(doc.Whole().str());
+    EXPECT_TRUE(Bytes(name + "s.qzl") == expected) << win::Utf8FromWide(doc.Whole().str());
+    if (once == ModelFileResult::Written) {
+      EXPECT_EQ(console.out, said);
+      ++written;
+    }
+  }
+  EXPECT_GT(written, 100);  // most of them are documents
 }
 
 // A collection that is no XML leaves the plain document, said once.
