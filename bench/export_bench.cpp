@@ -5,8 +5,10 @@
 // peak memory is its own: time per entity, peak memory against the output's
 // size and against one floor's plain text, and the time against writing the
 // same bytes with fwrite (and fsync, as the export does) measured in the
-// same run. The last one prints the growth exponent of the time over the
-// entities per floor (1.0: linear).
+// same run; beside them the same export without post-processing ([BIM]
+// XML=1) and the peak of one floor drawing read into memory, which the
+// export holds while it walks that floor. The last one prints the growth
+// exponent of the time over the entities per floor (1.0: linear).
 //
 // BM_ProjectExport and friends: 30 floors of 5 000 entities, the whole
 // export, the export without post-processing ([BIM] XML=1), and
