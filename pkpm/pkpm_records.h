@@ -6,7 +6,9 @@
 #include <functional>
 #include <map>
 #include <unordered_map>
+#include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "common/axis_label.h"
@@ -19,12 +21,16 @@
 
 namespace PKRECORD {
 
-// One insert: the table and its columns with the values as texts, in
-// statement order. The values are bound as parameters.
+// One value of an insert as the record holds it: a whole number, a real or
+// a text.
+using TInsertValue = std::variant<int64_t, double, CString>;
+
+// One insert: the table and its columns with their values, in statement
+// order. The values are bound as parameters.
 struct TInsertRow {
-  explicit TInsertRow(const wchar_t* tableName) : table(tableName) {}
+  explicit TInsertRow(const wchar_t* tableName) : table(tableName) { columns.reserve(20); }
   const wchar_t* table;
-  std::vector<std::pair<const wchar_t*, CString>> columns;
+  std::vector<std::pair<const wchar_t*, TInsertValue>> columns;
   bool finite = true;  // false once a real value is infinite or not a number
 
   TInsertRow& Int(const wchar_t* column, int64_t value);
@@ -34,8 +40,40 @@ struct TInsertRow {
   TInsertRow& Point(const wchar_t* prefix, const TADSGePoint3d& p);
   // "insert into [T] ([C1],...) values (?,...);"
   CString Statement() const;
+  // The values as texts: whole numbers in digits, reals as "%f" writes them.
   std::vector<CString> Values() const;
   std::vector<CString> TakeValues();
+};
+
+// The text of a value, as Values() gives it.
+CString InsertValueText(const TInsertValue& value);
+
+// The double that the text "%f" writes of `value` becomes in a column of
+// REAL, NUMERIC or INTEGER affinity, computed without the text; false where
+// that is not certain (beyond 2^33, a tie at the sixth decimal, a quotient
+// too near the midpoint of two doubles), and then only the text says.
+bool Fixed6StoredDouble(double value, double& stored);
+
+// Runs the inserts of one record set: the statement prepared once, at the
+// first row, and the values bound typed where the column's declared
+// affinity stores them as their text would be stored (and as the text
+// otherwise), so that the rows read back as the texts used to.
+class TInsertWriter {
+ public:
+  explicit TInsertWriter(CUIISQLiteServer& server) : m_server(server) {}
+  // False when the database refuses the row.
+  bool Insert(const TInsertRow& row);
+
+ private:
+  enum class Affinity { kInteger, kText, kBlob, kReal, kNumeric };
+  void Prepare(const TInsertRow& row);
+  bool Bind(int parameter, const TInsertValue& value, Affinity affinity);
+
+  CUIISQLiteServer& m_server;
+  bool m_tried = false;
+  CUIISQLiteStatement m_statement;
+  std::vector<Affinity> m_affinities;
+  std::vector<std::string> m_texts;  // bound by reference until the next row
 };
 
 struct STBaseRecord {
@@ -383,16 +421,15 @@ int WriteRecordSet(const Set& set, CUIISQLiteServer& server) {
   int refused = 0, notFinite = 0;
   const wchar_t* table = nullptr;
   // Every record of a set has the same statement.
-  CString statement;
+  PKRECORD::TInsertWriter writer(server);
   set.ForEach([&](const PKRECORD::STBaseRecord& record) {
-    PKRECORD::TInsertRow row = record.GetInsertRow();
+    const PKRECORD::TInsertRow row = record.GetInsertRow();
     table = row.table;
     if (!row.finite) {
       ++notFinite;
       return;
     }
-    if (statement.IsEmpty()) statement = row.Statement();
-    if (!server.ExecuteSQL(statement, row.TakeValues())) ++refused;
+    if (!writer.Insert(row)) ++refused;
   });
   if (notFinite) acutPrintf(L"\n表 %s 有 %d 条记录的数值无效，未写入。", table, notFinite);
   return refused + notFinite;
