@@ -54,7 +54,7 @@ BENCHMARK(BM_WritePkpmWalls)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisec
 // The writer on wall rows made ahead (coordinates with fractions), against
 // the reference: sqlite3 inserting the same rows, bound typed through one
 // prepared statement in one transaction, into a copy of the same template
-// on disk. "ratio" is the writer's time over the reference's (medians).
+// on disk. "ratio" is the writer's time over the reference's.
 void BM_PkpmWriterVsSqliteTypedInserts(benchmark::State& state) {
   const int walls = static_cast<int>(state.range(0));
   const fs::path folder = fs::temp_directory_path() / ("pkpmbench-ref-" + std::to_string(::getpid()));
@@ -138,9 +138,13 @@ void BM_PkpmWriterVsSqliteTypedInserts(benchmark::State& state) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
   };
-  const double reference_ms = median(theirs) * 1e3;
-  state.counters["sqlite3_ms"] = reference_ms;
-  state.counters["ratio"] = reference_ms > 0 ? median(ours) * 1e3 / reference_ms : 0.0;
+  // Each run beside its own reference, the median of those ratios: the
+  // machine's load drifts less within a pair than across the runs.
+  std::vector<double> ratios;
+  for (size_t i = 0; i < ours.size(); ++i)
+    if (theirs[i] > 0) ratios.push_back(ours[i] / theirs[i]);
+  state.counters["sqlite3_ms"] = median(theirs) * 1e3;
+  state.counters["ratio"] = median(ratios);
   state.SetItemsProcessed(state.iterations() * walls);
   fs::remove_all(folder);
 }
@@ -148,7 +152,7 @@ BENCHMARK(BM_PkpmWriterVsSqliteTypedInserts)
     ->Arg(100000)
     ->Arg(400000)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(9)
     ->Unit(benchmark::kMillisecond);
 
 AcDbObjectId AddToModelSpace(AcDbDatabase& db, AcDbEntity* entity) {

@@ -61,7 +61,9 @@ int CUIISQLiteServer::InitCopyServer(const wchar_t* basePath) {
     return 0;
   // A file in write-ahead mode is read as a plain one: its content is whole.
   if (bytes.size() > 19 && bytes[18] == 2 && bytes[19] == 2) bytes[18] = bytes[19] = 1;
-  if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+  // The copy is one caller's alone: its calls need no lock.
+  if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
     sqlite3_close(m_db);
     m_db = nullptr;
     return 0;
@@ -91,11 +93,14 @@ int CUIISQLiteServer::InitCopyServer(const wchar_t* basePath) {
 bool CUIISQLiteServer::SaveCopyAs(const wchar_t* target) {
   if (!m_db || !target) return false;
   sqlite3_int64 size = 0;
-  unsigned char* bytes = sqlite3_serialize(m_db, "main", &size, 0);
+  // A database held in memory is written from its own bytes, not a copy.
+  unsigned char* bytes = sqlite3_serialize(m_db, "main", &size, SQLITE_SERIALIZE_NOCOPY);
+  const bool copied = !bytes;
+  if (copied) bytes = sqlite3_serialize(m_db, "main", &size, 0);
   if (!bytes) return false;
   const bool ok = win::ReplaceFileBytes(target, std::string_view(reinterpret_cast<const char*>(bytes),
                                                                  static_cast<size_t>(size)));
-  sqlite3_free(bytes);
+  if (copied) sqlite3_free(bytes);
   return ok;
 }
 
