@@ -75,11 +75,11 @@ TInsertRow& TInsertRow::Point(const wchar_t* prefix, const TADSGePoint3d& p) {
   static thread_local Recent recent[8];
   static thread_local size_t nextRecent = 0;
   const Names* n = nullptr;
-  const size_t length = std::wcslen(prefix);
   for (const Recent& r : recent)
-    if (r.prefix == prefix && r.names->x.GetLength() == static_cast<int>(length) + 1 &&
-        std::wmemcmp(r.names->x.GetString(), prefix, length) == 0) {
-      n = r.names;
+    if (r.prefix == prefix) {
+      // The name is the prefix and one letter.
+      const size_t length = static_cast<size_t>(r.names->x.GetLength()) - 1;
+      if (std::wcsncmp(r.names->x.GetString(), prefix, length) == 0 && prefix[length] == L'\0') n = r.names;
       break;
     }
   if (!n) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <new>
+#include <stdexcept>
 #include <unordered_map>
 #include <string>
 #include <utility>
@@ -25,12 +27,68 @@ namespace PKRECORD {
 // a text.
 using TInsertValue = std::variant<int64_t, double, CString>;
 
+// The columns of one insert with their values, held in the row itself: a
+// row is made per record, by the hundred thousand.
+class TInsertColumns {
+ public:
+  using value_type = std::pair<const wchar_t*, TInsertValue>;
+  static constexpr size_t kCapacity = 32;  // the widest table has 19
+
+  TInsertColumns() = default;
+  TInsertColumns(const TInsertColumns& other) {
+    for (const value_type& c : other) emplace_back(c.first, c.second);
+  }
+  TInsertColumns(TInsertColumns&& other) noexcept {
+    for (value_type& c : other) emplace_back(c.first, std::move(c.second));
+  }
+  TInsertColumns& operator=(const TInsertColumns& other) {
+    if (this != &other) {
+      clear();
+      for (const value_type& c : other) emplace_back(c.first, c.second);
+    }
+    return *this;
+  }
+  TInsertColumns& operator=(TInsertColumns&& other) noexcept {
+    if (this != &other) {
+      clear();
+      for (value_type& c : other) emplace_back(c.first, std::move(c.second));
+    }
+    return *this;
+  }
+  ~TInsertColumns() { clear(); }
+
+  size_t size() const { return m_count; }
+  bool empty() const { return m_count == 0; }
+  value_type& operator[](size_t i) { return data()[i]; }
+  const value_type& operator[](size_t i) const { return data()[i]; }
+  value_type* begin() { return data(); }
+  value_type* end() { return data() + m_count; }
+  const value_type* begin() const { return data(); }
+  const value_type* end() const { return data() + m_count; }
+  template <class V>
+  void emplace_back(const wchar_t* column, V&& value) {
+    if (m_count == kCapacity) throw std::length_error("an insert of more columns than a row holds");
+    new (data() + m_count) value_type(column, std::forward<V>(value));
+    ++m_count;
+  }
+  void clear() {
+    for (size_t i = 0; i < m_count; ++i) data()[i].~value_type();
+    m_count = 0;
+  }
+
+ private:
+  value_type* data() { return std::launder(reinterpret_cast<value_type*>(m_storage)); }
+  const value_type* data() const { return std::launder(reinterpret_cast<const value_type*>(m_storage)); }
+  alignas(value_type) unsigned char m_storage[kCapacity * sizeof(value_type)];
+  size_t m_count = 0;
+};
+
 // One insert: the table and its columns with their values, in statement
 // order. The values are bound as parameters.
 struct TInsertRow {
-  explicit TInsertRow(const wchar_t* tableName) : table(tableName) { columns.reserve(20); }
+  explicit TInsertRow(const wchar_t* tableName) : table(tableName) {}
   const wchar_t* table;
-  std::vector<std::pair<const wchar_t*, TInsertValue>> columns;
+  TInsertColumns columns;
   bool finite = true;  // false once a real value is infinite or not a number
 
   TInsertRow& Int(const wchar_t* column, int64_t value);
