@@ -188,6 +188,14 @@ bool PKRECORD::Fixed6StoredDouble(double value, double& stored) {
 
 void TInsertWriter::Prepare(const TInsertRow& row) {
   m_tried = true;
+  m_table = row.table;
+  m_tablePointer = row.table;
+  m_columns.clear();
+  m_pointers.clear();
+  for (const auto& column : row.columns) {
+    m_columns.emplace_back(column.first);
+    m_pointers.push_back(column.first);
+  }
   if (!m_server.PrepareStatement(row.Statement(), m_statement) ||
       m_statement.GetParameterCount() != static_cast<int>(row.columns.size())) {
     m_statement.Finalize();
@@ -236,8 +244,18 @@ bool TInsertWriter::Bind(int parameter, const TInsertValue& value, Affinity affi
   return m_statement.BindTextRef(parameter, text);
 }
 
+bool TInsertWriter::SameColumns(const TInsertRow& row) const {
+  if (row.columns.size() != m_columns.size()) return false;
+  if (row.table != m_tablePointer && m_table.Compare(row.table) != 0) return false;
+  for (size_t c = 0; c < m_columns.size(); ++c)
+    if (row.columns[c].first != m_pointers[c] && m_columns[c].Compare(row.columns[c].first) != 0) return false;
+  return true;
+}
+
 bool TInsertWriter::Insert(const TInsertRow& row) {
   if (!m_tried) Prepare(row);
+  // A row of other columns runs its own statement with its values as texts.
+  if (!SameColumns(row)) return m_server.ExecuteSQL(row.Statement(), row.Values()) != 0;
   if (!m_statement.IsPrepared() || row.columns.size() != m_affinities.size()) return false;
   for (size_t c = 0; c < row.columns.size(); ++c)
     if (!Bind(static_cast<int>(c + 1), row.columns[c].second, m_affinities[c])) return false;

@@ -127,9 +127,16 @@ class TInsertWriter {
   void Prepare(const TInsertRow& row);
   bool Bind(int parameter, const TInsertValue& value, Affinity affinity);
 
+  // Whether the row has the table and columns the statement was made for.
+  bool SameColumns(const TInsertRow& row) const;
+
   CUIISQLiteServer& m_server;
   bool m_tried = false;
   CUIISQLiteStatement m_statement;
+  CString m_table;
+  std::vector<CString> m_columns;
+  const wchar_t* m_tablePointer = nullptr;  // the texts of the first row: the
+  std::vector<const wchar_t*> m_pointers;   // same ones come again each row
   std::vector<Affinity> m_affinities;
   std::vector<std::string> m_texts;  // bound by reference until the next row
 };

@@ -241,6 +241,26 @@ TEST_F(PkpmRecords, TypedValuesAreStoredAsTheirTextsWere) {
   }
 }
 
+// The statement is made for the first row; a later row of other columns
+// still reaches its own columns.
+TEST_F(PkpmRecords, WriterRunsARowOfOtherColumnsOnItsOwn) {
+  const fs::path db = MakeTemplate(Db("columns.db"));
+  CUIISQLiteServer server;
+  ASSERT_TRUE(server.InitADOServer(win::WideFromUtf8(db.string()).c_str()));
+  TInsertWriter writer(server);
+  TInsertRow first{L"PBMaterials"}, other{L"PBMaterials"}, unknown{L"NoSuchTable"};
+  first.Int(L"ID", 1).Text(L"Name", L"砖").Text(L"OmiClassCode", L"a");
+  other.Int(L"ID", 2).Text(L"OmiClassCode", L"b");
+  unknown.Int(L"ID", 3);
+  EXPECT_TRUE(writer.Insert(first));
+  EXPECT_TRUE(writer.Insert(other));
+  EXPECT_FALSE(writer.Insert(unknown));
+  EXPECT_TRUE(writer.Insert(first));
+  server.CloseADOServer();
+  EXPECT_EQ(Query(db, "select ID, Name, OmiClassCode from PBMaterials order by rowid"),
+            (Rows{"1|砖|a", "2||b", "1|砖|a"}));
+}
+
 TEST(PkpmFixed6, StoredDoublesOfTheSixthDecimal) {
   struct Case {
     double value;
