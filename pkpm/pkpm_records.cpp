@@ -207,10 +207,14 @@ void TInsertWriter::Prepare(const TInsertRow& row) {
   m_server.GetSelData(L"select name, type from pragma_table_info(?);", declared, {CString(row.table)});
   m_affinities.clear();
   for (const auto& column : row.columns) {
-    Affinity affinity = Affinity::kNumeric;
+    Affinity affinity = Affinity::kBlob;  // a column not found gets the texts, as it always did
     for (int r = 0; r < declared.GetRowCount(); ++r) {
       if (declared.GetValue(r, 0).CompareNoCase(column.first) != 0) continue;
-      const std::wstring type = win::ToUpper(declared.GetValue(r, 1).GetString());
+      // Compared without regard to ASCII case only, as sqlite3 does.
+      std::wstring type = declared.GetValue(r, 1).GetString();
+      for (wchar_t& ch : type)
+        if (ch >= L'a' && ch <= L'z') ch = static_cast<wchar_t>(ch - L'a' + L'A');
+      affinity = Affinity::kNumeric;
       auto has = [&](const wchar_t* part) { return type.find(part) != std::wstring::npos; };
       if (has(L"INT"))
         affinity = Affinity::kInteger;

@@ -216,7 +216,7 @@ TEST_F(PkpmRecords, TypedValuesAreStoredAsTheirTextsWere) {
                            "drop table PBWall; create table PBWall (ID TEXT, IsArc, Name TEXT, PBWallTypeID NUMERIC, "
                            "PBStoreyID REAL, PBStdStoreyID BLOB, StartPointX REAL, StartPointY TEXT, StartPointZ, "
                            "EndPointX NUMERIC, EndPointY INTEGER, EndPointZ VARCHAR(20), MiddlePointX DOUBLE PRECISION, "
-                           "MiddlePointY FLOAT, MiddlePointZ DECIMAL(10,5), Height BOOLEAN, SlantAngle DATE, "
+                           "MiddlePointY float, MiddlePointZ decimal(10,5), Height BOOLEAN, SlantAngle DATE, "
                            "IsFireWall CLOB, Offset [FLOATING POINT]);",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
