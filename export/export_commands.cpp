@@ -20,6 +20,7 @@
 #include "kernel/selection.h"
 #include "modelfile/model_document.h"
 #include "modelfile/model_names.h"
+#include "modelfile/model_stream.h"
 #include "modelfile/post_process.h"
 #include "utility/project.h"
 #include "win/afx.h"
@@ -267,8 +268,15 @@ ProjectExportResult ExportProjectXml(CQZ2QzlDlg& dialog) {
   name = CString(win::ToLower(name.str()));
   if (int dot = name.Find(L'.'); dot >= 0) name = name.Left(dot);
 
-  CString document = XmlDocumentHead(name) + XmlFloorTable(FloorTable(heights, collections)) +
-                     XmlEntityTableStart(true);
+  CString path;
+  GetExportFileName(dialog, path);
+  // A model file named .xml holds the plain document; readers tell the
+  // forms apart by content. Each floor's collection is written as it is
+  // produced; the floor table, which names the axis-grid collection, once
+  // the floors are done.
+  TModelFileStream stream(path, !EndsWithNoCase(path, L".xml"));
+  stream.Open();  // when it cannot, Finish says so after the walk
+  CString head = XmlDocumentHead(name) + XmlFloorTable(FloorTable(heights, collections)) + XmlEntityTableStart(true);
   CString axisGrid;
   std::vector<CString> unread;
   int largest = 0;
@@ -283,36 +291,41 @@ ProjectExportResult ExportProjectXml(CQZ2QzlDlg& dialog) {
       unread.push_back(text);
       continue;
     }
-    TContentCategories buffers;
-    InitContentCategories(buffers);
-    document += XmlCollectionStart(key.ordinal, true);
-    const int cut = LastPathSeparator(key.drawing);
-    const CString folder = key.drawing.Left(cut + 1);
-    const CString fileName = key.drawing.Mid(cut + 1);
-    const TTransformStack stack{AcGeMatrix3d::translation(AcGeVector3d(-key.base.x, -key.base.y, 0.0))};
-    if (!key.corners) {
-      WriteModelSpaceXml(dialog, side.get(), stack, folder, buffers, fileName, key.height);
-    } else {
-      const AcGeMatrix3d composite = ComposeTransforms(stack);
-      AcGePoint3d corner1 = key.corners->first, corner2 = key.corners->second;
-      corner1.transformBy(composite);
-      corner2.transformBy(composite);
-      WriteModelSpaceRegionXml(dialog, side.get(), stack, folder, corner1, corner2, buffers, fileName, key.height);
+    stream.BeginCollection();
+    CString start = XmlCollectionStart(key.ordinal, true);
+    stream.Append(start);
+    {
+      TContentCategories buffers;
+      InitContentCategories(buffers);
+      buffers.StreamFirst([&stream](CString& part) { stream.Append(part); });
+      const int cut = LastPathSeparator(key.drawing);
+      const CString folder = key.drawing.Left(cut + 1);
+      const CString fileName = key.drawing.Mid(cut + 1);
+      const TTransformStack stack{AcGeMatrix3d::translation(AcGeVector3d(-key.base.x, -key.base.y, 0.0))};
+      if (!key.corners) {
+        WriteModelSpaceXml(dialog, side.get(), stack, folder, buffers, fileName, key.height);
+      } else {
+        const AcGeMatrix3d composite = ComposeTransforms(stack);
+        AcGePoint3d corner1 = key.corners->first, corner2 = key.corners->second;
+        corner1.transformBy(composite);
+        corner2.transformBy(composite);
+        WriteModelSpaceRegionXml(dialog, side.get(), stack, folder, corner1, corner2, buffers, fileName, key.height);
+      }
+      side.reset();
+      TakeContentCategories(buffers, [&stream](CString& text) { stream.Append(text); }, &axisGrid);
     }
-    AppendContentCategories(document, buffers, &axisGrid);
-    document += XmlCollectionEnd();
+    CString end = XmlCollectionEnd();
+    stream.Append(end);
+    stream.EndCollection();
   }
-  if (!axisGrid.IsEmpty()) {
-    document += XmlCollectionStart(largest + 1, true) + axisGrid + XmlCollectionEnd();
-    InsertAxisGridIndex(document, largest + 1);
+  const bool hasAxisGrid = !axisGrid.IsEmpty();
+  if (hasAxisGrid) {
+    CString collection = XmlCollectionStart(largest + 1, true) + axisGrid + XmlCollectionEnd();
+    axisGrid.Empty();
+    stream.AddCollection(collection);
   }
-  document += XmlDocumentEnd();
-
-  CString path;
-  GetExportFileName(dialog, path);
-  // A model file named .xml holds the plain document; readers tell the
-  // forms apart by content.
-  const ModelFileResult written = WriteModelFile(path, document, !EndsWithNoCase(path, L".xml"));
+  if (hasAxisGrid) InsertAxisGridIndex(head, largest + 1);
+  const ModelFileResult written = stream.Finish(head, XmlDocumentEnd());
   if (written == ModelFileResult::NotWritten) {
     acedRestoreStatusBar();
     acutPrintf(L"\nXML文件创建失败!'");

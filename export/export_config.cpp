@@ -91,6 +91,14 @@ CString TContentCategories::Get(const CString& name) const {
   return it == texts_.end() ? CString() : it->second.second;
 }
 
+CString TContentCategories::Take(const CString& name) {
+  auto it = texts_.find(Upper(name));
+  if (it == texts_.end()) return CString();
+  CString text = std::move(it->second.second);
+  it->second.second = CString();
+  return text;
+}
+
 void TContentCategories::Set(const CString& name, const CString& text) {
   auto& slot = texts_[Upper(name)];
   if (slot.first.IsEmpty()) slot.first = name;
@@ -125,14 +133,34 @@ void TContentCategories::Append(const CString& name, const CString& text) {
     acutPrintf(L"\n%s 对象的数值无效，未导出。", element.GetString());
     return;
   }
-  auto& slot = texts_[Upper(name)];
+  const CString key = Upper(name);
+  auto& slot = texts_[key];
   if (slot.first.IsEmpty()) slot.first = name;
   slot.second += text;
+  if (put_ && slot.second.GetLength() >= chunk_ && key == streamKey_) {
+    CString part = std::move(slot.second);
+    slot.second = CString();
+    streamed_ = true;
+    put_(part);
+  }
 }
+
+void TContentCategories::StreamFirst(std::function<void(CString&)> put, int chunk) {
+  if (order_.empty()) return;
+  put_ = std::move(put);
+  chunk_ = chunk;
+  streamKey_ = Upper(order_.front());
+  streamed_ = false;
+}
+
+bool TContentCategories::Streamed(const CString& name) const { return streamed_ && Upper(name) == streamKey_; }
 
 void TContentCategories::Clear() {
   texts_.clear();
   order_.clear();
+  put_ = nullptr;
+  streamKey_.Empty();
+  streamed_ = false;
 }
 
 void InitContentCategories(TContentCategories& categories) {
@@ -155,5 +183,16 @@ void AppendContentCategories(CString& document, const TContentCategories& catego
     CString& target = axisGrid && name.CompareNoCase(kCategoryAxisGrid) == 0 ? *axisGrid : document;
     target += text;
     target += L"</Content>\n";
+  }
+}
+
+void TakeContentCategories(TContentCategories& categories, const std::function<void(CString&)>& put,
+                           CString* axisGrid) {
+  for (const CString& name : categories.Order()) {
+    CString text = categories.Take(name);
+    if (!categories.Streamed(name) && !IsContentFilled(text)) continue;
+    text += L"</Content>\n";
+    if (axisGrid && name.CompareNoCase(kCategoryAxisGrid) == 0) *axisGrid += text;
+    else put(text);
   }
 }

@@ -2,6 +2,7 @@
 // The export configuration ("getxmlcfg.ini" of the support folder): which
 // entities the model file holds and in which content category each lands;
 // and the category texts of the collection being written.
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -50,6 +51,15 @@ class TContentCategories {
   // Appends to the text under `name` (made empty when absent); a text
   // holding a number that is not finite is not appended, and said.
   void Append(const CString& name, const CString& text);
+  // The text under `name`, moved out; it is left empty.
+  CString Take(const CString& name);
+  // From here on, the text of the first category in Order() is handed to
+  // `put` whenever it grows past `chunk` characters (its header with the
+  // first part), so that the bulk of a floor is not held whole. Get then
+  // gives only what is held; TakeContentCategories ends it.
+  void StreamFirst(std::function<void(CString&)> put, int chunk = 65536);
+  // Whether any of the text under `name` went to StreamFirst's `put`.
+  bool Streamed(const CString& name) const;
   const std::vector<CString>& Order() const { return order_; }
   std::vector<CString>& Order() { return order_; }
   void Clear();
@@ -57,6 +67,10 @@ class TContentCategories {
  private:
   std::map<CString, std::pair<CString, CString>> texts_;  // upper-case name -> (name, text)
   std::vector<CString> order_;
+  std::function<void(CString&)> put_;
+  int chunk_ = 0;
+  CString streamKey_;  // upper-case name of the streamed category
+  bool streamed_ = false;
 };
 
 // Whether an element text holds a number as printf writes infinity or
@@ -70,3 +84,7 @@ bool IsContentFilled(const CString& text);
 // Appends every filled category, in order, with its end tag. With
 // `axisGrid`, the axis-grid category goes there instead of the document.
 void AppendContentCategories(CString& document, const TContentCategories& categories, CString* axisGrid = nullptr);
+// The same texts handed one by one to `put` (each with its end tag) and
+// taken out of `categories`, so that the collection is never one text.
+void TakeContentCategories(TContentCategories& categories, const std::function<void(CString&)>& put,
+                           CString* axisGrid = nullptr);

@@ -77,20 +77,21 @@ bool InAnsiCodePage(wchar_t ch) {
   return known[c] > 0;
 }
 
+bool KeptAsReference(wchar_t ch) {
+  auto c = static_cast<uint32_t>(ch);
+  return !InAnsiCodePage(ch) && !(c >= 0xD800 && c <= 0xDFFF) && c != 0xFFFE && c != 0xFFFF && c <= 0x10FFFF;
+}
+
 // Characters the code page cannot hold become character references, so that
 // the file keeps them; characters XML cannot hold are left to the converter.
 CString KeepOutsideAnsi(const CString& text) {
   const std::wstring& in = text.str();
-  auto escaped = [](wchar_t ch) {
-    auto c = static_cast<uint32_t>(ch);
-    return !InAnsiCodePage(ch) && !(c >= 0xD800 && c <= 0xDFFF) && c != 0xFFFE && c != 0xFFFF && c <= 0x10FFFF;
-  };
   size_t first = 0;
-  while (first < in.size() && !escaped(in[first])) ++first;
+  while (first < in.size() && !KeptAsReference(in[first])) ++first;
   if (first == in.size()) return text;
   std::wstring out(in, 0, first);
   for (size_t i = first; i < in.size(); ++i) {
-    if (escaped(in[i])) out += win::Format(L"&#%u;", static_cast<unsigned>(in[i]));
+    if (KeptAsReference(in[i])) out += win::Format(L"&#%u;", static_cast<unsigned>(in[i]));
     else out += in[i];
   }
   return CString(std::move(out));
@@ -105,4 +106,27 @@ bool WriteModelFileText(const CString& path, const CString& text) {
   return file.Good();
 }
 
-std::string ModelFileBytes(const CString& text) { return win::TextFileBytes(KeepOutsideAnsi(text).str()); }
+void AppendModelFileBytes(std::wstring_view text, std::string& out) {
+  // References, CR LF and the code page in one pass over pieces of the
+  // text: the converter maps each character on its own.
+  constexpr size_t kPiece = 16384;
+  std::wstring piece;
+  piece.reserve(kPiece + 16);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const wchar_t ch = text[i];
+    if (ch == L'\n') piece += L'\r';
+    if (KeptAsReference(ch)) piece += win::Format(L"&#%u;", static_cast<unsigned>(ch));
+    else piece += ch;
+    if (piece.size() >= kPiece || i + 1 == text.size()) {
+      out += win::GbkFromWide(piece);
+      piece.clear();
+    }
+  }
+}
+
+std::string ModelFileBytes(const CString& text) {
+  std::string out;
+  out.reserve(text.str().size() + text.str().size() / 8);
+  AppendModelFileBytes(text.str(), out);
+  return out;
+}

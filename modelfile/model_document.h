@@ -1,8 +1,10 @@
 #pragma once
 // The model exchange file's document skeleton: the pieces follow one
 // another as written; the document is composed as one wide text and
-// written with WriteModelFileText (or WriteModelFile, post-processed).
+// written with WriteModelFileText (or WriteModelFile, post-processed), or
+// given collection by collection to TModelFileStream (model_stream.h).
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "win/cstring.h"
@@ -36,3 +38,6 @@ CString ModelFileRightsNotice();
 bool WriteModelFileText(const CString& path, const CString& text);
 // The bytes WriteModelFileText puts in a file for `text`.
 std::string ModelFileBytes(const CString& text);
+// The same bytes appended to `out`; the bytes of a text are those of its
+// parts one after another.
+void AppendModelFileBytes(std::wstring_view text, std::string& out);

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <cwchar>
 
 #include "host/adsdef.h"
 #include "win/format.h"
@@ -45,13 +47,13 @@ CString ToChars(Args... args) {
 }
 
 TInsertRow& TInsertRow::Int(const wchar_t* column, int64_t value) {
-  columns.emplace_back(column, ToChars(static_cast<long long>(value)));
+  columns.emplace_back(column, value);
   return *this;
 }
 TInsertRow& TInsertRow::Real(const wchar_t* column, double value) {
-  // printf's spelling of the values that have no digits; such a row is not written.
+  // Such a row is not written.
   if (!std::isfinite(value)) finite = false;
-  columns.emplace_back(column, win::RealText(value, win::kPkpmColumn));
+  columns.emplace_back(column, value);
   return *this;
 }
 TInsertRow& TInsertRow::Text(const wchar_t* column, const CString& value) {
@@ -59,17 +61,37 @@ TInsertRow& TInsertRow::Text(const wchar_t* column, const CString& value) {
   return *this;
 }
 TInsertRow& TInsertRow::Point(const wchar_t* prefix, const TADSGePoint3d& p) {
-  // The column names live as long as the row: they are static texts.
+  // The column names live as long as the row: they are static texts. The
+  // few prefixes of a table come again each row: found by their address,
+  // their text checked.
   struct Names {
     CString x, y, z;
   };
   static std::map<CString, Names> names;
-  auto it = names.find(prefix);
-  if (it == names.end())
-    it = names.emplace(prefix, Names{CString(prefix) + L"X", CString(prefix) + L"Y", CString(prefix) + L"Z"}).first;
-  Real(it->second.x, p.x);
-  Real(it->second.y, p.y);
-  return Real(it->second.z, p.z);
+  struct Recent {
+    const wchar_t* prefix = nullptr;
+    const Names* names = nullptr;
+  };
+  static thread_local Recent recent[8];
+  static thread_local size_t nextRecent = 0;
+  const Names* n = nullptr;
+  for (const Recent& r : recent)
+    if (r.prefix == prefix) {
+      // The name is the prefix and one letter.
+      const size_t length = static_cast<size_t>(r.names->x.GetLength()) - 1;
+      if (std::wcsncmp(r.names->x.GetString(), prefix, length) == 0 && prefix[length] == L'\0') n = r.names;
+      break;
+    }
+  if (!n) {
+    auto it = names.find(prefix);
+    if (it == names.end())
+      it = names.emplace(prefix, Names{CString(prefix) + L"X", CString(prefix) + L"Y", CString(prefix) + L"Z"}).first;
+    n = &it->second;
+    recent[nextRecent++ % 8] = {prefix, n};
+  }
+  Real(n->x, p.x);
+  Real(n->y, p.y);
+  return Real(n->z, p.z);
 }
 
 CString TInsertRow::Statement() const {
@@ -86,18 +108,162 @@ CString TInsertRow::Statement() const {
   return text + L") values (" + marks + L");";
 }
 
+CString PKRECORD::InsertValueText(const TInsertValue& value) {
+  if (const auto* i = std::get_if<int64_t>(&value)) return ToChars(static_cast<long long>(*i));
+  // printf's spelling of the values that have no digits.
+  if (const auto* r = std::get_if<double>(&value)) return win::RealText(*r, win::kPkpmColumn);
+  return std::get<CString>(value);
+}
+
 std::vector<CString> TInsertRow::Values() const {
   std::vector<CString> values;
   values.reserve(columns.size());
-  for (const auto& c : columns) values.push_back(c.second);
+  for (const auto& c : columns) values.push_back(InsertValueText(c.second));
   return values;
 }
 
 std::vector<CString> TInsertRow::TakeValues() {
   std::vector<CString> values;
   values.reserve(columns.size());
-  for (auto& c : columns) values.push_back(std::move(c.second));
+  for (auto& c : columns) {
+    if (auto* text = std::get_if<CString>(&c.second))
+      values.push_back(std::move(*text));
+    else
+      values.push_back(InsertValueText(c.second));
+  }
   return values;
+}
+
+bool PKRECORD::Fixed6StoredDouble(double value, double& stored) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  const uint64_t magnitude = bits & 0x7fffffffffffffffu;
+  constexpr uint64_t kMantissa = (uint64_t(1) << 52) - 1;
+  // From 2^33 on (and for what has no digits) the text has more digits than
+  // the reader weighs exactly.
+  if (magnitude >= 0x4200000000000000u) return false;
+  const int biased = static_cast<int>(magnitude >> 52);
+  if (biased == 0) {  // zero or below the normal range: "0.000000" or "-0.000000"
+    stored = std::copysign(0.0, value);
+    return true;
+  }
+  // |value| = m / 2^k exactly, k at least 20 here.
+  const uint64_t m = (magnitude & kMantissa) | (uint64_t(1) << 52);
+  const int k = 1075 - biased;
+  if (k < 53 && (m & ((uint64_t(1) << k) - 1)) == 0) {  // "N.000000": read back exactly
+    stored = value;
+    return true;
+  }
+  // The text's digits: n = |value| * 10^6 rounded to the nearest whole number.
+  uint64_t n = 0;
+  if (k < 75) {  // below that |value| * 10^6 < 1/2
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * 1000000u;
+    const unsigned __int128 one = 1, half = one << (k - 1), rest = scaled & ((one << k) - 1);
+    if (rest == half) return false;  // a tie: the text's rounding decides
+    n = static_cast<uint64_t>(scaled >> k) + (rest > half ? 1 : 0);
+  }
+  if (n == 0) {
+    stored = std::copysign(0.0, value);
+    return true;
+  }
+  // n < 2^53: n and 10^6 are exact, so q is n / 10^6 correctly rounded, as
+  // the reader finds it unless the exact quotient lies within the reader's
+  // own rounding of the midpoint between two doubles (it may divide in a
+  // wider type first).
+  const double q = static_cast<double>(n) / 1e6;
+  uint64_t qbits = 0;
+  std::memcpy(&qbits, &q, sizeof qbits);
+  const uint64_t mq = (qbits & kMantissa) | (uint64_t(1) << 52);
+  const int kq = 1075 - static_cast<int>(qbits >> 52);  // q = mq / 2^kq, kq from 20 to 72
+  // (n / 10^6 - q) in millionths of q's last place, exactly; its midpoints
+  // are at +-500000 (-250000 below a power of two).
+  const __int128 d = (static_cast<__int128>(n) << kq) - static_cast<__int128>(mq) * 1000000;
+  const __int128 half = d < 0 && mq == (uint64_t(1) << 52) ? 250000 : 500000;
+  const __int128 off = (d < 0 ? -d : d) - half;
+  const __int128 tolerance = ((static_cast<unsigned __int128>(mq) * 1000000u) >> 62) + 1;  // 2^-62 of the quotient
+  if (off <= tolerance && off >= -tolerance) return false;
+  stored = std::copysign(q, value);
+  return true;
+}
+
+void TInsertWriter::Prepare(const TInsertRow& row) {
+  m_tried = true;
+  m_table = row.table;
+  m_tablePointer = row.table;
+  m_columns.clear();
+  m_pointers.clear();
+  for (const auto& column : row.columns) {
+    m_columns.emplace_back(column.first);
+    m_pointers.push_back(column.first);
+  }
+  if (!m_server.PrepareStatement(row.Statement(), m_statement) ||
+      m_statement.GetParameterCount() != static_cast<int>(row.columns.size())) {
+    m_statement.Finalize();
+    return;
+  }
+  // The declared types of the table's columns, by the rules sqlite3 gives
+  // them affinities.
+  CUIIValueTable declared;
+  m_server.GetSelData(L"select name, type from pragma_table_info(?);", declared, {CString(row.table)});
+  m_affinities.clear();
+  for (const auto& column : row.columns) {
+    Affinity affinity = Affinity::kBlob;  // a column not found gets the texts, as it always did
+    for (int r = 0; r < declared.GetRowCount(); ++r) {
+      if (declared.GetValue(r, 0).CompareNoCase(column.first) != 0) continue;
+      // Compared without regard to ASCII case only, as sqlite3 does.
+      std::wstring type = declared.GetValue(r, 1).GetString();
+      for (wchar_t& ch : type)
+        if (ch >= L'a' && ch <= L'z') ch = static_cast<wchar_t>(ch - L'a' + L'A');
+      affinity = Affinity::kNumeric;
+      auto has = [&](const wchar_t* part) { return type.find(part) != std::wstring::npos; };
+      if (has(L"INT"))
+        affinity = Affinity::kInteger;
+      else if (has(L"CHAR") || has(L"CLOB") || has(L"TEXT"))
+        affinity = Affinity::kText;
+      else if (has(L"BLOB") || type.empty())
+        affinity = Affinity::kBlob;
+      else if (has(L"REAL") || has(L"FLOA") || has(L"DOUB"))
+        affinity = Affinity::kReal;
+      break;
+    }
+    m_affinities.push_back(affinity);
+  }
+  m_texts.assign(row.columns.size(), std::string());
+}
+
+bool TInsertWriter::Bind(int parameter, const TInsertValue& value, Affinity affinity) {
+  std::string& text = m_texts[static_cast<size_t>(parameter - 1)];
+  if (const auto* i = std::get_if<int64_t>(&value)) {
+    // A column without affinity would keep the digits as a text.
+    if (affinity != Affinity::kBlob) return m_statement.BindInt64(parameter, *i);
+  } else if (const auto* r = std::get_if<double>(&value)) {
+    double stored = 0.0;
+    if (affinity != Affinity::kBlob && affinity != Affinity::kText && Fixed6StoredDouble(*r, stored))
+      return m_statement.BindDouble(parameter, stored);
+  }
+  if (const auto* t = std::get_if<CString>(&value))
+    text = win::Utf8FromWide(std::wstring_view(t->GetString(), static_cast<size_t>(t->GetLength())));
+  else
+    text = win::Utf8FromWide(InsertValueText(value).GetString());
+  return m_statement.BindTextRef(parameter, text);
+}
+
+bool TInsertWriter::SameColumns(const TInsertRow& row) const {
+  if (row.columns.size() != m_columns.size()) return false;
+  if (row.table != m_tablePointer && m_table.Compare(row.table) != 0) return false;
+  for (size_t c = 0; c < m_columns.size(); ++c)
+    if (row.columns[c].first != m_pointers[c] && m_columns[c].Compare(row.columns[c].first) != 0) return false;
+  return true;
+}
+
+bool TInsertWriter::Insert(const TInsertRow& row) {
+  if (!m_tried) Prepare(row);
+  // A row of other columns runs its own statement with its values as texts.
+  if (!SameColumns(row)) return m_server.ExecuteSQL(row.Statement(), row.Values()) != 0;
+  if (!m_statement.IsPrepared() || row.columns.size() != m_affinities.size()) return false;
+  for (size_t c = 0; c < row.columns.size(); ++c)
+    if (!Bind(static_cast<int>(c + 1), row.columns[c].second, m_affinities[c])) return false;
+  return m_statement.Execute() != 0;
 }
 
 CString STBaseRecord::SourceKey() const { return Fmt(L"%X", static_cast<unsigned>(SourceId.value() & 0xffffffffu)); }

@@ -5,8 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <new>
+#include <stdexcept>
 #include <unordered_map>
+#include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "common/axis_label.h"
@@ -19,12 +23,72 @@
 
 namespace PKRECORD {
 
-// One insert: the table and its columns with the values as texts, in
-// statement order. The values are bound as parameters.
+// One value of an insert as the record holds it: a whole number, a real or
+// a text.
+using TInsertValue = std::variant<int64_t, double, CString>;
+
+// The columns of one insert with their values, held in the row itself: a
+// row is made per record, by the hundred thousand.
+class TInsertColumns {
+ public:
+  using value_type = std::pair<const wchar_t*, TInsertValue>;
+  static constexpr size_t kCapacity = 32;  // the widest table has 19
+
+  TInsertColumns() = default;
+  TInsertColumns(const TInsertColumns& other) {
+    for (const value_type& c : other) emplace_back(c.first, c.second);
+  }
+  TInsertColumns(TInsertColumns&& other) noexcept {
+    for (value_type& c : other) emplace_back(c.first, std::move(c.second));
+  }
+  TInsertColumns& operator=(const TInsertColumns& other) {
+    if (this != &other) {
+      clear();
+      for (const value_type& c : other) emplace_back(c.first, c.second);
+    }
+    return *this;
+  }
+  TInsertColumns& operator=(TInsertColumns&& other) noexcept {
+    if (this != &other) {
+      clear();
+      for (value_type& c : other) emplace_back(c.first, std::move(c.second));
+    }
+    return *this;
+  }
+  ~TInsertColumns() { clear(); }
+
+  size_t size() const { return m_count; }
+  bool empty() const { return m_count == 0; }
+  value_type& operator[](size_t i) { return data()[i]; }
+  const value_type& operator[](size_t i) const { return data()[i]; }
+  value_type* begin() { return data(); }
+  value_type* end() { return data() + m_count; }
+  const value_type* begin() const { return data(); }
+  const value_type* end() const { return data() + m_count; }
+  template <class V>
+  void emplace_back(const wchar_t* column, V&& value) {
+    if (m_count == kCapacity) throw std::length_error("an insert of more columns than a row holds");
+    new (data() + m_count) value_type(column, std::forward<V>(value));
+    ++m_count;
+  }
+  void clear() {
+    for (size_t i = 0; i < m_count; ++i) data()[i].~value_type();
+    m_count = 0;
+  }
+
+ private:
+  value_type* data() { return std::launder(reinterpret_cast<value_type*>(m_storage)); }
+  const value_type* data() const { return std::launder(reinterpret_cast<const value_type*>(m_storage)); }
+  alignas(value_type) unsigned char m_storage[kCapacity * sizeof(value_type)];
+  size_t m_count = 0;
+};
+
+// One insert: the table and its columns with their values, in statement
+// order. The values are bound as parameters.
 struct TInsertRow {
   explicit TInsertRow(const wchar_t* tableName) : table(tableName) {}
   const wchar_t* table;
-  std::vector<std::pair<const wchar_t*, CString>> columns;
+  TInsertColumns columns;
   bool finite = true;  // false once a real value is infinite or not a number
 
   TInsertRow& Int(const wchar_t* column, int64_t value);
@@ -34,8 +98,47 @@ struct TInsertRow {
   TInsertRow& Point(const wchar_t* prefix, const TADSGePoint3d& p);
   // "insert into [T] ([C1],...) values (?,...);"
   CString Statement() const;
+  // The values as texts: whole numbers in digits, reals as "%f" writes them.
   std::vector<CString> Values() const;
   std::vector<CString> TakeValues();
+};
+
+// The text of a value, as Values() gives it.
+CString InsertValueText(const TInsertValue& value);
+
+// The double that the text "%f" writes of `value` becomes in a column of
+// REAL, NUMERIC or INTEGER affinity, computed without the text; false where
+// that is not certain (beyond 2^33, a tie at the sixth decimal, a quotient
+// too near the midpoint of two doubles), and then only the text says.
+bool Fixed6StoredDouble(double value, double& stored);
+
+// Runs the inserts of one record set: the statement prepared once, at the
+// first row, and the values bound typed where the column's declared
+// affinity stores them as their text would be stored (and as the text
+// otherwise), so that the rows read back as the texts used to.
+class TInsertWriter {
+ public:
+  explicit TInsertWriter(CUIISQLiteServer& server) : m_server(server) {}
+  // False when the database refuses the row.
+  bool Insert(const TInsertRow& row);
+
+ private:
+  enum class Affinity { kInteger, kText, kBlob, kReal, kNumeric };
+  void Prepare(const TInsertRow& row);
+  bool Bind(int parameter, const TInsertValue& value, Affinity affinity);
+
+  // Whether the row has the table and columns the statement was made for.
+  bool SameColumns(const TInsertRow& row) const;
+
+  CUIISQLiteServer& m_server;
+  bool m_tried = false;
+  CUIISQLiteStatement m_statement;
+  CString m_table;
+  std::vector<CString> m_columns;
+  const wchar_t* m_tablePointer = nullptr;  // the texts of the first row: the
+  std::vector<const wchar_t*> m_pointers;   // same ones come again each row
+  std::vector<Affinity> m_affinities;
+  std::vector<std::string> m_texts;  // bound by reference until the next row
 };
 
 struct STBaseRecord {
@@ -386,16 +489,15 @@ int WriteRecordSet(const Set& set, CUIISQLiteServer& server) {
   int refused = 0, notFinite = 0;
   const wchar_t* table = nullptr;
   // Every record of a set has the same statement.
-  CString statement;
+  PKRECORD::TInsertWriter writer(server);
   set.ForEach([&](const PKRECORD::STBaseRecord& record) {
-    PKRECORD::TInsertRow row = record.GetInsertRow();
+    const PKRECORD::TInsertRow row = record.GetInsertRow();
     table = row.table;
     if (!row.finite) {
       ++notFinite;
       return;
     }
-    if (statement.IsEmpty()) statement = row.Statement();
-    if (!server.ExecuteSQL(statement, row.TakeValues())) ++refused;
+    if (!writer.Insert(row)) ++refused;
   });
   if (notFinite) acutPrintf(L"\n表 %s 有 %d 条记录的数值无效，未写入。", table, notFinite);
   return refused + notFinite;

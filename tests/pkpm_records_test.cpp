@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <vector>
 
 #include <filesystem>
 #include <fstream>
@@ -115,7 +117,7 @@ TEST_F(PkpmRecords, KeyTexts) {
   EXPECT_TRUE(CompareRecordKeys(wall, high));  // "1A0" < "20"
 }
 
-TEST_F(PkpmRecords, InsertsBindTheirValuesAsTexts) {
+TEST_F(PkpmRecords, InsertsGiveTheirStatementAndValueTexts) {
   STWallRecord wall;
   wall.ID = 7;
   wall.IsArc = true;
@@ -141,7 +143,146 @@ TEST_F(PkpmRecords, InsertsBindTheirValuesAsTexts) {
   const auto row = slab.GetInsertRow();
   ASSERT_EQ(row.columns.size(), 11u);
   EXPECT_EQ(CString(row.columns[9].first), L"CurveBorder");
-  EXPECT_TRUE(row.columns[9].second.IsEmpty());
+  EXPECT_EQ(row.columns[9].second, PKRECORD::TInsertValue(CString()));
+}
+
+// Every value of a table's rows as sqlite3 holds it: its storage class and
+// its exact bytes (reals as hexadecimal floats).
+Rows StoredValues(const fs::path& db, const std::string& table) {
+  Rows rows;
+  sqlite3* h = nullptr;
+  sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(h, ("select * from [" + table + "] order by rowid").c_str(), -1, &st, nullptr) == SQLITE_OK)
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::string row;
+      for (int c = 0; c < sqlite3_column_count(st); ++c) {
+        char buffer[64];
+        switch (sqlite3_column_type(st, c)) {
+          case SQLITE_INTEGER: row += "i" + std::to_string(sqlite3_column_int64(st, c)); break;
+          case SQLITE_FLOAT:
+            std::snprintf(buffer, sizeof buffer, "r%a", sqlite3_column_double(st, c));
+            row += buffer;
+            break;
+          case SQLITE_TEXT: row += "t" + std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c))); break;
+          case SQLITE_NULL: row += "null"; break;
+          default: row += "blob"; break;
+        }
+        row += "|";
+      }
+      rows.push_back(row);
+    }
+  sqlite3_finalize(st);
+  sqlite3_close(h);
+  return rows;
+}
+
+// The writer binds numbers typed; what the columns store must be what the
+// texts of the numbers ("%f" for reals) stored, under every affinity a
+// column can declare: the sixth decimal's rounding, its ties, signed zeros,
+// magnitudes past the exact range.
+TEST_F(PkpmRecords, TypedValuesAreStoredAsTheirTextsWere) {
+  std::vector<double> reals = {0.0, -0.0, 1e-7, -1e-7, 5e-7, -5e-7, 6e-7, 0.0078125, -0.0078125, 0.1, 1.0 / 3,
+                               -2121.3203440000002, 8121.3203439999997, 0.5235987755982988, 2.5e-6, 123456.7890125,
+                               8589934591.75, 8589934592.5, -8589934593.25, 1e20, 1e300, -1e300, 5e-324, 1e308,
+                               std::numeric_limits<double>::max(), 3000.0, -0.5, 0.0000015};
+  for (int i = 1; i <= 120; ++i) reals.push_back(std::sin(i) * std::pow(10.0, i % 13 - 4));
+  const int64_t ints[] = {0, 1, -1, 7, INT64_MAX, INT64_MIN, int64_t(1) << 53 | 1};
+  TPkpmExportData data;
+  for (size_t i = 0; i < reals.size(); i += 4) {
+    auto at = [&](size_t k) { return reals[(i + k) % reals.size()]; };
+    STWallRecord w;
+    w.SourceId = Id(0x100 + i);
+    w.ID = ints[i % 7];
+    w.PBWallTypeID = ints[(i + 1) % 7];
+    w.PBStoreyID = ints[(i + 2) % 7];
+    w.PBStdStoreyID = ints[(i + 3) % 7];
+    w.IsArc = i % 2;
+    w.Name = i % 3 ? L"外墙" : L"";
+    w.StartPoint = {at(0), at(1), at(2)};
+    w.EndPoint = {at(3), at(1), at(0)};
+    w.MiddlePoint = {at(2), at(3), at(1)};
+    w.Height = at(0);
+    w.SlantAngle = at(1);
+    w.Offset = at(2);
+    data.m_walls.Insert(w);
+  }
+  // The committed schema, and the wall table declared with every affinity.
+  const fs::path plain = MakeTemplate(Db("plain.db")), mixed = MakeTemplate(Db("mixed.db"));
+  {
+    sqlite3* h = nullptr;
+    sqlite3_open(mixed.c_str(), &h);
+    ASSERT_EQ(sqlite3_exec(h,
+                           "drop table PBWall; create table PBWall (ID TEXT, IsArc, Name TEXT, PBWallTypeID NUMERIC, "
+                           "PBStoreyID REAL, PBStdStoreyID BLOB, StartPointX REAL, StartPointY TEXT, StartPointZ, "
+                           "EndPointX NUMERIC, EndPointY INTEGER, EndPointZ VARCHAR(20), MiddlePointX DOUBLE PRECISION, "
+                           "MiddlePointY float, MiddlePointZ decimal(10,5), Height BOOLEAN, SlantAngle DATE, "
+                           "IsFireWall CLOB, Offset [FLOATING POINT]);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(h);
+  }
+  for (const fs::path& base : {plain, mixed}) {
+    // The rows as texts, bound as texts, the way the writer used to.
+    const fs::path texts = Db("texts-" + base.filename().string()), typed = Db("typed-" + base.filename().string());
+    fs::copy_file(base, texts);
+    {
+      CUIISQLiteServer server;
+      ASSERT_TRUE(server.InitADOServer(win::WideFromUtf8(texts.string()).c_str()));
+      data.m_walls.ForEach([&](const STWallRecord& w) {
+        EXPECT_TRUE(server.ExecuteSQL(w.GetInsertSQL(), w.GetInsertValues())) << U8(server.GetLastError());
+      });
+    }
+    ASSERT_TRUE(WritePkpmDatabase(data, win::WideFromUtf8(typed.string()).c_str(),
+                                  win::WideFromUtf8(base.string()).c_str()));
+    const Rows want = StoredValues(texts, "PBWall"), got = StoredValues(typed, "PBWall");
+    ASSERT_EQ(want.size(), (reals.size() + 3) / 4) << base;
+    for (size_t r = 0; r < want.size(); ++r) EXPECT_EQ(got.at(r), want[r]) << base << " row " << r;
+  }
+}
+
+// The statement is made for the first row; a later row of other columns
+// still reaches its own columns.
+TEST_F(PkpmRecords, WriterRunsARowOfOtherColumnsOnItsOwn) {
+  const fs::path db = MakeTemplate(Db("columns.db"));
+  CUIISQLiteServer server;
+  ASSERT_TRUE(server.InitADOServer(win::WideFromUtf8(db.string()).c_str()));
+  TInsertWriter writer(server);
+  TInsertRow first{L"PBMaterials"}, other{L"PBMaterials"}, unknown{L"NoSuchTable"};
+  first.Int(L"ID", 1).Text(L"Name", L"砖").Text(L"OmiClassCode", L"a");
+  other.Int(L"ID", 2).Text(L"OmiClassCode", L"b");
+  unknown.Int(L"ID", 3);
+  EXPECT_TRUE(writer.Insert(first));
+  EXPECT_TRUE(writer.Insert(other));
+  EXPECT_FALSE(writer.Insert(unknown));
+  EXPECT_TRUE(writer.Insert(first));
+  server.CloseADOServer();
+  EXPECT_EQ(Query(db, "select ID, Name, OmiClassCode from PBMaterials order by rowid"),
+            (Rows{"1|砖|a", "2||b", "1|砖|a"}));
+}
+
+TEST(PkpmFixed6, StoredDoublesOfTheSixthDecimal) {
+  struct Case {
+    double value;
+    bool known;
+    double stored;
+  } cases[] = {
+      {12.5, true, 12.5},
+      {-2121.3203440000002, true, -2121.320344},
+      {1e-7, true, 0.0},
+      {0.0078125, false, 0},  // 7812.5 millionths: a tie
+      {8589934592.0, false, 0},
+      {std::numeric_limits<double>::quiet_NaN(), false, 0},
+      {1.0 / 3, true, 0.333333},
+  };
+  for (const Case& c : cases) {
+    double stored = -1;
+    EXPECT_EQ(Fixed6StoredDouble(c.value, stored), c.known) << c.value;
+    if (c.known) EXPECT_EQ(stored, c.stored) << c.value;
+  }
+  double stored = 1;
+  ASSERT_TRUE(Fixed6StoredDouble(-1e-9, stored));
+  EXPECT_TRUE(stored == 0 && std::signbit(stored));  // "-0.000000"
 }
 
 TEST_F(PkpmRecords, SetsOrderByKeyAndKeepTheFirstOfEqualKeys) {

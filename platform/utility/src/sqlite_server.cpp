@@ -74,7 +74,9 @@ int CUIISQLiteServer::InitCopyServer(const wchar_t* basePath) {
     return 0;
   // A file in write-ahead mode is read as a plain one: its content is whole.
   if (bytes.size() > 19 && bytes[18] == 2 && bytes[19] == 2) bytes[18] = bytes[19] = 1;
-  if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+  // The copy is one caller's alone: its calls need no lock.
+  if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
     sqlite3_close(m_db);
     m_db = nullptr;
     return 0;
@@ -104,19 +106,73 @@ int CUIISQLiteServer::InitCopyServer(const wchar_t* basePath) {
 bool CUIISQLiteServer::SaveCopyAs(const wchar_t* target) {
   if (!m_db || !target) return false;
   sqlite3_int64 size = 0;
-  unsigned char* bytes = sqlite3_serialize(m_db, "main", &size, 0);
+  // A database held in memory is written from its own bytes, not a copy.
+  unsigned char* bytes = sqlite3_serialize(m_db, "main", &size, SQLITE_SERIALIZE_NOCOPY);
+  const bool copied = !bytes;
+  if (copied) bytes = sqlite3_serialize(m_db, "main", &size, 0);
   if (!bytes) return false;
   const bool ok = win::ReplaceFileBytes(target, std::string_view(reinterpret_cast<const char*>(bytes),
                                                                  static_cast<size_t>(size)));
-  sqlite3_free(bytes);
+  if (copied) sqlite3_free(bytes);
   return ok;
 }
 
 void CUIISQLiteServer::CloseADOServer() {
   for (auto& [text, statement] : m_statements) sqlite3_finalize(statement);
   m_statements.clear();
-  if (m_db) sqlite3_close(m_db);
+  // A prepared statement still held elsewhere keeps the connection until it
+  // is finalized, instead of leaving it open for good.
+  if (m_db) sqlite3_close_v2(m_db);
   m_db = nullptr;
+}
+
+int CUIISQLiteServer::PrepareStatement(const wchar_t* statement, CUIISQLiteStatement& prepared) {
+  prepared.Finalize();
+  if (!m_db || !statement) return 0;
+  const std::string text = win::Utf8FromWide(statement);
+  if (sqlite3_prepare_v3(m_db, text.c_str(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT,
+                         &prepared.m_statement, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(prepared.m_statement);
+    prepared.m_statement = nullptr;
+  }
+  return prepared.IsPrepared() ? 1 : 0;  // null also for only blanks or a comment
+}
+
+int CUIISQLiteStatement::GetParameterCount() const {
+  return m_statement ? sqlite3_bind_parameter_count(m_statement) : 0;
+}
+
+bool CUIISQLiteStatement::BindInt64(int parameter, int64_t value) {
+  return m_statement && sqlite3_bind_int64(m_statement, parameter, value) == SQLITE_OK;
+}
+
+bool CUIISQLiteStatement::BindDouble(int parameter, double value) {
+  return m_statement && sqlite3_bind_double(m_statement, parameter, value) == SQLITE_OK;
+}
+
+bool CUIISQLiteStatement::BindTextRef(int parameter, std::string_view utf8) {
+  return m_statement && utf8.size() <= 0x7fffffff &&
+         sqlite3_bind_text(m_statement, parameter, utf8.data() ? utf8.data() : "", static_cast<int>(utf8.size()),
+                           SQLITE_STATIC) ==
+             SQLITE_OK;
+}
+
+bool CUIISQLiteStatement::BindNull(int parameter) {
+  return m_statement && sqlite3_bind_null(m_statement, parameter) == SQLITE_OK;
+}
+
+int CUIISQLiteStatement::Execute() {
+  if (!m_statement) return 0;
+  int rc;
+  while ((rc = sqlite3_step(m_statement)) == SQLITE_ROW) {
+  }
+  sqlite3_reset(m_statement);
+  return rc == SQLITE_DONE ? 1 : 0;
+}
+
+void CUIISQLiteStatement::Finalize() {
+  if (m_statement) sqlite3_finalize(m_statement);
+  m_statement = nullptr;
 }
 
 sqlite3_stmt* CUIISQLiteServer::Prepare(const wchar_t* statement, const std::vector<CString>& values) {

@@ -2,7 +2,9 @@
 // The package's SQLite access layer: a database file opened by path,
 // statements run with their values bound as parameters (never pasted into
 // the statement text), selections read into a value table.
+#include <cstdint>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "win/cstring.h"
@@ -30,6 +32,36 @@ class CUIIValueTable {
   std::vector<std::vector<CString>> m_rows;
 };
 
+// One statement prepared for many runs, its values bound typed. Values stay
+// bound from one run to the next until bound again. Finalized when
+// destroyed or prepared again; finalize it before closing its server.
+class CUIISQLiteStatement {
+ public:
+  CUIISQLiteStatement() = default;
+  ~CUIISQLiteStatement() { Finalize(); }
+  CUIISQLiteStatement(const CUIISQLiteStatement&) = delete;
+  CUIISQLiteStatement& operator=(const CUIISQLiteStatement&) = delete;
+
+  bool IsPrepared() const { return m_statement != nullptr; }
+  int GetParameterCount() const;
+  // Parameters are numbered from 1. False when the number is out of range
+  // or the statement is not prepared.
+  bool BindInt64(int parameter, int64_t value);
+  bool BindDouble(int parameter, double value);
+  // UTF-8 bytes, kept by reference: they must stay unchanged until the
+  // next Execute has run.
+  bool BindTextRef(int parameter, std::string_view utf8);
+  bool BindNull(int parameter);
+  // Runs the statement with the values bound now and makes it ready for
+  // the next run; nonzero on success.
+  int Execute();
+  void Finalize();
+
+ private:
+  friend class CUIISQLiteServer;
+  sqlite3_stmt* m_statement = nullptr;
+};
+
 class CUIISQLiteServer {
  public:
   CUIISQLiteServer() = default;
@@ -54,6 +86,9 @@ class CUIISQLiteServer {
   // as texts. Nonzero on success. Prepared statements are kept per
   // statement text until the database is closed.
   int ExecuteSQL(const wchar_t* statement, const std::vector<CString>& values = {});
+  // Prepares one statement (no values bound yet) into `prepared`, which
+  // finalizes what it held before; nonzero on success.
+  int PrepareStatement(const wchar_t* statement, CUIISQLiteStatement& prepared);
   // Runs a selection into `table` (emptied first); nonzero on success.
   int GetSelData(const wchar_t* statement, CUIIValueTable& table, const std::vector<CString>& values = {});
   // Whether the database holds a table of that name.
