@@ -211,6 +211,21 @@ TEST_F(ModelFile, LinksHeldByTwoKindsAreRemappedOnceForEach) {
   EXPECT_EQ(Texts(doc, L"//Link_ID"), (Strings{L"2000", L"10", L""}));
 }
 
+TEST_F(ModelFile, IdsAreMatchedAsWrittenNotAsNumbers) {
+  // "7" and "007" are two ids; a link must spell an id as its object does.
+  // A name with a prefix is not the plain name; a collection nested in
+  // another's object is renumbered after it.
+  CString nested = XmlEntityTableStart(false) + Collection(2, Content(Element(L"1"))) + L"</Entity_Table>";
+  CString objects = Element(L"7") + Element(L"007") + Element(L"18446744073709551616") +
+                    Element(L"8", Link(L"WALL", L"007") + Link(L"WALL", L"7") + Link(L"WALL", L" 7") +
+                                      Link(L"WALL", L"18446744073709551616") +
+                                      L"<Link_WALL xmlns:p=\"u\"><p:Link_ID>7</p:Link_ID></Link_WALL>") +
+                    L"<QRN_X><Quorlen_obj_data>" + nested + L"</Quorlen_obj_data></QRN_X>\n";
+  auto doc = RoundTrip(Document(Collection(1, Content(objects))));
+  EXPECT_EQ(Texts(doc, L"//Content/*/Object_ID"), (Strings{L"1000", L"2000", L"3000", L"4000", L"5000"}));
+  EXPECT_EQ(Texts(doc, L"//*[local-name()='Link_ID']"), (Strings{L"2000", L"1000", L"", L"3000", L"7"}));
+}
+
 // The bytes of a small processed document, as files written before hold
 // them (their size and FNV-1a hash): renumbered, remapped, enciphered.
 TEST_F(ModelFile, ProcessesASmallDocumentToTheKnownBytes) {
