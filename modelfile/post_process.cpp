@@ -168,11 +168,13 @@ class CipherSink {
   size_t Decode(bool last) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(pending_.data());
     const size_t size = pending_.size();
+    wide_.resize(size);  // at most one character a byte
+    wchar_t* out = wide_.data();
     size_t i = 0;
     while (i < size) {
       const uint8_t b = bytes[i];
       if (b < 0x80) {
-        wide_ += static_cast<wchar_t>(b);
+        *out++ = static_cast<wchar_t>(b);
         ++i;
         continue;
       }
@@ -181,11 +183,12 @@ class CipherSink {
       if ((b & 0xE0) == 0xC0) { cp = b & 0x1F; len = 2; }
       else if ((b & 0xF0) == 0xE0) { cp = b & 0x0F; len = 3; }
       else if ((b & 0xF8) == 0xF0) { cp = b & 0x07; len = 4; }
-      else { wide_ += L'\xFFFD'; ++i; continue; }
+      else { *out++ = L'\xFFFD'; ++i; continue; }
       if (i + len > size) {
-        if (!last) return i;
-        wide_ += L'\xFFFD';
-        return size;
+        if (!last) break;  // waits for the rest of its bytes
+        *out++ = L'\xFFFD';
+        i = size;
+        break;
       }
       bool ok = true;
       for (size_t k = 1; k < len; ++k) {
@@ -193,11 +196,12 @@ class CipherSink {
         if ((c & 0xC0) != 0x80) { ok = false; break; }
         cp = (cp << 6) | (c & 0x3F);
       }
-      if (!ok) { wide_ += L'\xFFFD'; ++i; continue; }
-      wide_ += static_cast<wchar_t>(cp);
+      if (!ok) { *out++ = L'\xFFFD'; ++i; continue; }
+      *out++ = static_cast<wchar_t>(cp);
       i += len;
     }
-    return size;
+    wide_.resize(static_cast<size_t>(out - wide_.data()));
+    return i;
   }
 
   const QZRSAEncrypt& cipher_;
