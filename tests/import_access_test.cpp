@@ -143,6 +143,29 @@ TEST(XmlAccess, PathsFindWhatTheSelectionFinds) {
   }
 }
 
+// Among many children (looked up through an index of them), the same: the
+// first namesake, or a later one whose children hold the rest of the path.
+TEST(XmlAccess, PathsAmongManyChildren) {
+  std::wstring xml = L"<r><P>";
+  for (int k = 0; k < 200; ++k) xml += L"<A_" + std::to_wstring(k % 150) + L">" + std::to_wstring(k) + L"</A_" +
+                                       std::to_wstring(k % 150) + L">";
+  xml += L"<B>b1</B><x:B xmlns:x='u'><C>x</C></x:B><B><C>c2</C></B><B><C>c3</C></B></P></r>";
+  IXMLDOMNodePtr r = Element(xml.c_str());
+  const wchar_t* paths[] = {L"P/A_10", L"./P/A_149", L"P/A_150", L"P/B", L"P/B/C", L"./P/B/D"};
+  for (const wchar_t* path : paths) {
+    CString text = L"unset";
+    const bool found = GetXmlNodeText(r, path, text);
+    IXMLDOMNodePtr selected = r->selectSingleNode(path);
+    EXPECT_EQ(found, static_cast<bool>(selected)) << win::Utf8FromWide(path);
+    EXPECT_EQ(text.str(), selected ? selected->Gettext().str() : L"") << win::Utf8FromWide(path);
+  }
+  CString text;
+  EXPECT_TRUE(GetXmlNodeText(r, L"P/A_10", text));
+  EXPECT_EQ(text, L"10");
+  EXPECT_TRUE(GetXmlNodeText(r, L"P/B/C", text));
+  EXPECT_EQ(text, L"c2");
+}
+
 TEST(XmlAccess, PointsNeedExactlyThreeParts) {
   IXMLDOMNodePtr wall = Element(kWall);
   struct Case {

@@ -676,16 +676,54 @@ bool IsPlainElementNamed(xmlNodePtr n, std::string_view name) {
 }
 }  // namespace
 
+namespace {
+// The element children of `parent` named `name` (no namespace) through the
+// tree's index of them, for parents with many children (a room's thousands
+// of Point_k); null when the parent is not indexed (after a look at no more
+// than kIndexedChildren of its children).
+const std::vector<xmlNodePtr>* IndexedChildren(Tree& tree, xmlNodePtr parent, std::string_view name, bool& indexed) {
+  static const std::vector<xmlNodePtr> kNone;
+  auto known = tree.childIndex.find(parent);
+  if (known == tree.childIndex.end()) {
+    size_t children = 0;
+    for (xmlNodePtr c = parent->children; c && children <= kIndexedChildren; c = c->next) ++children;
+    indexed = children > kIndexedChildren;
+    if (!indexed) return nullptr;
+    auto& index = tree.childIndex[parent];
+    for (xmlNodePtr c = parent->children; c; c = c->next)
+      if (c->type == XML_ELEMENT_NODE && !c->ns) index[reinterpret_cast<const char*>(c->name)].push_back(c);
+    known = tree.childIndex.find(parent);
+  }
+  indexed = true;
+  auto hit = known->second.find(name);
+  return hit == known->second.end() ? &kNone : &hit->second;
+}
+}  // namespace
+
 XmlNodeView XmlNodeView::FirstChildElement(std::string_view name) const {
   xmlNodePtr n = N(node_);
   if (n->type == XML_ATTRIBUTE_NODE) return XmlNodeView();
+  bool indexed = false;
+  if (const std::vector<xmlNodePtr>* named = IndexedChildren(*tree_, n, name, indexed))
+    return XmlNodeView(tree_, named->empty() ? nullptr : named->front());
   xmlNodePtr c = n->children;
   while (c && !IsPlainElementNamed(c, name)) c = c->next;
   return XmlNodeView(tree_, c);
 }
 
 XmlNodeView XmlNodeView::NextElementNamed(std::string_view name) const {
-  xmlNodePtr c = N(node_)->next;
+  xmlNodePtr n = N(node_);
+  if (n->parent) {
+    auto known = tree_->childIndex.find(n->parent);
+    if (known != tree_->childIndex.end()) {
+      auto hit = known->second.find(name);
+      if (hit == known->second.end()) return XmlNodeView();
+      const std::vector<xmlNodePtr>& named = hit->second;
+      for (size_t i = 0; i < named.size(); ++i)
+        if (named[i] == n) return XmlNodeView(tree_, i + 1 < named.size() ? named[i + 1] : nullptr);
+    }
+  }
+  xmlNodePtr c = n->next;
   while (c && !IsPlainElementNamed(c, name)) c = c->next;
   return XmlNodeView(tree_, c);
 }
