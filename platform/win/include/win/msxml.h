@@ -83,7 +83,9 @@ class XmlNodeView {
   XmlNodeView FirstChild() const;
   XmlNodeView NextSibling() const;
   // The first element child with that name and no namespace, and the next
-  // sibling element after this one with the same name and no namespace.
+  // sibling element after this one with the same name and no namespace
+  // (through the tree's index of a parent with many children, as the
+  // selections use it).
   XmlNodeView FirstChildElement(std::string_view name) const;
   XmlNodeView NextElementNamed(std::string_view name) const;
   // Gettext: the content of the element's one text node as it stands, else
@@ -98,10 +100,6 @@ class XmlNodeView {
   friend class IXMLDOMNode;
   friend void WalkElements(const XmlNodeView& node, XmlElementWalk& walk);
   friend std::vector<XmlNodeView> FindElementChains(const XmlNodeView& node, const std::vector<std::string>& names);
-// The elements below `node` in document order that end a chain of
-// elements named `names` (parent first) in no namespace: what XPath's
-// "//A/B/C" selects below it.
-std::vector<XmlNodeView> FindElementChains(const XmlNodeView& node, const std::vector<std::string>& names);
   XmlNodeView(detail::Tree* tree, void* node) : tree_(tree), node_(node) {}
   detail::Tree* tree_ = nullptr;
   void* node_ = nullptr;
