@@ -209,6 +209,30 @@ TEST(XmlDocument, ViewsWalksAndUtf8TextAnswerAsTheNodesDo) {
   EXPECT_EQ(doc->selectSingleNode(L"/A/B")->Getxml().str(), L"<B>x&lt;y</B>");
   std::string value;
   EXPECT_FALSE(b.Attribute("k", value));
+
+  // One element of the first name: its grandchildren, as XPath has them;
+  // none once an edit took it out of the tree.
+  auto texts = [](const std::vector<MSXML2::XmlNodeView>& views) {
+    std::vector<std::wstring> out;
+    std::string scratch;
+    for (const auto& v : views) out.push_back(win::WideFromUtf8(v.Text(scratch)));
+    return out;
+  };
+  auto selected = [](const IXMLDOMNodeListPtr& list) {
+    std::vector<std::wstring> out;
+    for (LONG i = 0; i < list->Getlength(); ++i) out.push_back(list->Getitem(i)->Gettext().str());
+    return out;
+  };
+  ASSERT_EQ(doc->loadXML(L"<r><P><A><B><C>1</C><D><C>x</C></D></B><X><B><C>2</C></B></X><B><C>3</C><C>4</C></B>"
+                         L"<y:B xmlns:y=\"u\"><C>5</C></y:B></A></P></r>"),
+            VARIANT_TRUE);
+  EXPECT_EQ(texts(MSXML2::FindElementChains(doc->View(), {"A", "B", "C"})), selected(doc->selectNodes(L"//A/B/C")));
+  EXPECT_EQ(texts(MSXML2::FindElementChains(doc->View(), {"A", "B", "C"})), (std::vector<std::wstring>{L"1", L"3", L"4"}));
+  EXPECT_EQ(texts(MSXML2::FindElementChains(doc->View(), {"A", "B"})), selected(doc->selectNodes(L"//A/B")));
+  EXPECT_TRUE(MSXML2::FindElementChains(doc->View(), {"Z", "B"}).empty());
+  EXPECT_TRUE(MSXML2::FindElementChains(doc->selectSingleNode(L"//X")->View(), {"A", "B"}).empty());
+  doc->selectSingleNode(L"/r/P")->Puttext(L"gone");
+  EXPECT_TRUE(MSXML2::FindElementChains(doc->View(), {"A", "B", "C"}).empty());
 }
 
 TEST(XmlDocument, RefusesDocumentTypesAndReportsParseErrors) {

@@ -54,6 +54,10 @@ struct Tree {
   // thousands of Point_k): a lookup then does not walk them all. The
   // names are the nodes' own, which live as long as the tree.
   std::unordered_map<xmlNodePtr, std::unordered_map<std::string_view, std::vector<xmlNodePtr>>> childIndex;
+  // Elements parsed, by name as the parser's dictionary holds it: no more
+  // of a name are ever in the tree (edits add no elements). Empty when not
+  // counted.
+  std::unordered_map<const xmlChar*, size_t> parsedElements;
 
   Tree() : doc(xmlNewDoc(BAD_CAST "1.0")) {}
   explicit Tree(xmlDocPtr d) : doc(d) {}
@@ -189,6 +193,8 @@ void ReadDeclaration(const std::string& bytes, bool& has, std::string& encoding)
 
 struct ParseState {
   bool dtd = false;
+  std::unordered_map<const xmlChar*, size_t> elements;  // parsed, by the name's dictionary entry
+  bool counted = true;  // every element's name is its dictionary entry
   // Whether xml:space="preserve" holds, for each element open on the parse.
   std::vector<bool> preserve;
 };
@@ -216,6 +222,8 @@ void StartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, co
     }
   }
   state.preserve.push_back(p);
+  if (element && ctxt->dictNames) ++state.elements[element->name];
+  else state.counted = false;
 }
 
 void EndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
@@ -795,6 +803,44 @@ std::vector<XmlNodeView> FindElementChains(const XmlNodeView& start, const std::
       if (!n || n == root || !IsPlainElementNamed(n, names[k])) return false;  // the chain starts below `start`
     return true;
   };
+  // With one element of the first name parsed, the chains are its
+  // grandchildren: no walk over the rest of the tree.
+  const detail::Tree& tree = *start.tree_;
+  if (!tree.parsedElements.empty() && tree.doc->dict) {
+    const xmlChar* first = xmlDictExists(tree.doc->dict, BAD_CAST names[0].data(), static_cast<int>(names[0].size()));
+    auto parsed = first ? tree.parsedElements.find(first) : tree.parsedElements.end();
+    const size_t count = parsed == tree.parsedElements.end() ? 0 : parsed->second;
+    if (count == 0) return found;
+    if (count == 1 && names.size() <= 3) {
+      xmlNodePtr top = nullptr;  // the one element of that name, if it is in the tree below `start`
+      for (xmlNodePtr n = ElementFrom(root->children); n && !top;) {
+        if (IsPlainElementNamed(n, names[0])) top = n;
+        else if (xmlNodePtr child = ElementFrom(n->children)) n = child;
+        else {
+          while (n && !ElementFrom(n->next)) {
+            n = n->parent;
+            if (n == root) n = nullptr;
+          }
+          if (n) n = ElementFrom(n->next);
+        }
+      }
+      if (!top) return found;
+      if (names.size() == 1) {
+        found.push_back(XmlNodeView(start.tree_, top));
+        return found;
+      }
+      for (xmlNodePtr b = ElementFrom(top->children); b; b = ElementFrom(b->next)) {
+        if (!IsPlainElementNamed(b, names[1])) continue;
+        if (names.size() == 2) {
+          found.push_back(XmlNodeView(start.tree_, b));
+          continue;
+        }
+        for (xmlNodePtr c = ElementFrom(b->children); c; c = ElementFrom(c->next))
+          if (IsPlainElementNamed(c, names[2])) found.push_back(XmlNodeView(start.tree_, c));
+      }
+      return found;
+    }
+  }
   const std::string& last = names.back();
   xmlNodePtr n = ElementFrom(root->children);
   while (n) {
@@ -935,8 +981,10 @@ bool IXMLDOMDocument::Parse(const std::string& bytes, bool fromText, const std::
     node_ = tree_->doc;
     return false;
   }
+  const xmlDictPtr names = ctxt->dict;
   xmlFreeParserCtxt(ctxt);
   auto tree = std::make_shared<Tree>(doc);
+  if (state.counted && names && doc->dict == names) tree->parsedElements = std::move(state.elements);
   ReadDeclaration(bytes, tree->hasDeclaration, tree->encoding);
   if (fromText && tree->encoding == "UTF-16") tree->encoding.clear();
   tree_ = tree;
