@@ -1,10 +1,17 @@
-// Import of a generated model file of 100 000 walls: elements per second,
-// beside the time the XML library alone needs to parse the same file.
+// Import of generated model files of 25 000, 100 000 and 400 000 walls:
+// elements per second, beside the time the XML library alone needs to parse
+// the same file, timed in the same iterations; the counter "ratio" is ours
+// over the reference, "us_per_wall" shows the growth. Each side pays for the
+// heap it leaves (see model_file_bench.cpp).
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "host/acdb.h"
@@ -16,7 +23,6 @@
 
 namespace {
 namespace fs = std::filesystem;
-constexpr int kWalls = 100000;
 
 class Quiet : public win::UserConsole {
  public:
@@ -26,70 +32,110 @@ class Quiet : public win::UserConsole {
 
 struct GeneratedFile {
   fs::path path;
-  ~GeneratedFile() { fs::remove(path); }
+  ~GeneratedFile() {
+    if (!path.empty()) fs::remove(path);
+  }
 };
 
-// One floor, one collection of walls on a grid.
-const fs::path& ModelFile() {
-  static GeneratedFile file{[] {
-    fs::path p = fs::temp_directory_path() / ("qzimport-bench-" + std::to_string(::getpid()) + ".xml");
-    std::wstring text =
-        L"<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Quorlen_obj_data name=\"岚峤对象接口\" comment=\"\">\n"
-        L"<Project_name name=\"工程项目名称\" comment=\"11\"/>\n<Floor_Table  name=\"楼层范围\">\t<Floor>\n"
-        L"\t\t<Entities_Index  name=\"实体集合索引号\"> 1 </Entities_Index>\n\t\t<Floor_Num  name=\"楼层\"> 1 </Floor_Num>\n"
-        L"\t\t<Floor_Elevation  name=\"楼层绝对标高\"> 0.000 </Floor_Elevation>\n"
-        L"\t\t<Floor_Height  name=\"本楼层高度\"> 3000.000 </Floor_Height>\n\t</Floor>\n</Floor_Table>"
-        L"<Entity_Table  name=\"实体区域\">\t<Entity_Collection  name=\"自然层索引\"><Collection_Index>1</Collection_Index>"
-        L"<Content name=\"岚峤建筑专业对象\">\n";
-    for (int i = 0; i < kWalls; ++i) {
-      double x = (i % 300) * 4000.0, y = (i / 300) * 4000.0;
-      text += win::Format(
-          L"<QRN_WALL name=\"墙\"><Baseline><Start_point>%.3f,%.3f,0.000</Start_point>"
-          L"<End_point>%.3f,%.3f,0.000</End_point><Central_ang>0.000</Central_ang></Baseline>"
-          L"<Width><Left_width>120.000</Left_width><Right_width>120.000</Right_width></Width>"
-          L"<Height><Net_height>3000.000</Net_height></Height><Material>砖</Material>"
-          L"<Object_ID name=\"对象编号\">%d</Object_ID></QRN_WALL>\n",
-          x, y, x + 3600.0, y, (i + 1) * 1000);
-    }
-    text += L"</Content>\n\t</Entity_Collection></Entity_Table></Quorlen_obj_data>";
-    std::ofstream(p, std::ios::binary) << win::GbkFromWide(text);
-    return p;
-  }()};
+// One floor, one collection of `walls` walls on a grid.
+const fs::path& ModelFile(int walls) {
+  static std::map<int, GeneratedFile> files;
+  GeneratedFile& file = files[walls];
+  if (!file.path.empty()) return file.path;
+  file.path = fs::temp_directory_path() /
+              ("qzimport-bench-" + std::to_string(::getpid()) + "-" + std::to_string(walls) + ".xml");
+  std::ofstream out(file.path, std::ios::binary);
+  out << win::GbkFromWide(
+      L"<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Quorlen_obj_data name=\"岚峤对象接口\" comment=\"\">\n"
+      L"<Project_name name=\"工程项目名称\" comment=\"11\"/>\n<Floor_Table  name=\"楼层范围\">\t<Floor>\n"
+      L"\t\t<Entities_Index  name=\"实体集合索引号\"> 1 </Entities_Index>\n\t\t<Floor_Num  name=\"楼层\"> 1 </Floor_Num>\n"
+      L"\t\t<Floor_Elevation  name=\"楼层绝对标高\"> 0.000 </Floor_Elevation>\n"
+      L"\t\t<Floor_Height  name=\"本楼层高度\"> 3000.000 </Floor_Height>\n\t</Floor>\n</Floor_Table>"
+      L"<Entity_Table  name=\"实体区域\">\t<Entity_Collection  name=\"自然层索引\"><Collection_Index>1</Collection_Index>"
+      L"<Content name=\"岚峤建筑专业对象\">\n");
+  for (int i = 0; i < walls; ++i) {
+    double x = (i % 300) * 4000.0, y = (i / 300) * 4000.0;
+    out << win::GbkFromWide(win::Format(
+        L"<QRN_WALL name=\"墙\"><Baseline><Start_point>%.3f,%.3f,0.000</Start_point>"
+        L"<End_point>%.3f,%.3f,0.000</End_point><Central_ang>0.000</Central_ang></Baseline>"
+        L"<Width><Left_width>120.000</Left_width><Right_width>120.000</Right_width></Width>"
+        L"<Height><Net_height>3000.000</Net_height></Height><Material>砖</Material>"
+        L"<Object_ID name=\"对象编号\">%d</Object_ID></QRN_WALL>\n",
+        x, y, x + 3600.0, y, (i + 1) * 1000));
+  }
+  out << win::GbkFromWide(L"</Content>\n\t</Entity_Collection></Entity_Table></Quorlen_obj_data>");
   return file.path;
 }
 
-void BM_LibxmlParse(benchmark::State& state) {
-  const std::string path = ModelFile().string();
-  for (auto _ : state) {
-    xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NOBLANKS | XML_PARSE_NONET);
-    benchmark::DoNotOptimize(doc);
-    xmlFreeDoc(doc);
-  }
-  state.SetItemsProcessed(state.iterations() * kWalls);
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+// The heap's freed small chunks merged now, as the next allocation past the
+// small sizes does (not returned to the system), rather than on the next
+// side's time.
+void Settle() {
+  void* block = std::malloc(size_t{1} << 16);
+  benchmark::DoNotOptimize(block);
+  std::free(block);
 }
-BENCHMARK(BM_LibxmlParse)->Unit(benchmark::kMillisecond);
 
+// libxml2's parse alone of the file, its tree freed.
+void LibxmlParse(const std::string& path) {
+  xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NOBLANKS | XML_PARSE_NONET);
+  benchmark::DoNotOptimize(doc);
+  xmlFreeDoc(doc);
+}
+
+void BM_LibxmlParse(benchmark::State& state) {
+  const std::string path = ModelFile(static_cast<int>(state.range(0))).string();
+  for (auto _ : state) LibxmlParse(path);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LibxmlParse)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The import of the file into a fresh drawing (the drawing's deletion not
+// timed) beside libxml2's parse of it.
 void BM_ImportWalls(benchmark::State& state) {
+  const int walls = static_cast<int>(state.range(0));
   Quiet quiet;
   win::SetConsole(&quiet);
-  const std::wstring path = win::WideFromUtf8(ModelFile().string());
+  const std::wstring path = win::WideFromUtf8(ModelFile(walls).string());
+  const std::string bytesPath = ModelFile(walls).string();
+  LibxmlParse(bytesPath);  // the file in the page cache, the code page's converter loaded
+  double ours = 0.0, reference = 0.0;
   for (auto _ : state) {
-    state.PauseTiming();
     auto* db = new AcDbDatabase(true, false);
     AcDbDatabase* previous = acdbHostApplicationServices()->workingDatabase();
     acdbHostApplicationServices()->setWorkingDatabase(db);
-    state.ResumeTiming();
+    Settle();
+    auto start = Clock::now();
     {
       CXMLDOMFile reader;
       if (!reader.Open(path.c_str())) state.SkipWithError("the model file does not load");
     }
-    state.PauseTiming();
+    Settle();
+    const double t = Seconds(start);
+    ours += t;
     acdbHostApplicationServices()->setWorkingDatabase(previous);
     delete db;
-    state.ResumeTiming();
+    Settle();
+    start = Clock::now();
+    LibxmlParse(bytesPath);
+    Settle();
+    reference += Seconds(start);
+    state.SetIterationTime(t);
   }
-  state.SetItemsProcessed(state.iterations() * kWalls);
+  const double n = static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations() * walls);
+  state.counters["libxml2_ms"] = reference / n * 1e3;
+  state.counters["us_per_wall"] = ours / n / walls * 1e6;
+  state.counters["ratio"] = ours / reference;
   win::SetConsole(nullptr);
 }
-BENCHMARK(BM_ImportWalls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportWalls)
+    ->Arg(25000)
+    ->Arg(100000)
+    ->Arg(400000)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 }  // namespace

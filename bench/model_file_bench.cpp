@@ -1,14 +1,20 @@
-// Post-processing and enciphering of a generated model file of about 55 MB (GBK),
-// beside what libxml2 alone needs to parse and save the same document, and
-// the cipher beside a plain copy of the bytes it writes. Each pair is timed
-// in the same iterations; the counter "ratio" is ours over the reference.
+// Post-processing and enciphering of generated model files of about 11, 27
+// and 55 MB (GBK), beside what libxml2 alone needs to parse and save the
+// same document, and the cipher beside a plain copy of the bytes it writes.
+// Each pair is timed in the same iterations; the counter "ratio" is ours
+// over the reference. Each side pays for the heap it leaves: the freed
+// chunks are merged before its time is taken, lest the next
+// side's first large allocation pay for them.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 
 #include "export/export_config.h"
 #include "modelfile/model_document.h"
@@ -29,14 +35,15 @@ struct Fixture {
   CString xml;        // the post-processed document's xml text
   std::string cipher;  // the post-processed file's bytes
 
-  Fixture() {
-    folder = fs::temp_directory_path() / ("qzbench-" + std::to_string(::getpid()));
+  // `collections` collections of 7000 walls each.
+  explicit Fixture(int collections) {
+    folder = fs::temp_directory_path() / ("qzbench-" + std::to_string(::getpid()) + "-" + std::to_string(collections));
     fs::create_directories(folder);
     win::SetProfileFolder(folder.string());  // no qrn.ini: enciphered; the default key
     path = CString(win::WideFromUtf8((folder / "model.qzl").string()));
     text = XmlDocumentHead(L"bench") + XmlFloorTable({ModelFloor{}}) + XmlEntityTableStart(true);
     long id = 100000;
-    for (int c = 1; c <= 10; ++c) {
+    for (int c = 1; c <= collections; ++c) {
       TContentCategories categories;
       InitContentCategories(categories);
       for (int k = 0; k < 7000; ++k, ++id) {
@@ -69,14 +76,28 @@ struct Fixture {
   ~Fixture() { fs::remove_all(folder); }
 };
 
-Fixture& Data() {
-  static Fixture f;
-  return f;
+constexpr int kLargest = 10;  // collections of the largest file
+
+Fixture& Data(int collections = kLargest) {
+  static std::map<int, std::unique_ptr<Fixture>> fixtures;
+  std::unique_ptr<Fixture>& f = fixtures[collections];
+  if (!f) f = std::make_unique<Fixture>(collections);
+  return *f;
 }
 
-void Report(benchmark::State& state) {
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Data().bytes.size()));
-  state.counters["MB"] = static_cast<double>(Data().bytes.size()) / 1e6;
+void Report(benchmark::State& state, const Fixture& f) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.bytes.size()));
+  state.counters["MB"] = static_cast<double>(f.bytes.size()) / 1e6;
+}
+void Report(benchmark::State& state) { Report(state, Data()); }
+
+// The heap's freed small chunks merged now, as the next allocation past the
+// small sizes does (not returned to the system), rather than on the next
+// side's time.
+void Settle() {
+  void* block = std::malloc(size_t{1} << 16);
+  benchmark::DoNotOptimize(block);
+  std::free(block);
 }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -93,9 +114,9 @@ void Libxml2ParseSave(const Fixture& f, const std::string& out) {
 }
 
 // Post-processing of the written file beside libxml2's parse and save of
-// the same bytes.
+// the same bytes; the argument is the file's collections of 7000 walls.
 void BM_PostProcessQzl(benchmark::State& state) {
-  Fixture& f = Data();
+  Fixture& f = Data(static_cast<int>(state.range(0)));
   std::string out = (f.folder / "libxml2.xml").string();
   IXMLDOMDocument2Ptr warm;  // registers the code page's converter with libxml2
   warm.CreateInstance(CLSID_DOMDocument60);
@@ -103,16 +124,20 @@ void BM_PostProcessQzl(benchmark::State& state) {
   double ours = 0, reference = 0;
   for (auto _ : state) {
     win::WriteFileBytes(f.path.str(), f.bytes);
+    Settle();
     auto start = std::chrono::steady_clock::now();
     if (!PostProcessQzl(f.path)) state.SkipWithError("post-processing failed");
+    Settle();
     const double t = Seconds(start);
     ours += t;
     start = std::chrono::steady_clock::now();
     Libxml2ParseSave(f, out);
+    Settle();
     reference += Seconds(start);
     state.SetIterationTime(t);
   }
-  Report(state);
+  Report(state, f);
+  state.counters["libxml2_ms"] = reference / static_cast<double>(state.iterations()) * 1e3;
   state.counters["ratio"] = ours / reference;
 }
 
@@ -183,7 +208,7 @@ void BM_DomLoadSave(benchmark::State& state) {
 }
 }  // namespace
 
-BENCHMARK(BM_PostProcessQzl)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_PostProcessQzl)->Arg(2)->Arg(5)->Arg(kLargest)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_Encipher)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_Decipher)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Libxml2ParseSave)->Unit(benchmark::kMillisecond)->Iterations(3);

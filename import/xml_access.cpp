@@ -2,48 +2,122 @@
 
 #include <cmath>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <cwchar>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "win/wstr.h"
 
 namespace {
-// The element at `path`, or null when the path selects nothing or a node
-// of another kind.
-IXMLDOMNodePtr SelectElement(const IXMLDOMNodePtr& node, const wchar_t* path) {
-  if (!node) return nullptr;
-  IXMLDOMNodePtr found = node->selectSingleNode(path);
-  if (!found || found->GetnodeType() != MSXML2::NODE_ELEMENT) return nullptr;
-  return found;
-}
+using MSXML2::XmlNodeView;
 
-// Pieces between commas; the empty text has none.
-int SplitNumbers(const std::wstring& text, double out[], int capacity) {
-  if (text.empty()) return 0;
-  int parts = 0;
-  size_t start = 0;
-  for (;;) {
-    size_t comma = text.find(L',', start);
-    std::wstring piece = text.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start);
-    if (parts < capacity) out[parts] = XmlTextToDouble(piece.c_str());
-    ++parts;
-    if (comma == std::wstring::npos) return parts;
-    start = comma + 1;
-  }
-}
-}  // namespace
-
-namespace {
 // Whether a number read since the reader last asked was not finite.
 thread_local bool g_nonFinite = false;
-}  // namespace
 
-double XmlTextToDouble(const wchar_t* text) {
-  const double value = text ? std::wcstod(text, nullptr) : 0.0;
+double Finite(double value) {
   if (std::isfinite(value)) return value;
   g_nonFinite = true;
   return 0.0;
 }
+
+// A path of plain names ("Name", "A/B", "./A/B"), as the document's own
+// short paths take them, split into UTF-8 names without a copy per call.
+class PlainPath {
+ public:
+  explicit PlainPath(const wchar_t* path) {
+    std::wstring_view rest(path ? path : L"");
+    if (rest.substr(0, 2) == L"./") rest.remove_prefix(2);
+    for (;;) {
+      const size_t slash = rest.find(L'/');
+      const std::wstring_view name = rest.substr(0, slash);
+      if (name.empty() || count_ == kMostNames || used_ + name.size() > sizeof bytes_) return;
+      if (!IsNameStart(name[0])) return;
+      starts_[count_] = used_;
+      for (wchar_t c : name) {
+        if (!IsNameChar(c)) return;
+        bytes_[used_++] = static_cast<char>(c);
+      }
+      lengths_[count_++] = name.size();
+      if (slash == std::wstring_view::npos) break;
+      rest.remove_prefix(slash + 1);
+    }
+    usable_ = true;
+  }
+  bool usable() const { return usable_; }
+
+  // The first element of document order at the path below `node`.
+  XmlNodeView Find(const XmlNodeView& node, size_t step = 0) const {
+    const std::string_view name(bytes_ + starts_[step], lengths_[step]);
+    for (XmlNodeView c = node.FirstChildElement(name); c; c = c.NextElementNamed(name)) {
+      if (step + 1 == count_) return c;
+      if (XmlNodeView found = Find(c, step + 1)) return found;  // a later namesake's children follow
+    }
+    return XmlNodeView();
+  }
+
+ private:
+  static constexpr size_t kMostNames = 8;
+  static bool IsNameStart(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_'; }
+  static bool IsNameChar(wchar_t c) {
+    return IsNameStart(c) || (c >= L'0' && c <= L'9') || c == L'-' || c == L'.';
+  }
+  char bytes_[128];
+  size_t starts_[kMostNames] = {};
+  size_t lengths_[kMostNames] = {};
+  size_t count_ = 0, used_ = 0;
+  bool usable_ = false;
+};
+
+// The element at `path`, seen directly; a null view when the path selects
+// nothing or a node of another kind. Paths other than plain ones go
+// through the selection; `keep` then holds the node.
+XmlNodeView FindElement(const IXMLDOMNodePtr& node, const wchar_t* path, IXMLDOMNodePtr& keep) {
+  if (!node) return XmlNodeView();
+  PlainPath plain(path);
+  if (plain.usable()) return plain.Find(node->View());
+  keep = node->selectSingleNode(path);
+  if (!keep || keep->GetnodeType() != MSXML2::NODE_ELEMENT) return XmlNodeView();
+  return keep->View();
+}
+
+bool IsAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// XmlTextToDouble of the UTF-8 text [begin, end), read in place: for text
+// that starts (after ASCII white space) with an ASCII character, strtod
+// reads what wcstod reads of its wide form. `begin` is followed by a NUL
+// at or after `end`.
+double Utf8ToDouble(const char* begin, const char* end) {
+  const char* s = begin;
+  while (s < end && IsAsciiSpace(*s)) ++s;
+  if (s < end && static_cast<unsigned char>(*s) >= 0x80)  // wide white space is the locale's to tell
+    return XmlTextToDouble(win::WideFromUtf8(std::string_view(begin, static_cast<size_t>(end - begin))).c_str());
+  char* stop = nullptr;
+  double value = std::strtod(s, &stop);
+  if (stop > end) value = std::strtod(std::string(s, end).c_str(), nullptr);  // it ran on past the piece
+  return Finite(value);
+}
+
+// Pieces between commas, each read as a number (the first `capacity`
+// of them); the empty text has none.
+int SplitNumbers(std::string_view text, double out[], int capacity) {
+  if (text.empty()) return 0;
+  int parts = 0;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (;;) {
+    const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<size_t>(end - p)));
+    if (parts < capacity) out[parts] = Utf8ToDouble(p, comma ? comma : end);
+    ++parts;
+    if (!comma) return parts;
+    p = comma + 1;
+  }
+}
+}  // namespace
+
+double XmlTextToDouble(const wchar_t* text) { return Finite(text ? std::wcstod(text, nullptr) : 0.0); }
 
 bool TakeXmlNonFinite() { return std::exchange(g_nonFinite, false); }
 bool XmlNonFiniteSeen() { return g_nonFinite; }
@@ -62,29 +136,38 @@ CString GetXmlAttribute(const IXMLDOMNodePtr& element, const wchar_t* name) {
 }
 
 bool GetXmlNodeAttribute(const IXMLDOMNodePtr& node, const wchar_t* path, const wchar_t* name, CString& text) {
-  IXMLDOMNodePtr found = SelectElement(node, path);
+  IXMLDOMNodePtr keep;
+  XmlNodeView found = FindElement(node, path, keep);
   if (!found) return false;
-  text = GetXmlAttribute(found, name);
+  std::string value;
+  found.Attribute(win::Utf8FromWide(name).c_str(), value);
+  text = CString(win::WideFromUtf8(value));
   return true;
 }
 
 bool GetXmlNodeText(const IXMLDOMNodePtr& node, const wchar_t* path, CString& text) {
-  IXMLDOMNodePtr found = SelectElement(node, path);
+  IXMLDOMNodePtr keep;
+  XmlNodeView found = FindElement(node, path, keep);
   if (!found) {
     text.Empty();
     return false;
   }
-  text = CString(found->Gettext().str());
+  std::string scratch;
+  text = CString(win::WideFromUtf8(found.Text(scratch)));
   return true;
 }
 
 bool GetXmlNodeDouble(const IXMLDOMNodePtr& node, const wchar_t* path, double& value) {
-  CString text;
-  if (!GetXmlNodeText(node, path, text)) {
+  IXMLDOMNodePtr keep;
+  XmlNodeView found = FindElement(node, path, keep);
+  if (!found) {
     value = 0.0;
     return false;
   }
-  value = XmlTextToDouble(text);
+  std::string scratch;
+  const std::string_view text = found.Text(scratch);
+  const char* begin = text.data() ? text.data() : "";
+  value = Utf8ToDouble(begin, begin + text.size());
   return true;
 }
 
@@ -97,10 +180,12 @@ bool GetXmlNodeInt(const IXMLDOMNodePtr& node, const wchar_t* path, int& value) 
 
 bool GetXmlNodeXYZ(const IXMLDOMNodePtr& node, const wchar_t* path, double& x, double& y, double& z) {
   x = y = z = 0.0;
-  CString text;
-  if (!GetXmlNodeText(node, path, text)) return false;
+  IXMLDOMNodePtr keep;
+  XmlNodeView found = FindElement(node, path, keep);
+  if (!found) return false;
+  std::string scratch;
   double parts[3];
-  if (SplitNumbers(text.str(), parts, 3) != 3) return false;
+  if (SplitNumbers(found.Text(scratch), parts, 3) != 3) return false;
   x = parts[0], y = parts[1], z = parts[2];
   return true;
 }
@@ -122,10 +207,12 @@ bool GetXmlNodeVector(const IXMLDOMNodePtr& node, const wchar_t* path, AcGeVecto
 }
 
 bool GetXmlNodeIdList(const IXMLDOMNodePtr& node, const wchar_t* path, std::vector<int>& ids) {
-  IXMLDOMNodePtr found = SelectElement(node, path);
+  IXMLDOMNodePtr keep;
+  XmlNodeView found = FindElement(node, path, keep);
   if (!found) return false;
-  for (IXMLDOMNodePtr child = found->GetfirstChild(); child; child = child->GetnextSibling())
-    ids.push_back(_wtol(child->Gettext()));
+  std::string scratch;
+  for (XmlNodeView child = found.FirstChild(); child; child = child.NextSibling())
+    ids.push_back(_wtol(win::WideFromUtf8(child.Text(scratch)).c_str()));
   return true;
 }
 

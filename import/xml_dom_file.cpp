@@ -228,13 +228,13 @@ void CXMLDOMFile::ReadFloor(const IXMLDOMNodePtr& node, int ordinal) {
   }
   gathered.IncludeEnd();
 
-  FloorRecord record;
+  // Made in place: a record's copy copies every entity of it.
+  FloorRecord& record = floors_.emplace_back();
   AppendAll(record.entities, gathered);
   record.floorNumbers.insert(number);
   record.collectionIndexes = indexSet;
   if (IXMLDOMNodePtr heightNode = node->selectSingleNode(L"Floor_Height"))
     record.height = static_cast<double>(_wtoi(heightNode->Gettext()));
-  floors_.push_back(std::move(record));
 }
 
 FloorRecord* CXMLDOMFile::FindFloorRecord(const std::set<int>& indexes) {

@@ -1,9 +1,12 @@
 // Post-processing of a written model file: renumbered object ids, remapped
 // links, the .qzl cipher.
+#include <cstdint>
 #include <cwchar>
 #include <cwctype>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "modelfile/post_process.h"
 
@@ -37,70 +40,176 @@ void ReportFailure(const CString& path, const wchar_t* reason) {
   acutPrintf(L"\n模型文件 %s 后处理失败: %s", path.GetString(), reason);
 }
 
-// Old id text -> new id (0: none, written as an empty text) of one collection.
-using IdNumbers = std::unordered_map<std::wstring, long long>;
+using MSXML2::XmlNodeView;
 
-bool IsElement(const IXMLDOMNodePtr& node, const wchar_t* name) {
-  return node->GetnodeType() == MSXML2::NODE_ELEMENT && node->GetnodeName().str() == name;
-}
+// Old id text -> new id (0: none, written as an empty text) of one
+// collection. Texts of plain decimal numbers are kept as their numbers;
+// a text and its number name the same id only when the text is the
+// number's own spelling.
+class IdNumbers {
+ public:
+  // The new id of `text`, entered as `fresh` when the text has none yet.
+  long long Enter(std::string_view text, long long fresh) {
+    uint64_t number = 0;
+    if (AsNumber(text, number)) return numbers_.emplace(number, fresh).first->second;
+    return texts_.emplace(text, fresh).first->second;
+  }
+  void Clear() {
+    numbers_.clear();
+    texts_.clear();
+  }
 
-std::wstring IdText(long long id) { return id ? std::to_wstring(id) : std::wstring(); }
+ private:
+  // 1 to 18 digits without a leading zero (or "0"): the value is the text.
+  static bool AsNumber(std::string_view text, uint64_t& number) {
+    if (text.empty() || text.size() > 18 || (text[0] == '0' && text.size() > 1)) return false;
+    for (char c : text) {
+      if (c < '0' || c > '9') return false;
+      number = number * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return true;
+  }
+  std::unordered_map<uint64_t, long long> numbers_;
+  std::unordered_map<std::string, long long> texts_;
+};
 
-// The new id of a link's text; an unknown text is entered as none.
-long long LinkedId(IdNumbers& ids, const std::wstring& text) { return ids.emplace(text, 0).first->second; }
+std::string IdText(long long id) { return id ? std::to_string(id) : std::string(); }
 
-// Remaps the Link_ID elements below `node` in one walk. `depth` counts the
-// link groups (windows and doors, walls, columns) that hold `node`; a
+// Remaps the Link_ID elements below an object in one walk. `depth` counts
+// the link groups (windows and doors, walls, columns) open on the walk; a
 // Link_ID held by several groups is remapped once for each of them, as
 // selecting each group's links in turn would.
-void RemapLinks(const IXMLDOMNodePtr& node, int (&depth)[3], IdNumbers& ids) {
-  static const wchar_t* const kGroups[3] = {L"Link_WinDoor", L"Link_WALL", L"Link_Column"};
-  for (IXMLDOMNodePtr child = node->GetfirstChild(); child; child = child->GetnextSibling()) {
-    if (child->GetnodeType() != MSXML2::NODE_ELEMENT) continue;
-    const std::wstring name = child->GetnodeName().str();
-    if (name == L"Link_ID") {
-      int times = (depth[0] > 0) + (depth[1] > 0) + (depth[2] > 0);
+class LinkRemap : public MSXML2::XmlElementWalk {
+ public:
+  explicit LinkRemap(IdNumbers& ids) : ids_(ids) {}
+  bool Enter(const XmlNodeView& element, const MSXML2::XmlElementName& name) override {
+    static constexpr std::string_view kGroups[3] = {"Link_WinDoor", "Link_WALL", "Link_Column"};
+    if (name.Is("Link_ID")) {
+      const int times = (depth_[0] > 0) + (depth_[1] > 0) + (depth_[2] > 0);
       if (times) {
-        std::wstring text = child->Gettext().str();
-        for (int t = 0; t < times; ++t) text = IdText(LinkedId(ids, text));
-        child->Puttext(_bstr_t(text));
+        std::string text(element.Text(scratch_));
+        for (int t = 0; t < times; ++t) text = IdText(ids_.Enter(text, 0));  // an unknown text is entered as none
+        element.SetText(text);  // a remapped Link_ID holds nothing more
       }
     }
     int group = -1;
-    for (int g = 0; g < 3; ++g)
-      if (name == kGroups[g]) group = g;
-    if (group >= 0) ++depth[group];
-    RemapLinks(child, depth, ids);  // a remapped Link_ID holds nothing more
-    if (group >= 0) --depth[group];
+    for (int g = 0; g < 3 && !name.prefixed; ++g)
+      if (name.local == kGroups[g]) group = g;
+    if (group >= 0) ++depth_[group];
+    open_.push_back(static_cast<signed char>(group));
+    return true;
   }
-}
+  void Leave(const XmlNodeView&) override {
+    if (open_.back() >= 0) --depth_[open_.back()];
+    open_.pop_back();
+  }
+
+ private:
+  IdNumbers& ids_;
+  int depth_[3] = {0, 0, 0};
+  std::vector<signed char> open_;  // the group of each element open on the walk, -1 for none
+  std::string scratch_;
+};
 
 // Renumbers the ids of every collection's Content blocks, one counter for
 // the document, links resolved within each collection.
-void RenumberObjectIds(const IXMLDOMElementPtr& root) {
-  IXMLDOMNodeListPtr collections = root->selectNodes(L"//Quorlen_obj_data/Entity_Table/Entity_Collection");
+void RenumberObjectIds(const XmlNodeView& document) {
+  static const std::vector<std::string> kCollections = {"Quorlen_obj_data", "Entity_Table", "Entity_Collection"};
   long long counter = 0;
   IdNumbers ids;
-  for (LONG c = 0, nc = collections->Getlength(); c < nc; ++c) {
-    for (IXMLDOMNodePtr content = collections->Getitem(c)->GetfirstChild(); content;
-         content = content->GetnextSibling()) {
-      if (!IsElement(content, L"Content")) continue;
-      for (IXMLDOMNodePtr object = content->GetfirstChild(); object; object = object->GetnextSibling()) {
-        IXMLDOMNodePtr id = object->GetfirstChild();
-        while (id && !IsElement(id, L"Object_ID")) id = id->GetnextSibling();
+  std::string scratch;
+  for (const XmlNodeView& collection : MSXML2::FindElementChains(document, kCollections)) {
+    for (XmlNodeView content = collection.FirstChild(); content; content = content.NextSibling()) {
+      if (!content.IsElementNamed("Content")) continue;
+      for (XmlNodeView object = content.FirstChild(); object; object = object.NextSibling()) {
+        XmlNodeView id = object.FirstChild();
+        while (id && !id.IsElementNamed("Object_ID")) id = id.NextSibling();
         if (!id) continue;
         const long long fresh = ++counter * 1000;
-        ids.emplace(id->Gettext().str(), fresh);  // the first occurrence keeps its number
-        id->Puttext(_bstr_t(std::to_wstring(fresh)));
+        ids.Enter(id.Text(scratch), fresh);  // the first occurrence keeps its number
+        id.SetText(std::to_string(fresh));
       }
-      for (IXMLDOMNodePtr object = content->GetfirstChild(); object; object = object->GetnextSibling()) {
-        int depth[3] = {0, 0, 0};
-        RemapLinks(object, depth, ids);
-      }
+      LinkRemap remap(ids);
+      for (XmlNodeView object = content.FirstChild(); object; object = object.NextSibling())
+        MSXML2::WalkElements(object, remap);
     }
-    ids.clear();
+    ids.Clear();
   }
 }
+
+// Enciphers the UTF-8 text handed to it piece by piece into a file: the
+// characters as the wide text of the same bytes would hold them (an
+// ill-formed sequence one U+FFFD), each enciphered as its UTF-16 units.
+class CipherSink {
+ public:
+  CipherSink(const QZRSAEncrypt& cipher, win::TSafeFile& file) : cipher_(cipher), file_(file) {}
+  static bool Put(void* self, const char* bytes, size_t size) {
+    auto* sink = static_cast<CipherSink*>(self);
+    sink->pending_.append(bytes, size);
+    return sink->pending_.size() < kChunk || sink->Encipher(false);
+  }
+  // The rest, an unfinished sequence at the end included.
+  bool Finish() { return Encipher(true); }
+
+ private:
+  static constexpr size_t kChunk = size_t{1} << 18;
+
+  bool Encipher(bool last) {
+    const size_t used = Decode(last);
+    pending_.erase(0, used);
+    if (wide_.empty()) return true;
+    cipher_.EncryptToUtf16le(wide_, units_);
+    wide_.clear();
+    return file_.Write(units_.data(), units_.size());
+  }
+  // Decodes pending_ into wide_ as win::WideFromUtf8 decodes a whole text;
+  // a sequence the bytes end within waits for the next piece unless
+  // `last`. Returns the bytes decoded.
+  size_t Decode(bool last) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(pending_.data());
+    const size_t size = pending_.size();
+    wide_.resize(size);  // at most one character a byte
+    wchar_t* out = wide_.data();
+    size_t i = 0;
+    while (i < size) {
+      const uint8_t b = bytes[i];
+      if (b < 0x80) {
+        *out++ = static_cast<wchar_t>(b);
+        ++i;
+        continue;
+      }
+      char32_t cp;
+      size_t len;
+      if ((b & 0xE0) == 0xC0) { cp = b & 0x1F; len = 2; }
+      else if ((b & 0xF0) == 0xE0) { cp = b & 0x0F; len = 3; }
+      else if ((b & 0xF8) == 0xF0) { cp = b & 0x07; len = 4; }
+      else { *out++ = L'\xFFFD'; ++i; continue; }
+      if (i + len > size) {
+        if (!last) break;  // waits for the rest of its bytes
+        *out++ = L'\xFFFD';
+        i = size;
+        break;
+      }
+      bool ok = true;
+      for (size_t k = 1; k < len; ++k) {
+        const uint8_t c = bytes[i + k];
+        if ((c & 0xC0) != 0x80) { ok = false; break; }
+        cp = (cp << 6) | (c & 0x3F);
+      }
+      if (!ok) { *out++ = L'\xFFFD'; ++i; continue; }
+      *out++ = static_cast<wchar_t>(cp);
+      i += len;
+    }
+    wide_.resize(static_cast<size_t>(out - wide_.data()));
+    return i;
+  }
+
+  const QZRSAEncrypt& cipher_;
+  win::TSafeFile& file_;
+  std::string pending_;  // UTF-8 not yet enciphered
+  std::wstring wide_;
+  std::string units_;    // the cipher of one piece
+};
 }  // namespace
 
 namespace {
@@ -126,8 +235,7 @@ ModelFileResult PostProcess(const CString& path, const _variant_t& source, bool 
       reason += L")，文件保持为未加密的XML";
       return fail(reason);
     }
-    IXMLDOMElementPtr root = doc->GetdocumentElement();
-    if (root) RenumberObjectIds(root);
+    RenumberObjectIds(doc->View());
     if (!encipher) {
       doc->save(_variant_t(path.GetString()));
       return ModelFileResult::Written;
@@ -147,17 +255,21 @@ ModelFileResult PostProcess(const CString& path, const _variant_t& source, bool 
     }
     return ModelFileResult::NotProcessed;
   }
-  CString xml;
-  try {
-    xml = CString(doc->Getxml().Detach());
-  } catch (const _com_error& e) {
-    return fail(e.ErrorMessage());
+  // The document's text enciphered as it is serialised, straight into the
+  // replacement file: no copy of the whole text, plain or wide.
+  win::TSafeFile file;
+  bool written = file.Open(path.str());
+  if (written) {
+    CipherSink sink(cipher, file);
+    try {
+      written = doc->WriteXml(CipherSink::Put, &sink) && sink.Finish();
+    } catch (const _com_error& e) {
+      file.Abort();
+      return fail(e.ErrorMessage());
+    }
   }
-  doc = nullptr;  // the text holds the document now; the cipher needs the memory
-  std::string bytes;  // cipher units are single UTF-16 units, written low byte first
-  cipher.EncryptToUtf16le(xml.str(), bytes);
-  xml.Empty();
-  if (!win::ReplaceFileBytes(path.str(), bytes)) {
+  doc = nullptr;
+  if (!written || !file.Commit()) {
     ReportFailure(path, plain ? L"无法写入文件" : L"无法改写文件");
     return plain ? ModelFileResult::NotWritten : ModelFileResult::NotProcessed;
   }

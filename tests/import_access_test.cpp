@@ -7,6 +7,7 @@
 
 #include "import/entity_builder.h"
 #include "import/xml_access.h"
+#include "win/wstr.h"
 
 namespace {
 IXMLDOMNodePtr Element(const wchar_t* xml) {
@@ -99,6 +100,70 @@ TEST(XmlAccess, Numbers) {
   EXPECT_TRUE(TakeXmlNonFinite());
   EXPECT_EQ(XmlDoubleToInt(-std::numeric_limits<double>::infinity()), INT_MIN);
   EXPECT_EQ(XmlDoubleToInt(2147483646.9), 2147483646);
+}
+
+// Numbers are read from the element's text in place: what wcstod reads of
+// the wide text, white space of the locale and runs past a piece included.
+TEST(XmlAccess, NumbersReadInPlaceAsFromTheWideText) {
+  const wchar_t* texts[] = {L"1.5",      L"  -2e3x",  L"\t\n7",  L"\u3000" L"8",  L"\u00a0" L"9", L"0x1p3",
+                            L"infinity", L"nan(12)",  L"1e-400", L"+.5",         L"-",           L"",
+                            L"１２",     L"3\u3000", L"1.5e",   L"4.2.1",       L"  ",          L"1e308"};
+  for (const wchar_t* text : texts) {
+    std::wstring xml = std::wstring(L"<r><v>") + text + L"</v><p>" + text + L"," + text + L"," + text + L"</p></r>";
+    IXMLDOMNodePtr r = Element(xml.c_str());
+    ASSERT_TRUE(r);
+    const double expected = XmlTextToDouble(text);
+    const bool expectedNonFinite = TakeXmlNonFinite();
+    double value = -1.0;
+    EXPECT_TRUE(GetXmlNodeDouble(r, L"v", value)) << win::Utf8FromWide(text);
+    EXPECT_EQ(value, expected) << win::Utf8FromWide(text);
+    EXPECT_EQ(TakeXmlNonFinite(), expectedNonFinite) << win::Utf8FromWide(text);
+    AcGePoint3d p;
+    EXPECT_TRUE(GetXmlNodeXYZ(r, L"./p", p)) << win::Utf8FromWide(text);
+    EXPECT_EQ(p.x, expected);
+    EXPECT_EQ(p.z, expected);
+    TakeXmlNonFinite();
+  }
+}
+
+// Plain paths are looked up directly: the first element in document order,
+// as the selection finds it; other paths still go through the selection.
+TEST(XmlAccess, PathsFindWhatTheSelectionFinds) {
+  IXMLDOMNodePtr r = Element(
+      L"<r><A><C>0</C></A><A><B>1</B><B>2</B></A><x:A xmlns:x='u'><B>3</B></x:A><D xmlns='v'><B>4</B></D>"
+      L"<A.b-c_d><e>5</e></A.b-c_d><D><B>6</B></D></r>");
+  const wchar_t* paths[] = {L"A/B",   L"./A/B", L"./A/C",    L"A",        L"./D/B",         L"A.b-c_d/e",
+                            L"./A[2]/B", L"./A/B/..", L"./Nowhere", L"./A/B/C/D/E/F/G/H/I/J"};
+  for (const wchar_t* path : paths) {
+    CString text = L"unset";
+    IXMLDOMNodePtr selected = r->selectSingleNode(path);
+    const bool element = selected && selected->GetnodeType() == MSXML2::NODE_ELEMENT;
+    EXPECT_EQ(GetXmlNodeText(r, path, text), element) << win::Utf8FromWide(path);
+    EXPECT_EQ(text.str(), element ? selected->Gettext().str() : L"") << win::Utf8FromWide(path);
+  }
+}
+
+// Among many children (looked up through an index of them), the same: the
+// first namesake, or a later one whose children hold the rest of the path.
+TEST(XmlAccess, PathsAmongManyChildren) {
+  std::wstring xml = L"<r><P>";
+  for (int k = 0; k < 200; ++k) xml += L"<A_" + std::to_wstring(k % 150) + L">" + std::to_wstring(k) + L"</A_" +
+                                       std::to_wstring(k % 150) + L">";
+  xml += L"<B>b1</B><x:B xmlns:x='u'><C>x</C></x:B><B><C>c2</C></B><B><C>c3</C></B></P></r>";
+  IXMLDOMNodePtr r = Element(xml.c_str());
+  const wchar_t* paths[] = {L"P/A_10", L"./P/A_149", L"P/A_150", L"P/B", L"P/B/C", L"./P/B/D"};
+  for (const wchar_t* path : paths) {
+    CString text = L"unset";
+    const bool found = GetXmlNodeText(r, path, text);
+    IXMLDOMNodePtr selected = r->selectSingleNode(path);
+    EXPECT_EQ(found, static_cast<bool>(selected)) << win::Utf8FromWide(path);
+    EXPECT_EQ(text.str(), selected ? selected->Gettext().str() : L"") << win::Utf8FromWide(path);
+  }
+  CString text;
+  EXPECT_TRUE(GetXmlNodeText(r, L"P/A_10", text));
+  EXPECT_EQ(text, L"10");
+  EXPECT_TRUE(GetXmlNodeText(r, L"P/B/C", text));
+  EXPECT_EQ(text, L"c2");
 }
 
 TEST(XmlAccess, PointsNeedExactlyThreeParts) {

@@ -113,6 +113,128 @@ TEST(XmlDocument, ShortPathsSelectWhatTheFullXPathSelects) {
   EXPECT_EQ(doc->GetdocumentElement()->selectNodes(L".//A//B")->Getlength(), 4);
 }
 
+namespace {
+// Every node below `node` through the node objects and through views, side
+// by side: kind, name, text.
+void CompareViews(const IXMLDOMNodePtr& node, const MSXML2::XmlNodeView& view, const std::string& where) {
+  ASSERT_EQ(static_cast<bool>(node), static_cast<bool>(view)) << where;
+  if (!node) return;
+  EXPECT_EQ(view.IsElement(), node->GetnodeType() == MSXML2::NODE_ELEMENT) << where;
+  if (view.IsElement()) {
+    std::string name(view.Prefix().empty() ? "" : std::string(view.Prefix()) + ":");
+    name += view.Name();
+    EXPECT_EQ(win::WideFromUtf8(name), node->GetnodeName().str()) << where;
+  }
+  std::string scratch;
+  EXPECT_EQ(win::WideFromUtf8(view.Text(scratch)), node->Gettext().str()) << where;
+  IXMLDOMNodePtr child = node->GetfirstChild();
+  MSXML2::XmlNodeView childView = view.FirstChild();
+  for (int i = 0; child || childView; ++i) {
+    CompareViews(child, childView, where + "/" + std::to_string(i));
+    if (!child || !childView) return;
+    child = child->GetnextSibling();
+    childView = childView.NextSibling();
+  }
+}
+
+struct Order : MSXML2::XmlElementWalk {
+  bool Enter(const MSXML2::XmlNodeView& element, const MSXML2::XmlElementName& name) override {
+    std::string text;
+    names.push_back(std::string(name.prefixed ? "p:" : "") + std::string(name.local) + "(" +
+                    std::string(element.Text(text)) + ")");
+    return skip.empty() || name.local != skip;
+  }
+  void Leave(const MSXML2::XmlNodeView&) override { ++left; }
+  std::vector<std::string> names;
+  std::string skip;
+  int left = 0;
+};
+}  // namespace
+
+TEST(XmlDocument, ViewsWalksAndUtf8TextAnswerAsTheNodesDo) {
+  const wchar_t* documents[] = {
+      L"<?xml version=\"1.0\" encoding=\"GB2312\"?><!--c--><?pi x?><r a=\"岚&amp;峤\">\n <A>1<B>2</B>&lt;3<![CDATA[<4>]]></A>"
+      L"<x:A xmlns:x=\"u\"><x:B>5</x:B></x:A><D xmlns=\"v\"><B>6</B></D>\n<E/><F xml:space=\"preserve\"> <G> </G>"
+      L"<H xml:space=\"default\"> <I/> </H></F>€\U0001F600</r>",
+      L"<a> </a>",
+      L"<q:a xmlns:q=\"u\"><q:b/></q:a>",
+  };
+  for (const wchar_t* text : documents) {
+    auto doc = NewDocument();
+    ASSERT_EQ(doc->loadXML(text), VARIANT_TRUE) << win::Utf8FromWide(text);
+    CompareViews(IXMLDOMNodePtr(doc), doc->View(), win::Utf8FromWide(text));
+    std::string utf8;
+    auto append = [](void* context, const char* bytes, size_t size) {
+      static_cast<std::string*>(context)->append(bytes, size);
+      return true;
+    };
+    ASSERT_TRUE(doc->WriteXml(append, &utf8));
+    EXPECT_EQ(win::WideFromUtf8(utf8), doc->Getxml().str());
+    // A sink that refuses stops the writing.
+    EXPECT_FALSE(doc->WriteXml([](void*, const char*, size_t) { return false; }, nullptr));
+  }
+  // Blank text goes, except where xml:space="preserve" holds.
+  auto doc = NewDocument();
+  ASSERT_EQ(doc->loadXML(documents[0]), VARIANT_TRUE);
+  EXPECT_EQ(doc->selectSingleNode(L"//F")->Getxml().str(),
+            L"<F xml:space=\"preserve\"> <G> </G><H xml:space=\"default\"><I/></H></F>");
+
+  // Every element below the node in document order; a skipped element's
+  // children are not entered, and each element is left once.
+  Order order;
+  order.skip = "D";
+  MSXML2::WalkElements(doc->View(), order);
+  std::vector<std::string> expected = {"r", "A", "B", "p:A", "p:B", "D", "E", "F", "G", "H", "I"};
+  ASSERT_EQ(order.names.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(order.names[i].substr(0, order.names[i].find('(')), expected[i]) << i;
+  EXPECT_EQ(order.left, static_cast<int>(expected.size()));
+  EXPECT_EQ(order.names[1], "A(12<3<4>)");
+
+  // Chains of names select what XPath's //A/B selects (no namespace).
+  ASSERT_EQ(doc->loadXML(L"<A><B/><C><A><B><A><B/></A></B></A></C><x:A xmlns:x=\"u\"><B/></x:A><D xmlns=\"v\"><A><B/>"
+                         L"</A></D></A>"),
+            VARIANT_TRUE);
+  std::vector<std::wstring> chains;
+  for (const auto& v : MSXML2::FindElementChains(doc->View(), {"A", "B"}))
+    chains.push_back(std::to_wstring(v.FirstChild() ? 1 : 0));
+  EXPECT_EQ(chains.size(), static_cast<size_t>(doc->selectNodes(L"//A/B")->Getlength()));
+  EXPECT_EQ(chains, (std::vector<std::wstring>{L"0", L"1", L"0"}));
+  EXPECT_EQ(MSXML2::FindElementChains(doc->GetdocumentElement()->View(), {"A", "B"}).size(), 2u);
+
+  // Setting a text through a view is Puttext.
+  MSXML2::XmlNodeView b = doc->GetdocumentElement()->View().FirstChildElement("B");
+  ASSERT_TRUE(b);
+  b.SetText("x<y");
+  EXPECT_EQ(doc->selectSingleNode(L"/A/B")->Getxml().str(), L"<B>x&lt;y</B>");
+  std::string value;
+  EXPECT_FALSE(b.Attribute("k", value));
+
+  // One element of the first name: its grandchildren, as XPath has them;
+  // none once an edit took it out of the tree.
+  auto texts = [](const std::vector<MSXML2::XmlNodeView>& views) {
+    std::vector<std::wstring> out;
+    std::string scratch;
+    for (const auto& v : views) out.push_back(win::WideFromUtf8(v.Text(scratch)));
+    return out;
+  };
+  auto selected = [](const IXMLDOMNodeListPtr& list) {
+    std::vector<std::wstring> out;
+    for (LONG i = 0; i < list->Getlength(); ++i) out.push_back(list->Getitem(i)->Gettext().str());
+    return out;
+  };
+  ASSERT_EQ(doc->loadXML(L"<r><P><A><B><C>1</C><D><C>x</C></D></B><X><B><C>2</C></B></X><B><C>3</C><C>4</C></B>"
+                         L"<y:B xmlns:y=\"u\"><C>5</C></y:B></A></P></r>"),
+            VARIANT_TRUE);
+  EXPECT_EQ(texts(MSXML2::FindElementChains(doc->View(), {"A", "B", "C"})), selected(doc->selectNodes(L"//A/B/C")));
+  EXPECT_EQ(texts(MSXML2::FindElementChains(doc->View(), {"A", "B", "C"})), (std::vector<std::wstring>{L"1", L"3", L"4"}));
+  EXPECT_EQ(texts(MSXML2::FindElementChains(doc->View(), {"A", "B"})), selected(doc->selectNodes(L"//A/B")));
+  EXPECT_TRUE(MSXML2::FindElementChains(doc->View(), {"Z", "B"}).empty());
+  EXPECT_TRUE(MSXML2::FindElementChains(doc->selectSingleNode(L"//X")->View(), {"A", "B"}).empty());
+  doc->selectSingleNode(L"/r/P")->Puttext(L"gone");
+  EXPECT_TRUE(MSXML2::FindElementChains(doc->View(), {"A", "B", "C"}).empty());
+}
+
 TEST(XmlDocument, RefusesDocumentTypesAndReportsParseErrors) {
   auto doc = NewDocument();
   const wchar_t* cases[] = {

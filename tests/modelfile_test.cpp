@@ -211,6 +211,45 @@ TEST_F(ModelFile, LinksHeldByTwoKindsAreRemappedOnceForEach) {
   EXPECT_EQ(Texts(doc, L"//Link_ID"), (Strings{L"2000", L"10", L""}));
 }
 
+TEST_F(ModelFile, IdsAreMatchedAsWrittenNotAsNumbers) {
+  // "7" and "007" are two ids; a link must spell an id as its object does.
+  // A name with a prefix is not the plain name; a collection nested in
+  // another's object is renumbered after it.
+  CString nested = XmlEntityTableStart(false) + Collection(2, Content(Element(L"1"))) + L"</Entity_Table>";
+  CString objects = Element(L"7") + Element(L"007") + Element(L"18446744073709551616") +
+                    Element(L"8", Link(L"WALL", L"007") + Link(L"WALL", L"7") + Link(L"WALL", L" 7") +
+                                      Link(L"WALL", L"18446744073709551616") +
+                                      L"<Link_WALL xmlns:p=\"u\"><p:Link_ID>7</p:Link_ID></Link_WALL>") +
+                    L"<QRN_X><Quorlen_obj_data>" + nested + L"</Quorlen_obj_data></QRN_X>\n";
+  auto doc = RoundTrip(Document(Collection(1, Content(objects))));
+  EXPECT_EQ(Texts(doc, L"//Content/*/Object_ID"), (Strings{L"1000", L"2000", L"3000", L"4000", L"5000"}));
+  EXPECT_EQ(Texts(doc, L"//*[local-name()='Link_ID']"), (Strings{L"2000", L"1000", L"", L"3000", L"7"}));
+}
+
+// A document of many pieces (characters of several bytes falling across
+// their ends, one of four bytes among them) is enciphered whole: the file
+// holds the cipher of its deciphered text, each character intact.
+TEST_F(ModelFile, LargeDocumentsAreEncipheredWholeAcrossPieces) {
+  CString objects;
+  const int walls = 20000;
+  for (int i = 0; i < walls; ++i) {
+    CString remark;
+    remark.Format(L"<Remark>%s岚峤墙体\U0001F600 %d</Remark>", std::wstring(i % 7, L'x').c_str(), i);
+    objects += Element(std::to_wstring(i).c_str(), remark);
+  }
+  auto doc = RoundTrip(Document(Collection(1, Content(objects))));
+  EXPECT_EQ(doc->selectNodes(L"//Remark")->Getlength(), walls);
+  CString xml;
+  ASSERT_EQ(ReadModelFile(Win("out/m.qzl"), xml), QzlForm::Cipher);
+  EXPECT_EQ(xml.str().find(L'\xFFFD'), std::wstring::npos);
+  EXPECT_EQ(doc->selectSingleNode(L"//QRN_WALL[last()]/Remark")->Gettext().str(),
+            std::wstring((walls - 1) % 7, L'x') + L"岚峤墙体\U0001F600 " + std::to_wstring(walls - 1));
+  std::string expected;
+  ASSERT_TRUE(QZRSAEncrypt(QzlCipherKey()).EncryptToUtf16le(xml.str(), expected));
+  EXPECT_GT(expected.size(), size_t{4} << 20);
+  EXPECT_TRUE(Bytes("out/m.qzl") == expected);
+}
+
 // The bytes of a small processed document, as files written before hold
 // them (their size and FNV-1a hash): renumbered, remapped, enciphered.
 TEST_F(ModelFile, ProcessesASmallDocumentToTheKnownBytes) {

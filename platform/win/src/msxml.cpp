@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 #include <libxml/encoding.h>
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -17,6 +18,7 @@
 #include <unordered_map>
 
 #include "win/path.h"
+#include "win/safewrite.h"
 #include "win/wstr.h"
 
 const CLSID CLSID_DOMDocument60 = {0x88D96A05, 0xF192, 0x11D4, {0xA6, 0x5F, 0x00, 0x40, 0x96, 0x32, 0x51, 0xE5}};
@@ -52,6 +54,10 @@ struct Tree {
   // thousands of Point_k): a lookup then does not walk them all. The
   // names are the nodes' own, which live as long as the tree.
   std::unordered_map<xmlNodePtr, std::unordered_map<std::string_view, std::vector<xmlNodePtr>>> childIndex;
+  // Elements parsed, by name as the parser's dictionary holds it: no more
+  // of a name are ever in the tree (edits add no elements). Empty when not
+  // counted.
+  std::unordered_map<const xmlChar*, size_t> parsedElements;
 
   Tree() : doc(xmlNewDoc(BAD_CAST "1.0")) {}
   explicit Tree(xmlDocPtr d) : doc(d) {}
@@ -149,29 +155,6 @@ bool IsBlank(const xmlChar* s) {
   return true;
 }
 
-// White-space-only text nodes go, except where xml:space="preserve" holds.
-void DropBlankText(xmlNodePtr parent, bool preserve) {
-  for (xmlNodePtr c = parent->children; c;) {
-    xmlNodePtr next = c->next;
-    if (c->type == XML_TEXT_NODE && !preserve && IsBlank(c->content)) {
-      xmlUnlinkNode(c);
-      xmlFreeNode(c);
-    } else if (c->type == XML_ELEMENT_NODE) {
-      bool p = preserve;
-      if (c->properties) {
-        xmlChar* space = xmlGetNsProp(c, BAD_CAST "space", XML_XML_NAMESPACE);
-        if (space) {
-          if (xmlStrEqual(space, BAD_CAST "preserve")) p = true;
-          else if (xmlStrEqual(space, BAD_CAST "default")) p = false;
-          xmlFree(space);
-        }
-      }
-      if (c->children) DropBlankText(c, p);
-    }
-    c = next;
-  }
-}
-
 // Whether the text starts with an XML declaration, and its encoding.
 void ReadDeclaration(const std::string& bytes, bool& has, std::string& encoding) {
   has = false;
@@ -210,11 +193,55 @@ void ReadDeclaration(const std::string& bytes, bool& has, std::string& encoding)
 
 struct ParseState {
   bool dtd = false;
+  std::unordered_map<const xmlChar*, size_t> elements;  // parsed, by the name's dictionary entry
+  bool counted = true;  // every element's name is its dictionary entry
+  // Whether xml:space="preserve" holds, for each element open on the parse.
+  std::vector<bool> preserve;
 };
 void RejectDtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
   auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
   static_cast<ParseState*>(ctxt->_private)->dtd = true;
   xmlStopParser(ctxt);
+}
+
+// White-space-only text nodes go, except where xml:space="preserve" holds:
+// each element's as it closes, while its children are at hand.
+void StartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri, int namespaces,
+                  const xmlChar** nsDefs, int attributes, int defaulted, const xmlChar** values) {
+  xmlSAX2StartElementNs(ctx, localname, prefix, uri, namespaces, nsDefs, attributes, defaulted, values);
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  auto& state = *static_cast<ParseState*>(ctxt->_private);
+  bool p = !state.preserve.empty() && state.preserve.back();
+  xmlNodePtr element = ctxt->node;
+  if (element && element->properties) {
+    xmlChar* space = xmlGetNsProp(element, BAD_CAST "space", XML_XML_NAMESPACE);
+    if (space) {
+      if (xmlStrEqual(space, BAD_CAST "preserve")) p = true;
+      else if (xmlStrEqual(space, BAD_CAST "default")) p = false;
+      xmlFree(space);
+    }
+  }
+  state.preserve.push_back(p);
+  if (element && ctxt->dictNames) ++state.elements[element->name];
+  else state.counted = false;
+}
+
+void EndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  auto& state = *static_cast<ParseState*>(ctxt->_private);
+  const bool preserve = !state.preserve.empty() && state.preserve.back();
+  if (!state.preserve.empty()) state.preserve.pop_back();
+  if (xmlNodePtr element = ctxt->node; element && !preserve) {
+    for (xmlNodePtr c = element->children; c;) {
+      xmlNodePtr next = c->next;
+      if (c->type == XML_TEXT_NODE && IsBlank(c->content)) {
+        xmlUnlinkNode(c);
+        xmlFreeNode(c);
+      }
+      c = next;
+    }
+  }
+  xmlSAX2EndElementNs(ctx, localname, prefix, uri);
 }
 
 // One node serialised in `encoding` (UTF-8 when empty), no declaration.
@@ -232,16 +259,67 @@ std::string SaveNode(xmlNodePtr node, const std::string& encoding) {
   return out;
 }
 
-// The top-level nodes of the document, each followed by CR LF.
-std::string SaveChildren(xmlDocPtr doc, const std::string& encoding) {
-  std::string out;
-  for (xmlNodePtr c = doc->children; c; c = c->next) {
-    if (c->type == XML_DTD_NODE) continue;
-    out += SaveNode(c, encoding);
-    out += "\r\n";
+// Where serialised bytes go, as libxml2 hands them out.
+struct Sink {
+  IXMLDOMDocument::ByteSink put;
+  void* context;
+  bool ok = true;
+  bool Put(const char* bytes, size_t size) {
+    if (ok && size && !put(context, bytes, size)) ok = false;
+    return ok;
   }
-  return out;
+};
+int SinkWrite(void* context, const char* bytes, int size) {
+  return static_cast<Sink*>(context)->Put(bytes, static_cast<size_t>(size)) ? size : -1;
 }
+
+// The top-level nodes of the document in `encoding` (UTF-8 when empty),
+// each followed by CR LF; false when the sink refused bytes.
+bool SaveChildren(xmlDocPtr doc, const std::string& encoding, Sink& sink) {
+  for (xmlNodePtr c = doc->children; c && sink.ok; c = c->next) {
+    if (c->type == XML_DTD_NODE) continue;
+    xmlSaveCtxtPtr save =
+        xmlSaveToIO(SinkWrite, nullptr, &sink, encoding.empty() ? "UTF-8" : encoding.c_str(), XML_SAVE_NO_DECL);
+    if (!save) _com_issue_errorex(E_FAIL, (L"不支持的编码: " + win::WideFromUtf8(encoding)).c_str());
+    xmlSaveTree(save, c);
+    xmlSaveClose(save);
+    sink.Put("\r\n", 2);
+  }
+  return sink.ok;
+}
+
+bool AppendTo(void* context, const char* bytes, size_t size) {
+  static_cast<std::string*>(context)->append(bytes, size);
+  return true;
+}
+
+// Bytes gathered into large writes of a replacement file, which is opened
+// with the first of them (so that nothing is made before the serialiser
+// accepted the encoding).
+struct FileSink {
+  explicit FileSink(std::wstring p) : path(std::move(p)) {}
+  std::wstring path;
+  win::TSafeFile file;
+  bool opened = false;
+  std::string pending;
+  static constexpr size_t kChunk = size_t{1} << 20;
+
+  bool Flush() {
+    if (!opened) {
+      opened = true;
+      if (!file.Open(path)) return false;
+    }
+    bool ok = file.Write(pending.data(), pending.size());
+    pending.clear();
+    return ok;
+  }
+  static bool Put(void* context, const char* bytes, size_t size) {
+    auto* self = static_cast<FileSink*>(context);
+    self->pending.append(bytes, size);
+    return self->pending.size() < kChunk || self->Flush();
+  }
+  bool Commit() { return Flush() && file.Commit(); }
+};
 
 bool IsPlainName(std::string_view s) {
   if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
@@ -476,9 +554,9 @@ _bstr_t IXMLDOMNode::Gettext() {
   return _bstr_t(std::move(text));
 }
 
-void IXMLDOMNode::Puttext(const _bstr_t& text) {
-  xmlNodePtr n = N(node_);
-  std::string value = Utf8(text);
+namespace {
+// Puttext of `value` (UTF-8) on node `n` of `tree`.
+void PutText(Tree& tree, xmlNodePtr n, const std::string& value) {
   switch (n->type) {
     case XML_ATTRIBUTE_NODE:  // the value as it stands, no entity references
       if (!n->parent || !xmlSetNsProp(n->parent, n->ns, n->name, BAD_CAST value.c_str()))
@@ -489,13 +567,13 @@ void IXMLDOMNode::Puttext(const _bstr_t& text) {
         xmlNodeSetContent(n->children, BAD_CAST value.c_str());  // literal for a text node
         return;
       }
-      tree_->childIndex.erase(n);
+      tree.childIndex.erase(n);
       while (xmlNodePtr c = n->children) {
         xmlUnlinkNode(c);
-        tree_->orphans.push_back(c);
+        tree.orphans.push_back(c);
       }
       if (!value.empty()) {
-        xmlNodePtr t = xmlNewDocText(tree_->doc, BAD_CAST value.c_str());
+        xmlNodePtr t = xmlNewDocText(tree.doc, BAD_CAST value.c_str());
         if (!t || !xmlAddChild(n, t)) _com_issue_error(E_OUTOFMEMORY);
       }
       return;
@@ -510,13 +588,17 @@ void IXMLDOMNode::Puttext(const _bstr_t& text) {
       _com_issue_errorex(E_FAIL, L"此节点不能设置文本");
   }
 }
+}  // namespace
+
+void IXMLDOMNode::Puttext(const _bstr_t& text) { PutText(*tree_, N(node_), Utf8(text)); }
 
 _bstr_t IXMLDOMNode::Getxml() {
   InitLibrary();
   xmlNodePtr n = N(node_);
   if (n->type == XML_DOCUMENT_NODE) {
     std::string text = tree_->hasDeclaration ? "<?xml version=\"1.0\"?>\r\n" : "";
-    text += SaveChildren(tree_->doc, "");
+    Sink sink{AppendTo, &text};
+    SaveChildren(tree_->doc, "", sink);
     return _bstr_t(win::WideFromUtf8(text));
   }
   return _bstr_t(win::WideFromUtf8(SaveNode(n, "")));
@@ -563,6 +645,220 @@ IXMLDOMNodeListPtr IXMLDOMNode::selectNodes(const _bstr_t& expression) {
 IXMLDOMNodePtr IXMLDOMNode::selectSingleNode(const _bstr_t& expression) {
   std::vector<void*> nodes = Select(*tree_, N(node_), expression);
   return nodes.empty() ? nullptr : Factory::Node(tree_, N(nodes.front()));
+}
+
+// ---- direct views ----
+
+bool XmlNodeView::IsElement() const { return N(node_)->type == XML_ELEMENT_NODE; }
+
+std::string_view XmlNodeView::Name() const {
+  xmlNodePtr n = N(node_);
+  return n->type == XML_ELEMENT_NODE && n->name ? std::string_view(reinterpret_cast<const char*>(n->name))
+                                                : std::string_view();
+}
+
+std::string_view XmlNodeView::Prefix() const {
+  xmlNodePtr n = N(node_);
+  return n->type == XML_ELEMENT_NODE && n->ns && n->ns->prefix
+             ? std::string_view(reinterpret_cast<const char*>(n->ns->prefix))
+             : std::string_view();
+}
+
+bool XmlNodeView::InNamespace() const { return N(node_)->type == XML_ELEMENT_NODE && N(node_)->ns; }
+
+XmlNodeView XmlNodeView::FirstChild() const {
+  xmlNodePtr n = N(node_);
+  return XmlNodeView(tree_, n->type == XML_ATTRIBUTE_NODE ? nullptr : n->children);
+}
+
+XmlNodeView XmlNodeView::NextSibling() const {
+  xmlNodePtr n = N(node_);
+  return XmlNodeView(tree_, n->type == XML_ATTRIBUTE_NODE || n->type == XML_DOCUMENT_NODE ? nullptr : n->next);
+}
+
+namespace {
+bool IsPlainElementNamed(xmlNodePtr n, std::string_view name) {
+  if (n->type != XML_ELEMENT_NODE || n->ns || !n->name) return false;
+  const char* own = reinterpret_cast<const char*>(n->name);
+  return std::strncmp(own, name.data(), name.size()) == 0 && own[name.size()] == '\0';
+}
+}  // namespace
+
+namespace {
+// The element children of `parent` named `name` (no namespace) through the
+// tree's index of them, for parents with many children (a room's thousands
+// of Point_k); null when the parent is not indexed (after a look at no more
+// than kIndexedChildren of its children).
+const std::vector<xmlNodePtr>* IndexedChildren(Tree& tree, xmlNodePtr parent, std::string_view name, bool& indexed) {
+  static const std::vector<xmlNodePtr> kNone;
+  auto known = tree.childIndex.find(parent);
+  if (known == tree.childIndex.end()) {
+    size_t children = 0;
+    for (xmlNodePtr c = parent->children; c && children <= kIndexedChildren; c = c->next) ++children;
+    indexed = children > kIndexedChildren;
+    if (!indexed) return nullptr;
+    auto& index = tree.childIndex[parent];
+    for (xmlNodePtr c = parent->children; c; c = c->next)
+      if (c->type == XML_ELEMENT_NODE && !c->ns) index[reinterpret_cast<const char*>(c->name)].push_back(c);
+    known = tree.childIndex.find(parent);
+  }
+  indexed = true;
+  auto hit = known->second.find(name);
+  return hit == known->second.end() ? &kNone : &hit->second;
+}
+}  // namespace
+
+XmlNodeView XmlNodeView::FirstChildElement(std::string_view name) const {
+  xmlNodePtr n = N(node_);
+  if (n->type == XML_ATTRIBUTE_NODE) return XmlNodeView();
+  bool indexed = false;
+  if (const std::vector<xmlNodePtr>* named = IndexedChildren(*tree_, n, name, indexed))
+    return XmlNodeView(tree_, named->empty() ? nullptr : named->front());
+  xmlNodePtr c = n->children;
+  while (c && !IsPlainElementNamed(c, name)) c = c->next;
+  return XmlNodeView(tree_, c);
+}
+
+XmlNodeView XmlNodeView::NextElementNamed(std::string_view name) const {
+  xmlNodePtr n = N(node_);
+  if (n->parent) {
+    auto known = tree_->childIndex.find(n->parent);
+    if (known != tree_->childIndex.end()) {
+      auto hit = known->second.find(name);
+      if (hit == known->second.end()) return XmlNodeView();
+      const std::vector<xmlNodePtr>& named = hit->second;
+      for (size_t i = 0; i < named.size(); ++i)
+        if (named[i] == n) return XmlNodeView(tree_, i + 1 < named.size() ? named[i + 1] : nullptr);
+    }
+  }
+  xmlNodePtr c = n->next;
+  while (c && !IsPlainElementNamed(c, name)) c = c->next;
+  return XmlNodeView(tree_, c);
+}
+
+std::string_view XmlNodeView::Text(std::string& scratch) const {
+  xmlNodePtr n = N(node_);
+  if (n->type == XML_ELEMENT_NODE && n->children && !n->children->next && n->children->type == XML_TEXT_NODE)
+    return n->children->content ? std::string_view(reinterpret_cast<const char*>(n->children->content))
+                                : std::string_view();
+  if (n->type == XML_ELEMENT_NODE && !n->children) return std::string_view();
+  xmlChar* content = xmlNodeGetContent(n);
+  scratch.assign(content ? reinterpret_cast<const char*>(content) : "");
+  xmlFree(content);
+  return scratch;
+}
+
+bool XmlNodeView::Attribute(const char* name, std::string& value) const {
+  xmlChar* own = xmlGetProp(N(node_), BAD_CAST name);
+  if (!own) return false;
+  value.assign(reinterpret_cast<const char*>(own));
+  xmlFree(own);
+  return true;
+}
+
+void XmlNodeView::SetText(std::string_view text) const { PutText(*tree_, N(node_), std::string(text)); }
+
+namespace {
+xmlNodePtr ElementFrom(xmlNodePtr n) {
+  while (n && n->type != XML_ELEMENT_NODE) n = n->next;
+  return n;
+}
+}  // namespace
+
+void WalkElements(const XmlNodeView& start, XmlElementWalk& walk) {
+  xmlNodePtr root = N(start.node_);
+  if (root->type == XML_ATTRIBUTE_NODE) return;
+  xmlNodePtr n = ElementFrom(root->children);
+  while (n) {
+    const XmlElementName name{n->name ? std::string_view(reinterpret_cast<const char*>(n->name)) : std::string_view(),
+                              n->ns && n->ns->prefix, n->ns != nullptr};
+    if (walk.Enter(XmlNodeView(start.tree_, n), name)) {
+      if (xmlNodePtr child = ElementFrom(n->children)) {
+        n = child;
+        continue;
+      }
+    }
+    for (;;) {  // n and everything below it are done
+      walk.Leave(XmlNodeView(start.tree_, n));
+      if (xmlNodePtr next = ElementFrom(n->next)) {
+        n = next;
+        break;
+      }
+      n = n->parent;
+      if (!n || n == root) {
+        n = nullptr;
+        break;
+      }
+    }
+  }
+}
+
+std::vector<XmlNodeView> FindElementChains(const XmlNodeView& start, const std::vector<std::string>& names) {
+  std::vector<XmlNodeView> found;
+  xmlNodePtr root = N(start.node_);
+  if (names.empty() || root->type == XML_ATTRIBUTE_NODE) return found;
+  // Whether n ends the chain: its ancestors named as the chain's first names.
+  auto ends = [&](xmlNodePtr n) {
+    for (size_t k = names.size(); k-- > 0; n = n->parent)
+      if (!n || n == root || !IsPlainElementNamed(n, names[k])) return false;  // the chain starts below `start`
+    return true;
+  };
+  // With one element of the first name parsed, the chains are its
+  // grandchildren: no walk over the rest of the tree.
+  const detail::Tree& tree = *start.tree_;
+  if (!tree.parsedElements.empty() && tree.doc->dict) {
+    const xmlChar* first = xmlDictExists(tree.doc->dict, BAD_CAST names[0].data(), static_cast<int>(names[0].size()));
+    auto parsed = first ? tree.parsedElements.find(first) : tree.parsedElements.end();
+    const size_t count = parsed == tree.parsedElements.end() ? 0 : parsed->second;
+    if (count == 0) return found;
+    if (count == 1 && names.size() <= 3) {
+      xmlNodePtr top = nullptr;  // the one element of that name, if it is in the tree below `start`
+      for (xmlNodePtr n = ElementFrom(root->children); n && !top;) {
+        if (IsPlainElementNamed(n, names[0])) top = n;
+        else if (xmlNodePtr child = ElementFrom(n->children)) n = child;
+        else {
+          while (n && !ElementFrom(n->next)) {
+            n = n->parent;
+            if (n == root) n = nullptr;
+          }
+          if (n) n = ElementFrom(n->next);
+        }
+      }
+      if (!top) return found;
+      if (names.size() == 1) {
+        found.push_back(XmlNodeView(start.tree_, top));
+        return found;
+      }
+      for (xmlNodePtr b = ElementFrom(top->children); b; b = ElementFrom(b->next)) {
+        if (!IsPlainElementNamed(b, names[1])) continue;
+        if (names.size() == 2) {
+          found.push_back(XmlNodeView(start.tree_, b));
+          continue;
+        }
+        for (xmlNodePtr c = ElementFrom(b->children); c; c = ElementFrom(c->next))
+          if (IsPlainElementNamed(c, names[2])) found.push_back(XmlNodeView(start.tree_, c));
+      }
+      return found;
+    }
+  }
+  const std::string& last = names.back();
+  xmlNodePtr n = ElementFrom(root->children);
+  while (n) {
+    if (IsPlainElementNamed(n, last) && ends(n)) found.push_back(XmlNodeView(start.tree_, n));
+    if (xmlNodePtr child = ElementFrom(n->children)) {
+      n = child;
+      continue;
+    }
+    while (n) {
+      if (xmlNodePtr next = ElementFrom(n->next)) {
+        n = next;
+        break;
+      }
+      n = n->parent;
+      if (n == root) n = nullptr;
+    }
+  }
+  return found;
 }
 
 // ---- element ----
@@ -651,10 +947,14 @@ bool IXMLDOMDocument::Parse(const std::string& bytes, bool fromText, const std::
   ParseState state;
   ctxt->_private = &state;
   ctxt->sax->internalSubset = RejectDtd;
+  if (!preserveWhiteSpace_) {
+    ctxt->sax->startElementNs = StartElement;
+    ctxt->sax->endElementNs = EndElement;
+  }
   // No network, no entity substitution, no DTD loading.
   // Names copied per node, not shared through the parser's dictionary:
   // its lookups slow down past some ten thousand distinct names.
-  int options = XML_PARSE_NONET | XML_PARSE_NODICT | (fromText ? XML_PARSE_IGNORE_ENC : 0);
+  int options = XML_PARSE_NONET | (fromText ? XML_PARSE_IGNORE_ENC : 0);
   std::string urlBytes = win::Utf8FromWide(url);
   xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
                                     urlBytes.empty() ? nullptr : urlBytes.c_str(), fromText ? "UTF-8" : nullptr,
@@ -681,9 +981,10 @@ bool IXMLDOMDocument::Parse(const std::string& bytes, bool fromText, const std::
     node_ = tree_->doc;
     return false;
   }
+  const xmlDictPtr names = ctxt->dict;
   xmlFreeParserCtxt(ctxt);
-  if (!preserveWhiteSpace_) DropBlankText(reinterpret_cast<xmlNodePtr>(doc), false);
   auto tree = std::make_shared<Tree>(doc);
+  if (state.counted && names && doc->dict == names) tree->parsedElements = std::move(state.elements);
   ReadDeclaration(bytes, tree->hasDeclaration, tree->encoding);
   if (fromText && tree->encoding == "UTF-16") tree->encoding.clear();
   tree_ = tree;
@@ -716,15 +1017,25 @@ HRESULT IXMLDOMDocument::save(const _variant_t& destination) {
   InitLibrary();
   std::wstring path = destination.ToString().str();
   if (path.empty()) _com_issue_errorex(E_INVALIDARG, L"未指定保存的文件");
-  std::string bytes;
+  // Serialised straight into the replacement file, in large writes.
+  FileSink file(path);
+  Sink sink{FileSink::Put, &file};
   if (tree_->hasDeclaration) {
-    bytes = "<?xml version=\"1.0\"";
-    if (!tree_->encoding.empty()) bytes += " encoding=\"" + tree_->encoding + "\"";
-    bytes += "?>\r\n";
+    std::string declaration = "<?xml version=\"1.0\"";
+    if (!tree_->encoding.empty()) declaration += " encoding=\"" + tree_->encoding + "\"";
+    declaration += "?>\r\n";
+    sink.Put(declaration.data(), declaration.size());
   }
-  bytes += SaveChildren(tree_->doc, tree_->encoding);
-  if (!win::WriteFileBytes(path, bytes)) _com_issue_errorex(E_ACCESSDENIED, (L"无法写入文件 " + path).c_str());
+  if (!SaveChildren(tree_->doc, tree_->encoding, sink) || !file.Commit())
+    _com_issue_errorex(E_ACCESSDENIED, (L"无法写入文件 " + path).c_str());
   return S_OK;
+}
+
+bool IXMLDOMDocument::WriteXml(ByteSink put, void* context) {
+  InitLibrary();
+  Sink sink{put, context};
+  if (tree_->hasDeclaration) sink.Put("<?xml version=\"1.0\"?>\r\n", 23);
+  return SaveChildren(tree_->doc, "", sink);
 }
 
 IXMLDOMElementPtr IXMLDOMDocument::GetdocumentElement() {

@@ -7,6 +7,8 @@
 // declarations (so no external or internal entities), XPath selections.
 // A node keeps its document's tree alive for as long as it lives.
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "win/comutil.h"
@@ -54,6 +56,81 @@ namespace detail {
 struct Tree;
 struct Factory;
 }  // namespace detail
+class XmlElementWalk;
+
+// A node of a tree seen directly, for walks over whole documents: no object
+// per node, names and texts as the tree holds them (UTF-8). It answers as
+// the node object would (GetfirstChild, Gettext, Puttext, ...). A view is
+// valid while a node, list or document of its tree lives and the document
+// is not loaded anew; a text it gave, until that node's text is changed.
+class XmlNodeView {
+ public:
+  XmlNodeView() = default;
+  explicit operator bool() const { return node_ != nullptr; }
+  bool operator==(const XmlNodeView& other) const { return node_ == other.node_; }
+  bool IsElement() const;
+  // An element's local name, and its namespace prefix (empty when it has
+  // none): GetnodeName is "prefix:name" or "name". Empty for other nodes.
+  std::string_view Name() const;
+  std::string_view Prefix() const;
+  // Whether the element's name is in a namespace (a default one included).
+  bool InNamespace() const;
+  // Whether the element's name as GetnodeName gives it is `name`.
+  bool IsElementNamed(std::string_view name) const {
+    return IsElement() && Prefix().empty() && Name() == name;
+  }
+  // Null views where the node object gives null.
+  XmlNodeView FirstChild() const;
+  XmlNodeView NextSibling() const;
+  // The first element child with that name and no namespace, and the next
+  // sibling element after this one with the same name and no namespace
+  // (through the tree's index of a parent with many children, as the
+  // selections use it).
+  XmlNodeView FirstChildElement(std::string_view name) const;
+  XmlNodeView NextElementNamed(std::string_view name) const;
+  // Gettext: the content of the element's one text node as it stands, else
+  // (more than one node below it) the text gathered into `scratch`.
+  std::string_view Text(std::string& scratch) const;
+  // getAttribute: false when the element has no such attribute.
+  bool Attribute(const char* name, std::string& value) const;
+  // Puttext.
+  void SetText(std::string_view text) const;
+
+ private:
+  friend class IXMLDOMNode;
+  friend void WalkElements(const XmlNodeView& node, XmlElementWalk& walk);
+  friend std::vector<XmlNodeView> FindElementChains(const XmlNodeView& node, const std::vector<std::string>& names);
+  XmlNodeView(detail::Tree* tree, void* node) : tree_(tree), node_(node) {}
+  detail::Tree* tree_ = nullptr;
+  void* node_ = nullptr;
+};
+
+// An element's name as a walk gives it.
+struct XmlElementName {
+  std::string_view local;  // without its prefix
+  bool prefixed;           // GetnodeName is "prefix:local"
+  bool inNamespace;        // in a namespace, a default one included
+  bool Is(std::string_view name) const { return !prefixed && local == name; }  // GetnodeName is `name`
+  bool IsPlain(std::string_view name) const { return !inNamespace && local == name; }  // as XPath tests names
+};
+
+// What a walk over elements does at each of them.
+class XmlElementWalk {
+ public:
+  virtual ~XmlElementWalk() = default;
+  // On entering an element; false: its children are not visited.
+  virtual bool Enter(const XmlNodeView& element, const XmlElementName& name) = 0;
+  // After the element and everything below it.
+  virtual void Leave(const XmlNodeView& element) {}
+};
+// Visits the elements below `node` (not itself) in document order. An
+// element's children are looked up after Enter (which may change its
+// text), its next sibling after Leave.
+void WalkElements(const XmlNodeView& node, XmlElementWalk& walk);
+// The elements below `node` in document order that end a chain of
+// elements named `names` (parent first) in no namespace: what XPath's
+// "//A/B/C" selects below it.
+std::vector<XmlNodeView> FindElementChains(const XmlNodeView& node, const std::vector<std::string>& names);
 
 class IXMLDOMNode : public IUnknown {
  public:
@@ -77,6 +154,8 @@ class IXMLDOMNode : public IUnknown {
   // XPath selections relative to this node, in document order.
   IXMLDOMNodeListPtr selectNodes(const _bstr_t& expression);
   IXMLDOMNodePtr selectSingleNode(const _bstr_t& expression);
+  // The node seen directly.
+  XmlNodeView View() { return XmlNodeView(tree_.get(), node_); }
 
  protected:
   friend struct detail::Factory;
@@ -156,6 +235,11 @@ class IXMLDOMDocument : public IXMLDOMNode {
   HRESULT save(const _variant_t& destination);
   IXMLDOMElementPtr GetdocumentElement();
   IXMLDOMParseErrorPtr GetparseError();
+  // The text Getxml gives for the document, as UTF-8 bytes handed to
+  // `sink` piece by piece, without the whole text held anywhere. A sink
+  // returning false stops the writing; false then.
+  using ByteSink = bool (*)(void* context, const char* bytes, size_t size);
+  bool WriteXml(ByteSink sink, void* context);
 
  protected:
   friend struct detail::Factory;
