@@ -5,8 +5,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <set>
-#include <sstream>
+#include <typeindex>
+#include <unordered_map>
 
 #include "host/dbpoly2d.h"
 #include "db_internal.h"
@@ -15,20 +18,46 @@
 #include "host/dbsymtb.h"
 #include "win/format.h"
 #include "win/path.h"
+#include "win/safewrite.h"
 #include "win/wstr.h"
 
 namespace {
 
-std::string FormatReal(double v) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  std::string s(buf, r.ptr);
-  if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
-  return s;
+// The shortest text that reads back as `v`, with ".0" where it would look
+// like an integer; returns the end of it (64 bytes are room enough).
+char* FormatReal(char* buf, double v) {
+  char* end = std::to_chars(buf, buf + 64, v).ptr;
+  for (const char* p = buf; p < end; ++p)
+    if (*p == '.' || *p == 'e' || *p == 'E' || *p == 'n') return end;
+  *end++ = '.';
+  *end++ = '0';
+  return end;
+}
+
+// Whether the code page (0: UTF-8) keeps the ASCII characters texts are
+// made of as they are, written and read: those texts skip the conversion.
+bool AsciiKept(unsigned codePage) {
+  thread_local std::map<unsigned, bool> known;
+  auto it = known.find(codePage);
+  if (it != known.end()) return it->second;
+  std::string bytes;
+  for (int c = 1; c < 0x80; ++c) bytes += static_cast<char>(c);
+  std::wstring wide(bytes.begin(), bytes.end());
+  bool kept = true;
+  if (codePage) {
+    std::wstring written = L"\t";  // and the printable ones: others are escaped
+    for (wchar_t c = 0x20; c < 0x80; ++c) written += c;
+    const std::string out = win::AnsiFromWide(written, codePage);
+    kept = out.size() == written.size() && std::equal(out.begin(), out.end(), written.begin(),
+                                                      [](char b, wchar_t w) { return static_cast<unsigned char>(b) == w; });
+    kept = kept && win::WideFromAnsi(bytes, codePage) == wide;
+  }
+  known.emplace(codePage, kept);
+  return kept;
 }
 
 // Text of a wide string in the file's code page (0: UTF-8).
-std::string EncodeText(const std::wstring& text, unsigned codePage) {
+std::string EncodeText(std::wstring_view text, unsigned codePage) {
   // A line break inside a value would end it and shift every group after
   // it: control characters other than tab go as \U+XXXX as well.
   auto control = [](wchar_t c) { return static_cast<uint32_t>(c) < 0x20 && c != L'\t'; };
@@ -114,26 +143,78 @@ class DxfWriter : public AcDbDxfFiler {
   Acad::ErrorStatus writeItem(const AcDbDxfGroup& g) override {
     switch (g.kind()) {
       case DxfKind::kString:
-      case DxfKind::kBinary: line(g.code, EncodeText(g.text, db_->codePage_)); break;
-      case DxfKind::kHandle:
-        if (g.code == 5 || g.code == 105) {
-          topHandle_ = std::max(topHandle_, static_cast<uint64_t>(g.integer));
-          current_ = static_cast<uint64_t>(g.integer);
-        }
-        line(g.code, win::Utf8FromWide(AcDbHandle(static_cast<uint64_t>(g.integer)).text()));
-        break;
+      case DxfKind::kBinary: text(g.code, g.text); break;
+      case DxfKind::kHandle: handle(g.code, static_cast<uint64_t>(g.integer)); break;
       case DxfKind::kReal:
         Check(g.real[0]);
-        line(g.code, FormatReal(g.real[0]));
+        real(g.code, g.real[0]);
         break;
       case DxfKind::kPoint:
         for (int i = 0; i < (g.flat ? 2 : 3); ++i) Check(g.real[i]);
-        line(g.code, FormatReal(g.real[0]));
-        line(g.code + 10, FormatReal(g.real[1]));
-        if (!g.flat) line(g.code + 20, FormatReal(g.real[2]));
+        real(g.code, g.real[0]);
+        real(g.code + 10, g.real[1]);
+        if (!g.flat) real(g.code + 20, g.real[2]);
         break;
-      default: line(g.code, std::to_string(g.integer)); break;
+      default: integer(g.code, g.integer); break;
     }
+    return Acad::eOk;
+  }
+
+  // The typed writes go straight to the text; a code of another type takes
+  // the way of the group, as it would have.
+  Acad::ErrorStatus writeString(int code, std::wstring_view value) override {
+    DxfKind k = DxfKindOf(code);
+    if (k != DxfKind::kString && k != DxfKind::kBinary) return AcDbDxfFiler::writeString(code, value);
+    text(code, value);
+    return Acad::eOk;
+  }
+  Acad::ErrorStatus writeDouble(int code, double value) override {
+    if (DxfKindOf(code) != DxfKind::kReal) return AcDbDxfFiler::writeDouble(code, value);
+    Check(value);
+    real(code, value);
+    return Acad::eOk;
+  }
+  Acad::ErrorStatus writeInt16(int code, int16_t value) override {
+    if (!IsInteger(code)) return AcDbDxfFiler::writeInt16(code, value);
+    integer(code, value);
+    return Acad::eOk;
+  }
+  Acad::ErrorStatus writeInt32(int code, int32_t value) override {
+    if (!IsInteger(code)) return AcDbDxfFiler::writeInt32(code, value);
+    integer(code, value);
+    return Acad::eOk;
+  }
+  Acad::ErrorStatus writeInt64(int code, int64_t value) override {
+    if (!IsInteger(code)) return AcDbDxfFiler::writeInt64(code, value);
+    integer(code, value);
+    return Acad::eOk;
+  }
+  Acad::ErrorStatus writeBool(int code, bool value) override {
+    if (!IsInteger(code)) return AcDbDxfFiler::writeBool(code, value);
+    integer(code, value ? 1 : 0);
+    return Acad::eOk;
+  }
+  Acad::ErrorStatus writePoint3d(int code, const AcGePoint3d& p) override {
+    if (DxfKindOf(code) != DxfKind::kPoint) return AcDbDxfFiler::writePoint3d(code, p);
+    Check(p.x);
+    Check(p.y);
+    Check(p.z);
+    real(code, p.x);
+    real(code + 10, p.y);
+    real(code + 20, p.z);
+    return Acad::eOk;
+  }
+  Acad::ErrorStatus writePoint2d(int code, const AcGePoint2d& p) override {
+    if (DxfKindOf(code) != DxfKind::kPoint) return AcDbDxfFiler::writePoint2d(code, p);
+    Check(p.x);
+    Check(p.y);
+    real(code, p.x);
+    real(code + 10, p.y);
+    return Acad::eOk;
+  }
+  Acad::ErrorStatus writeObjectId(int code, const AcDbObjectId& id) override {
+    if (DxfKindOf(code) != DxfKind::kHandle) return AcDbDxfFiler::writeObjectId(code, id);
+    handle(code, id.value());
     return Acad::eOk;
   }
 
@@ -141,8 +222,18 @@ class DxfWriter : public AcDbDxfFiler {
   // with one would not read back.
   const std::vector<uint64_t>& notFinite() const { return notFinite_; }
 
-  std::string run() {
+  // The file's text: the header, then the sections after it.
+  struct Text {
+    std::string header, body;
+  };
+
+  Text run() {
     const AcDbDatabase& d = *db_;
+    // Writing adds no object: the objects are walked (and looked up) in a
+    // list of them rather than in the map.
+    all_.reserve(d.objects_.size());
+    for (const auto& [h, o] : d.objects_) all_.emplace_back(h, o.get());
+    out_.reserve(256 + all_.size() * 160);
     // The header comes last: writing the sections gives handles to block
     // ends, vertices and sequence ends, and $HANDSEED lies above them all.
     classes();
@@ -156,34 +247,156 @@ class DxfWriter : public AcDbDxfFiler {
       for (const auto& id : bt->recordIds()) block(AcDbBlockTableRecord::cast(d.objectAt(id.value())));
     endsec();
     section("ENTITIES");
-    if (auto* ms = AcDbBlockTableRecord::cast(d.objectAt(d.modelSpace_)))
-      for (const auto& id : ms->entityIds()) entity(id.value());
+    if (auto* ms = AcDbBlockTableRecord::cast(d.objectAt(d.modelSpace_))) entities(ms);
     endsec();
     section("OBJECTS");
-    std::set<uint64_t> done;
-    if (d.nod_) {
-      object(d.objectAt(d.nod_));
-      done.insert(d.nod_);
-    }
-    for (uint64_t h : d.handles()) {
-      AcDbObject* o = d.objectAt(h);
-      if (done.count(h) || o->isErased() || AcDbEntity::cast(o) || AcDbSymbolTable::cast(o) || AcDbSymbolTableRecord::cast(o))
+    if (d.nod_) object(d.objectAt(d.nod_));
+    for (const auto& [h, o] : all_) {
+      if (h == d.nod_ || o->isErased() || AcDbEntity::cast(o) || AcDbSymbolTable::cast(o) || AcDbSymbolTableRecord::cast(o))
         continue;
       object(o);
     }
     endsec();
     raw(0, "EOF");
-    std::string body = out_.str();
-    out_.str("");
+    Text text;
+    text.body = std::move(out_);
+    out_.clear();
     header();
-    return out_.str() + body;
+    text.header = std::move(out_);
+    return text;
   }
 
  private:
-  void line(int code, const std::string& value) { out_ << (code < 10 && code >= 0 ? "  " : code < 100 && code >= 0 ? " " : "") << code << "\r\n" << value << "\r\n"; }
+  static bool IsInteger(int code) {
+    DxfKind k = DxfKindOf(code);
+    return k == DxfKind::kInt16 || k == DxfKind::kInt32 || k == DxfKind::kInt64 || k == DxfKind::kBool;
+  }
+
+  // The code line of a group: right-aligned in three columns.
+  void groupCode(int code) {
+    char buf[16];
+    char* p = buf;
+    if (code >= 0 && code < 10) {
+      *p++ = ' ';
+      *p++ = ' ';
+    } else if (code >= 0 && code < 100) {
+      *p++ = ' ';
+    }
+    p = std::to_chars(p, buf + 12, code).ptr;
+    *p++ = '\r';
+    *p++ = '\n';
+    out_.append(buf, static_cast<size_t>(p - buf));
+  }
+  void line(int code, std::string_view value) {
+    groupCode(code);
+    out_.append(value);
+    out_.append("\r\n", 2);
+  }
+  void real(int code, double v) {
+    char buf[72];
+    char* end = FormatReal(buf, v);
+    *end++ = '\r';
+    *end++ = '\n';
+    groupCode(code);
+    out_.append(buf, static_cast<size_t>(end - buf));
+  }
+  void integer(int code, int64_t v) {
+    char buf[24];
+    char* end = std::to_chars(buf, buf + 21, v).ptr;
+    *end++ = '\r';
+    *end++ = '\n';
+    groupCode(code);
+    out_.append(buf, static_cast<size_t>(end - buf));
+  }
+  void handle(int code, uint64_t h) {
+    if (code == 5 || code == 105) {
+      topHandle_ = std::max(topHandle_, h);
+      current_ = h;
+    }
+    char buf[24];
+    char* end = std::to_chars(buf, buf + 20, h, 16).ptr;
+    for (char* p = buf; p < end; ++p)
+      if (*p >= 'a') *p = static_cast<char>(*p - 'a' + 'A');
+    *end++ = '\r';
+    *end++ = '\n';
+    groupCode(code);
+    out_.append(buf, static_cast<size_t>(end - buf));
+  }
+  // Texts of printable ASCII are the same bytes in every page the host
+  // writes; others go through the code page, the same ones once.
+  void text(int code, std::wstring_view value) {
+    const unsigned page = db_->codePage_;
+    if (asciiKept_ < 0) asciiKept_ = AsciiKept(page) ? 1 : 0;
+    bool plain = asciiKept_ == 1;
+    for (size_t i = 0; plain && i < value.size(); ++i) plain = (value[i] >= 0x20 && value[i] < 0x80) || value[i] == L'\t';
+    groupCode(code);
+    if (plain) {
+      const size_t start = out_.size();
+      out_.resize(start + value.size());
+      char* p = out_.data() + start;
+      for (wchar_t c : value) *p++ = static_cast<char>(c);
+    } else if (value.size() <= kEncodedTextMax) {
+      auto it = encoded_.find(value);
+      if (it == encoded_.end()) {
+        std::string bytes = EncodeText(value, page);
+        if (encoded_.size() >= kEncodedKept) {
+          out_.append(bytes);
+          out_.append("\r\n", 2);
+          return;
+        }
+        encodedKeys_.emplace_back(value);
+        it = encoded_.emplace(encodedKeys_.back(), std::move(bytes)).first;
+      }
+      out_.append(it->second);
+    } else {
+      out_.append(EncodeText(value, page));
+    }
+    out_.append("\r\n", 2);
+  }
   void raw(int code, const char* v) { line(code, v); }
   void section(const char* name) { raw(0, "SECTION"); raw(2, name); }
   void endsec() { raw(0, "ENDSEC"); }
+
+  // The object of a handle. The entities of a block mostly follow each
+  // other in handle order: looked up from the last one found.
+  AcDbObject* at(uint64_t h) {
+    for (size_t k = hint_, end = std::min(all_.size(), hint_ + 4); k < end && all_[k].first <= h; ++k)
+      if (all_[k].first == h) {
+        hint_ = k;
+        return all_[k].second;
+      }
+    auto it = std::lower_bound(all_.begin(), all_.end(), h, [](const auto& e, uint64_t v) { return e.first < v; });
+    if (it == all_.end() || it->first != h) return db_->objectAt(h);
+    hint_ = static_cast<size_t>(it - all_.begin());
+    return it->second;
+  }
+
+  bool hasAttributeDefinitions(const AcDbBlockTableRecord* b) {
+    for (uint64_t h : b->entities_) {
+      AcDbObject* o = at(h);
+      if (o && !o->isErased() && AcDbAttributeDefinition::cast(o)) return true;
+    }
+    return false;
+  }
+
+  // The record name of an object, that of its class once per class.
+  const std::wstring& dxfName(const AcDbObject* o) {
+    AcRxClass* c = o->isA();
+    for (const auto& [cls, name] : names_)
+      if (cls == c) return name;
+    std::wstring name = host::DxfNameOf(o);
+    if (AcDbProxyEntity::cast(o) || AcDbProxyObject::cast(o) || AcDbProxySymbolTableRecord::cast(o)) {
+      proxyName_ = std::move(name);  // the name it came with
+      return proxyName_;
+    }
+    names_.emplace_back(c, std::move(name));
+    return names_.back().second;
+  }
+
+  void entities(const AcDbBlockTableRecord* b) {
+    // By index: writing an entity adds none, but would not spoil the walk.
+    for (size_t k = 0; k < b->entities_.size(); ++k) entity(b->entities_[k]);
+  }
 
   void header() {
     const AcDbDatabase& d = *db_;
@@ -206,8 +419,7 @@ class DxfWriter : public AcDbDxfFiler {
   void classes() {
     section("CLASSES");
     std::set<std::wstring> seen;
-    for (uint64_t h : db_->handles()) {
-      AcDbObject* o = db_->objectAt(h);
+    for (const auto& [h, o] : all_) {
       if (o->isErased()) continue;
       AcRxClass* c = o->isA();
       if (c->isBuiltIn() || !*c->dxfName() || !seen.insert(c->name()).second) continue;
@@ -249,7 +461,7 @@ class DxfWriter : public AcDbDxfFiler {
     writeString(2, b->getName());
     int flags = b->flags() & ~(4 | 8 | 32);
     if (b->isAnonymous()) flags |= 1;
-    if (b->hasAttributeDefinitions()) flags |= 2;
+    if (hasAttributeDefinitions(b)) flags |= 2;
     if (b->isFromExternalReference()) {
       flags |= 4;
       if (b->isOverlaid()) flags |= 8;
@@ -267,8 +479,7 @@ class DxfWriter : public AcDbDxfFiler {
       writeInt16(1070, AcDb::kXrfUnloaded);
     }
     // An external reference's entities come from its file.
-    if (win::CompareNoCase(b->getName(), ACDB_MODEL_SPACE) != 0 && !b->isFromExternalReference())
-      for (const auto& id : b->entityIds()) entity(id.value());
+    if (win::CompareNoCase(b->getName(), ACDB_MODEL_SPACE) != 0 && !b->isFromExternalReference()) entities(b);
     raw(0, "ENDBLK");
     writeObjectId(5, AcDbObjectId(db_, b->endHandle_));
     writeObjectId(330, b->objectId());
@@ -278,7 +489,7 @@ class DxfWriter : public AcDbDxfFiler {
   }
 
   void entity(uint64_t h) {
-    AcDbObject* o = db_->objectAt(h);
+    AcDbObject* o = at(h);
     if (!o || o->isErased()) return;
     object(o);
     if (auto* poly = AcDb2dPolyline::cast(o)) {
@@ -336,7 +547,7 @@ class DxfWriter : public AcDbDxfFiler {
 
   void object(AcDbObject* o, int handleCode = 5) {
     if (!o || o->isErased()) return;
-    writeString(0, host::DxfNameOf(o));
+    writeString(0, dxfName(o));
     writeObjectId(handleCode, o->objectId());
     auto reactors = o->getPersistentReactors();
     std::vector<AcDbObjectId> live;
@@ -363,7 +574,16 @@ class DxfWriter : public AcDbDxfFiler {
   }
 
   AcDbDatabase* db_;
-  std::ostringstream out_;
+  std::string out_;
+  std::vector<std::pair<uint64_t, AcDbObject*>> all_;  // in handle order
+  size_t hint_ = 0;
+  std::deque<std::pair<AcRxClass*, std::wstring>> names_;
+  std::wstring proxyName_;
+  int asciiKept_ = -1;  // not yet known
+  // Texts the code page converts, by their wide text (bounded).
+  static constexpr size_t kEncodedTextMax = 256, kEncodedKept = 4096;
+  std::deque<std::wstring> encodedKeys_;
+  std::unordered_map<std::wstring_view, std::string> encoded_;
   uint64_t topHandle_ = 0;  // of the records written
   uint64_t current_ = 0;    // the record being written
   std::vector<uint64_t> notFinite_;
@@ -373,7 +593,12 @@ class DxfWriter : public AcDbDxfFiler {
   }
 };
 
-std::string AcDbDatabase::dxfText() const { return DxfWriter(this).run(); }
+std::string AcDbDatabase::dxfText() const {
+  DxfWriter::Text text = DxfWriter(this).run();
+  text.header.reserve(text.header.size() + text.body.size());
+  text.header += text.body;
+  return std::move(text.header);
+}
 
 Acad::ErrorStatus AcDbDatabase::saveAs(const wchar_t* fileName) {
   if (!fileName || !*fileName) return Acad::eInvalidInput;
@@ -394,14 +619,18 @@ Acad::ErrorStatus AcDbDatabase::saveAs(const wchar_t* fileName) {
     DbAccess::setWriter(apps, w);
   }
   DxfWriter writer(this);
-  std::string text = writer.run();
+  DxfWriter::Text text = writer.run();
   if (!writer.notFinite().empty()) {
     // Saved, the drawing would not open again: the file on disk stays.
     for (uint64_t h : writer.notFinite())
       acutPrintf(L"\n对象 %s 的数值无效(不是有限数)，图形未保存。", AcDbHandle(h).text().c_str());
     return Acad::eInvalidInput;
   }
-  if (!win::WriteFileBytes(fileName, text)) return Acad::eFileAccessErr;
+  // The header and the rest in one replacement, without joining them first.
+  win::TSafeFile file;
+  if (!file.Open(fileName) || !file.Write(text.header.data(), text.header.size()) ||
+      !file.Write(text.body.data(), text.body.size()) || !file.Commit())
+    return Acad::eFileAccessErr;
   filename_ = fileName;
   return Acad::eOk;
 }
