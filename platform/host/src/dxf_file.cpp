@@ -100,7 +100,7 @@ std::string EncodeText(std::wstring_view text, unsigned codePage) {
   return out;
 }
 
-std::wstring DecodeEscapes(const std::wstring& s) {
+std::wstring DecodeEscapes(std::wstring s) {
   if (s.find(L"\\U+") == std::wstring::npos) return s;
   std::wstring out;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -698,53 +698,51 @@ class DxfReader {
       if (win::IsAnsiCodePage(page)) db_->codePage_ = page;
     }
     utf8_ = utf8;
-    std::vector<std::string> lines;
+    asciiKept_ = utf8 || AsciiKept(db_->codePage_);
+    // Lines end at LF; a CR before it is no part of them.
+    std::vector<std::string_view> lines;
+    lines.reserve(bytes.size() / 8 + 1);
     size_t pos = 0;
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
     while (pos < bytes.size()) {
-      size_t e = bytes.find('\n', pos);
-      if (e == std::string::npos) e = bytes.size();
-      std::string l = bytes.substr(pos, e - pos);
-      if (!l.empty() && l.back() == '\r') l.pop_back();
-      lines.push_back(std::move(l));
+      const void* nl = std::memchr(bytes.data() + pos, '\n', bytes.size() - pos);
+      size_t e = nl ? static_cast<size_t>(static_cast<const char*>(nl) - bytes.data()) : bytes.size();
+      std::string_view l(bytes.data() + pos, e - pos);
+      if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+      lines.push_back(l);
       pos = e + 1;
     }
+    groups_.reserve(lines.size() / 2);
     for (size_t k = 0; k + 1 < lines.size(); k += 2) {
-      std::string c = lines[k];
+      std::string_view c = lines[k];
       size_t b = c.find_first_not_of(' ');
-      if (b == std::string::npos) return Acad::eBadDwgHeader;
+      if (b == std::string_view::npos) return Acad::eBadDwgHeader;
       int code = 0;
       auto r = std::from_chars(c.data() + b, c.data() + c.size(), code);
       if (r.ec != std::errc()) return Acad::eBadDwgHeader;
-      const std::string& val = lines[k + 1];
+      std::string_view val = lines[k + 1];
       AcDbDxfGroup g;
       g.code = code;
       DxfKind kind = DxfKindOf(code);
       // A point arrives as x, then y (+10) and z (+20).
-      if ((kind == DxfKind::kPoint || kind == DxfKind::kReal || kind == DxfKind::kInt16 || kind == DxfKind::kInt32 ||
-           kind == DxfKind::kInt64 || kind == DxfKind::kBool) &&
-          !IsNumber(val))
-        return Acad::eBadDwgHeader;
       if (kind == DxfKind::kPoint) {
-        g.real[0] = std::strtod(val.c_str(), nullptr);
+        if (!Real(val, g.real[0])) return Acad::eBadDwgHeader;
         if (k + 3 < lines.size() && Code(lines[k + 2]) == code + 10) {
-          if (!IsNumber(lines[k + 3])) return Acad::eBadDwgHeader;
-          g.real[1] = std::strtod(lines[k + 3].c_str(), nullptr);
+          if (!Real(lines[k + 3], g.real[1])) return Acad::eBadDwgHeader;
           k += 2;
           if (k + 3 < lines.size() && Code(lines[k + 2]) == code + 20) {
-            if (!IsNumber(lines[k + 3])) return Acad::eBadDwgHeader;
-            g.real[2] = std::strtod(lines[k + 3].c_str(), nullptr);
+            if (!Real(lines[k + 3], g.real[2])) return Acad::eBadDwgHeader;
             k += 2;
           }
         }
       } else if (kind == DxfKind::kReal) {
-        g.real[0] = std::strtod(val.c_str(), nullptr);
+        if (!Real(val, g.real[0])) return Acad::eBadDwgHeader;
       } else if (kind == DxfKind::kHandle) {
-        g.integer = static_cast<int64_t>(AcDbHandle(win::WideFromUtf8(Trim(val)).c_str()).value());
+        g.integer = static_cast<int64_t>(Handle(val));
       } else if (kind == DxfKind::kString || kind == DxfKind::kBinary) {
         g.text = decode(val);
-      } else {
-        g.integer = std::strtoll(Trim(val).c_str(), nullptr, 10);
+      } else if (!Integer(val, g.integer)) {
+        return Acad::eBadDwgHeader;
       }
       groups_.push_back(std::move(g));
     }
@@ -752,27 +750,94 @@ class DxfReader {
     return Acad::eOk;
   }
 
-  static bool IsNumber(const std::string& v) {
-    std::string t = Trim(v);
+  // Numbers as strtod reads them, the whole value (but blanks and tabs
+  // around it): "nan" and "inf" are no coordinates, the file is damaged.
+  // The plain spellings are read without a copy; the rest (a sign, hex, a
+  // NUL, other white space) the slow way.
+  static bool Real(std::string_view v, double& out) {
+    std::string_view t = Trim(v);
+    if (t.empty()) return false;
+    double d = 0;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), d);
+    if (r.ec == std::errc() && r.ptr == t.data() + t.size()) {
+      out = d;
+      return std::isfinite(d);
+    }
+    if (!IsNumber(t)) return false;
+    out = std::strtod(std::string(v).c_str(), nullptr);
+    return true;
+  }
+  // Integers: a number (as above), as strtoll reads it.
+  static bool Integer(std::string_view v, int64_t& out) {
+    std::string_view t = Trim(v);
+    int64_t n = 0;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (!t.empty() && r.ec == std::errc() && r.ptr == t.data() + t.size()) {
+      out = n;
+      return true;
+    }
+    if (!IsNumber(t)) return false;
+    out = std::strtoll(std::string(t).c_str(), nullptr, 10);
+    return true;
+  }
+  static bool IsNumber(std::string_view trimmed) {
+    std::string t(trimmed);
     if (t.empty()) return false;
     char* end = nullptr;
     double d = std::strtod(t.c_str(), &end);
-    // "nan" and "inf" are no coordinates: the file is damaged.
     return end && *end == 0 && std::isfinite(d);
   }
-  static int Code(const std::string& l) {
+  // A handle's hex digits; 0 for anything else.
+  static uint64_t Handle(std::string_view v) {
+    std::string_view t = Trim(v);
+    uint64_t h = 0;
+    for (char ch : t) {
+      int d;
+      if (ch >= '0' && ch <= '9') d = ch - '0';
+      else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
+      else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
+      else if (ch == 0) break;  // the end, as for a C string
+      else if (static_cast<unsigned char>(ch) >= 0x80) return AcDbHandle(win::WideFromUtf8(t).c_str()).value();
+      else return 0;
+      if (h >> 60) return 0;
+      h = h * 16 + static_cast<uint64_t>(d);
+    }
+    return h;
+  }
+  static int Code(std::string_view l) {
     size_t b = l.find_first_not_of(' ');
-    if (b == std::string::npos) return -9999;
+    if (b == std::string_view::npos) return -9999;
     int c = -9999;
     std::from_chars(l.data() + b, l.data() + l.size(), c);
     return c;
   }
-  static std::string Trim(const std::string& s) {
+  static std::string_view Trim(std::string_view s) {
     size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
+    if (b == std::string_view::npos) return {};
     return s.substr(b, s.find_last_not_of(" \t") - b + 1);
   }
-  std::wstring decode(const std::string& s) const {
+  // Texts of ASCII (but NUL) are the same characters in every page the host
+  // reads; others go through the code page, the same ones once.
+  std::wstring decode(std::string_view s) {
+    if (asciiKept_) {
+      bool plain = true;
+      for (char ch : s) plain = plain && ch > 0;  // char is signed: bytes 1..0x7F
+      if (plain) {
+        std::wstring w(s.begin(), s.end());
+        return utf8_ ? w : DecodeEscapes(std::move(w));
+      }
+    }
+    if (s.size() > kDecodedTextMax) return convert(s);
+    auto it = decoded_.find(s);
+    if (it != decoded_.end()) return it->second;
+    std::wstring w = convert(s);
+    if (decoded_.size() < kDecodedKept) {
+      decodedKeys_.emplace_back(s);
+      decoded_.emplace(decodedKeys_.back(), w);
+    }
+    return w;
+  }
+  std::wstring convert(std::string_view s) const {
     if (utf8_) return win::WideFromUtf8(s);
     return DecodeEscapes(win::WideFromAnsi(s, db_->codePage_));
   }
@@ -809,16 +874,17 @@ class DxfReader {
     DxfGroups fields, xdata;
   };
 
+  // The groups are moved out: nothing reads a record's groups again.
   Raw take() {
     Raw r;
-    r.type = groups_[i_++].text;
+    r.type = std::move(groups_[i_++].text);
     bool ownerSeen = false;
     bool inXdata = false;
     while (!atZero()) {
-      const auto& g = groups_[i_++];
+      auto& g = groups_[i_++];
       if (inXdata || g.code == 1001) {
         inXdata = true;
-        r.xdata.push_back(g);
+        r.xdata.push_back(std::move(g));
         continue;
       }
       if ((g.code == 5 || g.code == 105) && !r.handle) { r.handle = static_cast<uint64_t>(g.integer); continue; }
@@ -843,15 +909,25 @@ class DxfReader {
         r.owner = static_cast<uint64_t>(g.integer);
         continue;
       }
-      r.fields.push_back(g);
+      r.fields.push_back(std::move(g));
     }
     return r;
   }
 
+  // The class of a record name, looked up once per name.
+  AcRxClass* classOf(const std::wstring& type) {
+    for (const auto& [name, cls] : classes_)
+      if (name == type) return cls;
+    AcRxClass* cls = AcRxClass::findByDxfName(type.c_str());
+    if (classes_.size() < 64) classes_.emplace_back(type, cls);
+    return cls;
+  }
+
   // Records of the entity sections are entities, also those of files that
   // mark no subclasses.
-  AcDbObject* make(const Raw& r, AcRxClass* fallback = nullptr, bool entity = false) {
-    AcRxClass* cls = AcRxClass::findByDxfName(r.type.c_str());
+  // The record's reactors, extended data and fields go to the object.
+  AcDbObject* make(Raw& r, AcRxClass* fallback = nullptr, bool entity = false) {
+    AcRxClass* cls = classOf(r.type);
     // 3-D polylines and meshes share the name; they are kept as they came.
     if (cls == AcDb2dPolyline::desc())
       for (const auto& g : r.fields)
@@ -876,15 +952,19 @@ class DxfReader {
     }
     if (auto* p = AcDbProxySymbolTableRecord::cast(o)) p->setOriginalDxfName(r.type);
     uint64_t h = r.handle;
-    if (!h || db_->objects_.count(h)) h = 0;  // assigned at the end
+    // Handles mostly come in ascending order: those go in at the map's end.
+    auto& objects = db_->objects_;
+    const bool last = objects.empty() || objects.rbegin()->first < h;
+    if (!h || (!last && objects.count(h))) h = 0;  // assigned at the end
     DbAccess::attach(o, db_, h);
     DbAccess::setOwner(o, r.owner);
     DbAccess::setXdict(o, r.xdict);
-    DbAccess::reactors(o) = r.reactors;
-    DbAccess::xdata(o) = r.xdata;
-    AcDbMemoryDxfFiler filer(db_, r.fields);
+    DbAccess::reactors(o) = std::move(r.reactors);
+    DbAccess::xdata(o) = std::move(r.xdata);
+    AcDbMemoryDxfFiler filer(db_, std::move(r.fields));
     o->dxfInFields(&filer);
-    if (h) db_->objects_[h].reset(o);
+    if (h && last) objects.emplace_hint(objects.end(), h, o);
+    else if (h) objects[h].reset(o);
     else pendingHandle_.emplace_back(o);
     return o;
   }
@@ -922,7 +1002,7 @@ class DxfReader {
       while (i_ < groups_.size() && !at(L"ENDTAB") && !at(L"ENDSEC")) {
         if (!atZero()) { ++i_; continue; }
         Raw rr = take();
-        AcRxClass* rc = AcRxClass::findByDxfName(rr.type.c_str());
+        AcRxClass* rc = classOf(rr.type);
         if (!rc || !rc->isDerivedFrom(AcDbSymbolTableRecord::desc())) rr.type = L"";
         AcDbObject* rec = make(rr, rr.type.empty() ? AcDbProxySymbolTableRecord::desc() : nullptr);
         if (auto* p = AcDbProxySymbolTableRecord::cast(rec)) p->setOriginalDxfName(name);
@@ -1225,6 +1305,12 @@ class DxfReader {
   DxfGroups groups_;
   size_t i_ = 0;
   bool utf8_ = true;
+  bool asciiKept_ = false;  // ASCII texts are read as they are
+  std::vector<std::pair<std::wstring, AcRxClass*>> classes_;  // by record name
+  // Texts the code page converts, by their bytes (bounded).
+  static constexpr size_t kDecodedTextMax = 256, kDecodedKept = 4096;
+  std::deque<std::string> decodedKeys_;
+  std::unordered_map<std::string_view, std::wstring> decoded_;
   uint64_t top_ = 0;  // the highest handle in the file
   uint64_t seed_ = 0;
   std::vector<std::pair<AcDbSymbolTable*, AcDbObject*>> pendingRecords_;
