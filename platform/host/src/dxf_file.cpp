@@ -699,42 +699,52 @@ class DxfReader {
     }
     utf8_ = utf8;
     asciiKept_ = utf8 || AsciiKept(db_->codePage_);
-    // Lines end at LF; a CR before it is no part of them.
-    std::vector<std::string_view> lines;
-    lines.reserve(bytes.size() / 8 + 1);
+    // Lines end at LF; a CR before it is no part of them. Taken as they
+    // come: `next` gives the line at `at` and where the one after it starts.
     size_t pos = 0;
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
-    while (pos < bytes.size()) {
-      const void* nl = std::memchr(bytes.data() + pos, '\n', bytes.size() - pos);
+    auto next = [&bytes](size_t at, std::string_view& l) {
+      if (at >= bytes.size()) return std::string::npos;
+      const void* nl = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
       size_t e = nl ? static_cast<size_t>(static_cast<const char*>(nl) - bytes.data()) : bytes.size();
-      std::string_view l(bytes.data() + pos, e - pos);
+      l = std::string_view(bytes.data() + at, e - at);
       if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-      lines.push_back(l);
-      pos = e + 1;
+      return e + 1;
+    };
+    size_t lineCount = 0;
+    for (size_t at = pos; at < bytes.size(); ++lineCount) {
+      const void* nl = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
+      at = nl ? static_cast<size_t>(static_cast<const char*>(nl) - bytes.data()) + 1 : bytes.size();
     }
-    groups_.reserve(lines.size() / 2);
-    for (size_t k = 0; k + 1 < lines.size(); k += 2) {
-      std::string_view c = lines[k];
+    groups_.reserve(lineCount / 2);
+    std::string_view c, val, c2, val2;
+    for (;;) {
+      size_t afterCode = next(pos, c);
+      if (afterCode == std::string::npos) break;
+      size_t afterValue = next(afterCode, val);
+      if (afterValue == std::string::npos) break;  // a code without its value
+      pos = afterValue;
       size_t b = c.find_first_not_of(' ');
       if (b == std::string_view::npos) return Acad::eBadDwgHeader;
       int code = 0;
       auto r = std::from_chars(c.data() + b, c.data() + c.size(), code);
       if (r.ec != std::errc()) return Acad::eBadDwgHeader;
-      std::string_view val = lines[k + 1];
-      AcDbDxfGroup g;
+      AcDbDxfGroup& g = groups_.emplace_back();
       g.code = code;
       DxfKind kind = DxfKindOf(code);
       // A point arrives as x, then y (+10) and z (+20).
+      auto coordinate = [&](int want, double& out) {
+        size_t a1 = next(pos, c2), a2 = a1 == std::string::npos ? a1 : next(a1, val2);
+        if (a2 == std::string::npos || Code(c2) != want) return 0;
+        if (!Real(val2, out)) return -1;
+        pos = a2;
+        return 1;
+      };
       if (kind == DxfKind::kPoint) {
         if (!Real(val, g.real[0])) return Acad::eBadDwgHeader;
-        if (k + 3 < lines.size() && Code(lines[k + 2]) == code + 10) {
-          if (!Real(lines[k + 3], g.real[1])) return Acad::eBadDwgHeader;
-          k += 2;
-          if (k + 3 < lines.size() && Code(lines[k + 2]) == code + 20) {
-            if (!Real(lines[k + 3], g.real[2])) return Acad::eBadDwgHeader;
-            k += 2;
-          }
-        }
+        int y = coordinate(code + 10, g.real[1]);
+        if (y < 0) return Acad::eBadDwgHeader;
+        if (y > 0 && coordinate(code + 20, g.real[2]) < 0) return Acad::eBadDwgHeader;
       } else if (kind == DxfKind::kReal) {
         if (!Real(val, g.real[0])) return Acad::eBadDwgHeader;
       } else if (kind == DxfKind::kHandle) {
@@ -744,7 +754,6 @@ class DxfReader {
       } else if (!Integer(val, g.integer)) {
         return Acad::eBadDwgHeader;
       }
-      groups_.push_back(std::move(g));
     }
     if (groups_.empty()) return Acad::eBadDwgHeader;
     return Acad::eOk;
@@ -1108,6 +1117,8 @@ class DxfReader {
     AcDbBlockReference* lastInsert = nullptr;
     AcDb2dPolyline* lastPoly = nullptr;
     AcDbProxyEntity* lastProxy = nullptr;  // whose vertices or attributes follow
+    uint64_t knownOwner = 0;
+    bool knownIsBlock = AcDbBlockTableRecord::cast(db_->objectAt(0)) != nullptr;
     while (i_ < groups_.size() && !at(L"ENDSEC") && !(inBlock && (at(L"ENDBLK") || at(L"BLOCK")))) {
       if (!atZero()) { ++i_; continue; }
       if (at(L"SEQEND")) {
@@ -1149,7 +1160,12 @@ class DxfReader {
       if (lastProxy && !lastProxy->hasSequence()) lastProxy = nullptr;
       uint64_t owner = r.owner;
       if (!inBlock) {
-        if (!AcDbBlockTableRecord::cast(db_->objectAt(owner))) owner = paper ? db_->paperSpace_ : defaultOwner;
+        // The section adds no blocks: whether a handle is one is asked once.
+        if (owner != knownOwner) {
+          knownOwner = owner;
+          knownIsBlock = AcDbBlockTableRecord::cast(db_->objectAt(owner)) != nullptr;
+        }
+        if (!knownIsBlock) owner = paper ? db_->paperSpace_ : defaultOwner;
       } else {
         owner = defaultOwner;
       }
@@ -1209,8 +1225,7 @@ class DxfReader {
   }
 
   void finish() {
-    uint64_t maxHandle = 0;
-    for (const auto& kv : db_->objects_) maxHandle = std::max(maxHandle, kv.first);
+    const uint64_t maxHandle = db_->objects_.empty() ? 0 : db_->objects_.rbegin()->first;
     db_->handseed_ = std::max({seed_, maxHandle + 1, top_ + 1});
     for (auto& p : pendingHandle_) {
       uint64_t h = db_->allocateHandle();
@@ -1220,10 +1235,16 @@ class DxfReader {
     pendingHandle_.clear();
     flushRecords();
     ensureDefaults();
+    uint64_t lastOwner = 0;
+    AcDbBlockTableRecord* lastBlock = nullptr;  // of lastOwner: entities come in runs of one owner
     for (auto& pe : pendingEntities_) {
       uint64_t owner = pe.first ? pe.first : db_->modelSpace_;
       DbAccess::setOwner(pe.second, owner);
-      if (auto* b = AcDbBlockTableRecord::cast(db_->objectAt(owner))) b->entities_.push_back(pe.second->getHandle().value());
+      if (owner != lastOwner || !lastBlock) {
+        lastOwner = owner;
+        lastBlock = AcDbBlockTableRecord::cast(db_->objectAt(owner));
+      }
+      if (lastBlock) lastBlock->entities_.push_back(pe.second->getHandle().value());
     }
     for (auto& pa : pendingAttrs_) pa.first->attributes_.push_back(pa.second->getHandle().value());
     if (auto* nod = AcDbDictionary::cast(db_->objectAt(db_->nod_))) {
