@@ -8,7 +8,6 @@
 #include <deque>
 #include <map>
 #include <set>
-#include <typeindex>
 #include <unordered_map>
 
 #include "host/dbpoly2d.h"
