@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "golden_sha256.h"
 #include "host/dbents.h"
 #include "host/dbpoly2d.h"
 #include "host/dbsymtb.h"
@@ -329,6 +330,24 @@ TEST(DxfText, ValuesKeepTheirSpelling) {
     EXPECT_EQ(values["5"], "2A");
     EXPECT_EQ(values["62"], "5");
     EXPECT_EQ(values["370"], "7");
+  }
+}
+
+// Drawings read and saved again give the same bytes as they always did:
+// one written by ezdxf and floors of the sample project.
+TEST(DxfText, SavedDrawingsKeepEveryByte) {
+  const std::pair<const char*, const char*> files[] = {
+      {"tests/fixtures/drawing/ezdxf_r2000.dxf", "88c3aaf709b736cb7d5ea795281cdd5b3c5b0a08464b0a5103515ffac467bb76"},
+      {"samples/project/B1.dwg", "88d14d3fcec14fa0ad62f2415376befe59c64336de034f7ae2c4990d71fe615a"},
+      {"samples/project/F1.dwg", "0d7309002d17b9d42675e42bb5235362d88675937ab9efa0412307c1c5c402f4"},
+  };
+  for (const auto& [file, digest] : files) {
+    std::ifstream in(std::string(QZ_SOURCE_DIR) + "/" + file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    AcDbDatabase db(false, true);
+    ASSERT_EQ(db.readDxfText(bytes), Acad::eOk) << file;
+    EXPECT_EQ(goldentest::Sha256Hex(db.dxfText()), digest) << file;
   }
 }
 
