@@ -334,20 +334,31 @@ TEST(DxfText, ValuesKeepTheirSpelling) {
 }
 
 // Drawings read and saved again give the same bytes as they always did:
-// one written by ezdxf and floors of the sample project.
+// one written by ezdxf and floors of the sample project. The floors' walls
+// and spaces are written by their classes where the module's library is
+// loaded into the test, else kept as they came (proxies).
 TEST(DxfText, SavedDrawingsKeepEveryByte) {
-  const std::pair<const char*, const char*> files[] = {
-      {"tests/fixtures/drawing/ezdxf_r2000.dxf", "88c3aaf709b736cb7d5ea795281cdd5b3c5b0a08464b0a5103515ffac467bb76"},
-      {"samples/project/B1.dwg", "88d14d3fcec14fa0ad62f2415376befe59c64336de034f7ae2c4990d71fe615a"},
-      {"samples/project/F1.dwg", "0d7309002d17b9d42675e42bb5235362d88675937ab9efa0412307c1c5c402f4"},
+  struct Case {
+    const char* file;
+    const char* asProxies;
+    const char* byClasses;
   };
-  for (const auto& [file, digest] : files) {
-    std::ifstream in(std::string(QZ_SOURCE_DIR) + "/" + file, std::ios::binary);
-    ASSERT_TRUE(in) << file;
+  const Case cases[] = {
+      {"tests/fixtures/drawing/ezdxf_r2000.dxf", "88c3aaf709b736cb7d5ea795281cdd5b3c5b0a08464b0a5103515ffac467bb76",
+       "88c3aaf709b736cb7d5ea795281cdd5b3c5b0a08464b0a5103515ffac467bb76"},
+      {"samples/project/B1.dwg", "88d14d3fcec14fa0ad62f2415376befe59c64336de034f7ae2c4990d71fe615a",
+       "eef1e6334f7a9b3e31e974cccfc61ea3e0af3f916948ca1517a9c8181d12c5e4"},
+      {"samples/project/F1.dwg", "0d7309002d17b9d42675e42bb5235362d88675937ab9efa0412307c1c5c402f4",
+       "48ec6d56efae1e2f32c780116c8ab050f87230d239d4a86e6434ca5ab6583fd7"},
+  };
+  const bool byClasses = AcRxClass::findByDxfName(L"QRN_WALL") != nullptr;
+  for (const auto& c : cases) {
+    std::ifstream in(std::string(QZ_SOURCE_DIR) + "/" + c.file, std::ios::binary);
+    ASSERT_TRUE(in) << c.file;
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     AcDbDatabase db(false, true);
-    ASSERT_EQ(db.readDxfText(bytes), Acad::eOk) << file;
-    EXPECT_EQ(goldentest::Sha256Hex(db.dxfText()), digest) << file;
+    ASSERT_EQ(db.readDxfText(bytes), Acad::eOk) << c.file;
+    EXPECT_EQ(goldentest::Sha256Hex(db.dxfText()), byClasses ? c.byClasses : c.asProxies) << c.file;
   }
 }
 
