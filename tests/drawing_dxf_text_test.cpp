@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "golden_sha256.h"
 #include "host/dbents.h"
 #include "host/dbpoly2d.h"
 #include "host/dbsymtb.h"
@@ -258,6 +259,106 @@ TEST(DxfText, DrawingsWithNumbersNotFiniteAreNotSaved) {
     EXPECT_NE(db.saveAs(file.c_str()), Acad::eOk) << v;
     std::ifstream in(win::Utf8FromWide(file), std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), before) << v;
+  }
+}
+
+// Numbers, handles and texts are spelled the same by every save: reals as
+// the shortest text that reads back to the same number (with ".0" when it
+// would look like an integer), integers plainly, handles in upper-case hex,
+// texts with what the code page lacks (and control characters) as \U+XXXX.
+TEST(DxfText, ValuesKeepTheirSpelling) {
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const std::pair<double, const char*> reals[] = {
+      {0, "0.0"}, {-0.0, "-0.0"}, {1, "1.0"}, {-1.5, "-1.5"}, {0.1, "0.1"}, {1.0 / 3, "0.3333333333333333"},
+      {0.1 + 0.2, "0.30000000000000004"}, {100, "100.0"}, {1e-5, "1e-05"}, {2.5e-7, "2.5e-07"},
+      {1e15 + 0.25, "1000000000000000.2"}, {1e16, "1e+16"}, {123456789012345678.0, "123456789012345680.0"},
+      {1e21, "1e+21"}, {-9.87654321e300, "-9.87654321e+300"}, {tiny, "5e-324"}, {9007199254740993.0, "9007199254740992.0"},
+  };
+  // Texts of the default page (GBK) as given through the objects.
+  const std::pair<const wchar_t*, std::string> texts[] = {
+      {L"plain", "plain"},
+      {L"墙体 wall", "\xC7\xBD\xCC\xE5 wall"},
+      {L"tab\there", "tab\there"},
+      {L"a\x01z", "a\\U+0001z"},
+      {L"q?中", "q?\xD6\xD0"},
+      {L"x\U0001F600y", "x\\U+D83D\\U+DE00y"},
+      {L"\x0e3f?", "\\U+0E3F?"},
+  };
+  AcDbDatabase db(true, true);
+  AcDbBlockTableRecord* ms = nullptr;
+  acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite);
+  for (const auto& r : reals) {
+    auto* line = new AcDbLine(AcGePoint3d(r.first, 0, 0), AcGePoint3d(0, 0, 0));
+    ms->appendAcDbEntity(line);
+    line->close();
+  }
+  for (const auto& t : texts) {
+    auto* text = new AcDbText(AcGePoint3d(0, 0, 0), t.first);
+    ms->appendAcDbEntity(text);
+    text->close();
+  }
+  ms->close();
+  const std::string saved = db.dxfText();
+  std::vector<std::string> starts, strings, handles;
+  const size_t entities = saved.find("\r\nENTITIES\r\n");
+  ASSERT_NE(entities, std::string::npos);
+  for (const auto& g : Groups(saved.substr(entities + 12))) {
+    if (g.first == "10") starts.push_back(g.second);
+    if (g.first == "1") strings.push_back(g.second);
+    if (g.first == "5") handles.push_back(g.second);
+  }
+  ASSERT_EQ(starts.size(), std::size(reals) + std::size(texts));
+  for (size_t i = 0; i < std::size(reals); ++i) EXPECT_EQ(starts[i], reals[i].second) << reals[i].first;
+  ASSERT_EQ(strings.size(), std::size(texts));
+  for (size_t i = 0; i < std::size(texts); ++i) EXPECT_EQ(strings[i], texts[i].second) << win::Utf8FromWide(texts[i].first);
+  for (const auto& h : handles) EXPECT_EQ(h.find_first_not_of("0123456789ABCDEF"), std::string::npos) << h;
+
+  // Spellings other writers use read as the numbers they name.
+  const std::pair<const char*, const char*> read[] = {
+      {" +1.5 ", "1.5"}, {"1.", "1.0"}, {".5", "0.5"}, {"1E3", "1000.0"}, {"0x10", "16.0"},
+      {"-0", "-0.0"}, {"\t3.25", "3.25"}, {"2.500000000000000000001", "2.5"}, {"1e-320", "1e-320"},
+  };
+  for (const auto& r : read) {
+    AcDbDatabase back(false, true);
+    ASSERT_EQ(back.readDxfText(Drawing("", std::string("0\nLINE\n5\n2a\n8\n0\n62\n+5\n370\n007\n10\n") + r.first +
+                                                "\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n")),
+              Acad::eOk)
+        << r.first;
+    auto line = Record(back.dxfText(), "LINE");
+    std::map<std::string, std::string> values(line.begin(), line.end());
+    EXPECT_EQ(values["10"], r.second) << r.first;
+    EXPECT_EQ(values["5"], "2A");
+    EXPECT_EQ(values["62"], "5");
+    EXPECT_EQ(values["370"], "7");
+  }
+}
+
+// Drawings read and saved again give the same bytes as they always did:
+// one written by ezdxf and floors of the sample project. The floors' walls
+// and spaces are written by their classes where the module's library is
+// loaded into the test, else kept as they came (proxies).
+TEST(DxfText, SavedDrawingsKeepEveryByte) {
+  struct Case {
+    const char* file;
+    const char* asProxies;
+    const char* byClasses;
+  };
+  const Case cases[] = {
+      {"tests/fixtures/drawing/ezdxf_r2000.dxf", "88c3aaf709b736cb7d5ea795281cdd5b3c5b0a08464b0a5103515ffac467bb76",
+       "88c3aaf709b736cb7d5ea795281cdd5b3c5b0a08464b0a5103515ffac467bb76"},
+      {"samples/project/B1.dwg", "88d14d3fcec14fa0ad62f2415376befe59c64336de034f7ae2c4990d71fe615a",
+       "eef1e6334f7a9b3e31e974cccfc61ea3e0af3f916948ca1517a9c8181d12c5e4"},
+      {"samples/project/F1.dwg", "0d7309002d17b9d42675e42bb5235362d88675937ab9efa0412307c1c5c402f4",
+       "48ec6d56efae1e2f32c780116c8ab050f87230d239d4a86e6434ca5ab6583fd7"},
+  };
+  const bool byClasses = AcRxClass::findByDxfName(L"QRN_WALL") != nullptr;
+  for (const auto& c : cases) {
+    std::ifstream in(std::string(QZ_SOURCE_DIR) + "/" + c.file, std::ios::binary);
+    ASSERT_TRUE(in) << c.file;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    AcDbDatabase db(false, true);
+    ASSERT_EQ(db.readDxfText(bytes), Acad::eOk) << c.file;
+    EXPECT_EQ(goldentest::Sha256Hex(db.dxfText()), byClasses ? c.byClasses : c.asProxies) << c.file;
   }
 }
 

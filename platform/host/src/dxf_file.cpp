@@ -5,8 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <set>
-#include <sstream>
+#include <unordered_map>
 
 #include "host/dbpoly2d.h"
 #include "db_internal.h"
@@ -15,20 +17,46 @@
 #include "host/dbsymtb.h"
 #include "win/format.h"
 #include "win/path.h"
+#include "win/safewrite.h"
 #include "win/wstr.h"
 
 namespace {
 
-std::string FormatReal(double v) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  std::string s(buf, r.ptr);
-  if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
-  return s;
+// The shortest text that reads back as `v`, with ".0" where it would look
+// like an integer; returns the end of it (64 bytes are room enough).
+char* FormatReal(char* buf, double v) {
+  char* end = std::to_chars(buf, buf + 64, v).ptr;
+  for (const char* p = buf; p < end; ++p)
+    if (*p == '.' || *p == 'e' || *p == 'E' || *p == 'n') return end;
+  *end++ = '.';
+  *end++ = '0';
+  return end;
+}
+
+// Whether the code page (0: UTF-8) keeps the ASCII characters texts are
+// made of as they are, written and read: those texts skip the conversion.
+bool AsciiKept(unsigned codePage) {
+  thread_local std::map<unsigned, bool> known;
+  auto it = known.find(codePage);
+  if (it != known.end()) return it->second;
+  std::string bytes;
+  for (int c = 1; c < 0x80; ++c) bytes += static_cast<char>(c);
+  std::wstring wide(bytes.begin(), bytes.end());
+  bool kept = true;
+  if (codePage) {
+    std::wstring written = L"\t";  // and the printable ones: others are escaped
+    for (wchar_t c = 0x20; c < 0x80; ++c) written += c;
+    const std::string out = win::AnsiFromWide(written, codePage);
+    kept = out.size() == written.size() && std::equal(out.begin(), out.end(), written.begin(),
+                                                      [](char b, wchar_t w) { return static_cast<unsigned char>(b) == w; });
+    kept = kept && win::WideFromAnsi(bytes, codePage) == wide;
+  }
+  known.emplace(codePage, kept);
+  return kept;
 }
 
 // Text of a wide string in the file's code page (0: UTF-8).
-std::string EncodeText(const std::wstring& text, unsigned codePage) {
+std::string EncodeText(std::wstring_view text, unsigned codePage) {
   // A line break inside a value would end it and shift every group after
   // it: control characters other than tab go as \U+XXXX as well.
   auto control = [](wchar_t c) { return static_cast<uint32_t>(c) < 0x20 && c != L'\t'; };
@@ -71,7 +99,7 @@ std::string EncodeText(const std::wstring& text, unsigned codePage) {
   return out;
 }
 
-std::wstring DecodeEscapes(const std::wstring& s) {
+std::wstring DecodeEscapes(std::wstring s) {
   if (s.find(L"\\U+") == std::wstring::npos) return s;
   std::wstring out;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -114,26 +142,78 @@ class DxfWriter : public AcDbDxfFiler {
   Acad::ErrorStatus writeItem(const AcDbDxfGroup& g) override {
     switch (g.kind()) {
       case DxfKind::kString:
-      case DxfKind::kBinary: line(g.code, EncodeText(g.text, db_->codePage_)); break;
-      case DxfKind::kHandle:
-        if (g.code == 5 || g.code == 105) {
-          topHandle_ = std::max(topHandle_, static_cast<uint64_t>(g.integer));
-          current_ = static_cast<uint64_t>(g.integer);
-        }
-        line(g.code, win::Utf8FromWide(AcDbHandle(static_cast<uint64_t>(g.integer)).text()));
-        break;
+      case DxfKind::kBinary: text(g.code, g.text); break;
+      case DxfKind::kHandle: handle(g.code, static_cast<uint64_t>(g.integer)); break;
       case DxfKind::kReal:
         Check(g.real[0]);
-        line(g.code, FormatReal(g.real[0]));
+        real(g.code, g.real[0]);
         break;
       case DxfKind::kPoint:
         for (int i = 0; i < (g.flat ? 2 : 3); ++i) Check(g.real[i]);
-        line(g.code, FormatReal(g.real[0]));
-        line(g.code + 10, FormatReal(g.real[1]));
-        if (!g.flat) line(g.code + 20, FormatReal(g.real[2]));
+        real(g.code, g.real[0]);
+        real(g.code + 10, g.real[1]);
+        if (!g.flat) real(g.code + 20, g.real[2]);
         break;
-      default: line(g.code, std::to_string(g.integer)); break;
+      default: integer(g.code, g.integer); break;
     }
+    return Acad::eOk;
+  }
+
+  // The typed writes go straight to the text; a code of another type takes
+  // the way of the group, as it would have.
+  Acad::ErrorStatus writeString(int code, std::wstring_view value) override {
+    DxfKind k = DxfKindOf(code);
+    if (k != DxfKind::kString && k != DxfKind::kBinary) return AcDbDxfFiler::writeString(code, value);
+    text(code, value);
+    return Acad::eOk;
+  }
+  Acad::ErrorStatus writeDouble(int code, double value) override {
+    if (DxfKindOf(code) != DxfKind::kReal) return AcDbDxfFiler::writeDouble(code, value);
+    Check(value);
+    real(code, value);
+    return Acad::eOk;
+  }
+  Acad::ErrorStatus writeInt16(int code, int16_t value) override {
+    if (!IsInteger(code)) return AcDbDxfFiler::writeInt16(code, value);
+    integer(code, value);
+    return Acad::eOk;
+  }
+  Acad::ErrorStatus writeInt32(int code, int32_t value) override {
+    if (!IsInteger(code)) return AcDbDxfFiler::writeInt32(code, value);
+    integer(code, value);
+    return Acad::eOk;
+  }
+  Acad::ErrorStatus writeInt64(int code, int64_t value) override {
+    if (!IsInteger(code)) return AcDbDxfFiler::writeInt64(code, value);
+    integer(code, value);
+    return Acad::eOk;
+  }
+  Acad::ErrorStatus writeBool(int code, bool value) override {
+    if (!IsInteger(code)) return AcDbDxfFiler::writeBool(code, value);
+    integer(code, value ? 1 : 0);
+    return Acad::eOk;
+  }
+  Acad::ErrorStatus writePoint3d(int code, const AcGePoint3d& p) override {
+    if (DxfKindOf(code) != DxfKind::kPoint) return AcDbDxfFiler::writePoint3d(code, p);
+    Check(p.x);
+    Check(p.y);
+    Check(p.z);
+    real(code, p.x);
+    real(code + 10, p.y);
+    real(code + 20, p.z);
+    return Acad::eOk;
+  }
+  Acad::ErrorStatus writePoint2d(int code, const AcGePoint2d& p) override {
+    if (DxfKindOf(code) != DxfKind::kPoint) return AcDbDxfFiler::writePoint2d(code, p);
+    Check(p.x);
+    Check(p.y);
+    real(code, p.x);
+    real(code + 10, p.y);
+    return Acad::eOk;
+  }
+  Acad::ErrorStatus writeObjectId(int code, const AcDbObjectId& id) override {
+    if (DxfKindOf(code) != DxfKind::kHandle) return AcDbDxfFiler::writeObjectId(code, id);
+    handle(code, id.value());
     return Acad::eOk;
   }
 
@@ -141,8 +221,18 @@ class DxfWriter : public AcDbDxfFiler {
   // with one would not read back.
   const std::vector<uint64_t>& notFinite() const { return notFinite_; }
 
-  std::string run() {
+  // The file's text: the header, then the sections after it.
+  struct Text {
+    std::string header, body;
+  };
+
+  Text run() {
     const AcDbDatabase& d = *db_;
+    // Writing adds no object: the objects are walked (and looked up) in a
+    // list of them rather than in the map.
+    all_.reserve(d.objects_.size());
+    for (const auto& [h, o] : d.objects_) all_.emplace_back(h, o.get());
+    out_.reserve(256 + all_.size() * 160);
     // The header comes last: writing the sections gives handles to block
     // ends, vertices and sequence ends, and $HANDSEED lies above them all.
     classes();
@@ -156,34 +246,156 @@ class DxfWriter : public AcDbDxfFiler {
       for (const auto& id : bt->recordIds()) block(AcDbBlockTableRecord::cast(d.objectAt(id.value())));
     endsec();
     section("ENTITIES");
-    if (auto* ms = AcDbBlockTableRecord::cast(d.objectAt(d.modelSpace_)))
-      for (const auto& id : ms->entityIds()) entity(id.value());
+    if (auto* ms = AcDbBlockTableRecord::cast(d.objectAt(d.modelSpace_))) entities(ms);
     endsec();
     section("OBJECTS");
-    std::set<uint64_t> done;
-    if (d.nod_) {
-      object(d.objectAt(d.nod_));
-      done.insert(d.nod_);
-    }
-    for (uint64_t h : d.handles()) {
-      AcDbObject* o = d.objectAt(h);
-      if (done.count(h) || o->isErased() || AcDbEntity::cast(o) || AcDbSymbolTable::cast(o) || AcDbSymbolTableRecord::cast(o))
+    if (d.nod_) object(d.objectAt(d.nod_));
+    for (const auto& [h, o] : all_) {
+      if (h == d.nod_ || o->isErased() || AcDbEntity::cast(o) || AcDbSymbolTable::cast(o) || AcDbSymbolTableRecord::cast(o))
         continue;
       object(o);
     }
     endsec();
     raw(0, "EOF");
-    std::string body = out_.str();
-    out_.str("");
+    Text text;
+    text.body = std::move(out_);
+    out_.clear();
     header();
-    return out_.str() + body;
+    text.header = std::move(out_);
+    return text;
   }
 
  private:
-  void line(int code, const std::string& value) { out_ << (code < 10 && code >= 0 ? "  " : code < 100 && code >= 0 ? " " : "") << code << "\r\n" << value << "\r\n"; }
+  static bool IsInteger(int code) {
+    DxfKind k = DxfKindOf(code);
+    return k == DxfKind::kInt16 || k == DxfKind::kInt32 || k == DxfKind::kInt64 || k == DxfKind::kBool;
+  }
+
+  // The code line of a group: right-aligned in three columns.
+  void groupCode(int code) {
+    char buf[16];
+    char* p = buf;
+    if (code >= 0 && code < 10) {
+      *p++ = ' ';
+      *p++ = ' ';
+    } else if (code >= 0 && code < 100) {
+      *p++ = ' ';
+    }
+    p = std::to_chars(p, buf + 12, code).ptr;
+    *p++ = '\r';
+    *p++ = '\n';
+    out_.append(buf, static_cast<size_t>(p - buf));
+  }
+  void line(int code, std::string_view value) {
+    groupCode(code);
+    out_.append(value);
+    out_.append("\r\n", 2);
+  }
+  void real(int code, double v) {
+    char buf[72];
+    char* end = FormatReal(buf, v);
+    *end++ = '\r';
+    *end++ = '\n';
+    groupCode(code);
+    out_.append(buf, static_cast<size_t>(end - buf));
+  }
+  void integer(int code, int64_t v) {
+    char buf[24];
+    char* end = std::to_chars(buf, buf + 21, v).ptr;
+    *end++ = '\r';
+    *end++ = '\n';
+    groupCode(code);
+    out_.append(buf, static_cast<size_t>(end - buf));
+  }
+  void handle(int code, uint64_t h) {
+    if (code == 5 || code == 105) {
+      topHandle_ = std::max(topHandle_, h);
+      current_ = h;
+    }
+    char buf[24];
+    char* end = std::to_chars(buf, buf + 20, h, 16).ptr;
+    for (char* p = buf; p < end; ++p)
+      if (*p >= 'a') *p = static_cast<char>(*p - 'a' + 'A');
+    *end++ = '\r';
+    *end++ = '\n';
+    groupCode(code);
+    out_.append(buf, static_cast<size_t>(end - buf));
+  }
+  // Texts of printable ASCII are the same bytes in every page the host
+  // writes; others go through the code page, the same ones once.
+  void text(int code, std::wstring_view value) {
+    const unsigned page = db_->codePage_;
+    if (asciiKept_ < 0) asciiKept_ = AsciiKept(page) ? 1 : 0;
+    bool plain = asciiKept_ == 1;
+    for (size_t i = 0; plain && i < value.size(); ++i) plain = (value[i] >= 0x20 && value[i] < 0x80) || value[i] == L'\t';
+    groupCode(code);
+    if (plain) {
+      const size_t start = out_.size();
+      out_.resize(start + value.size());
+      char* p = out_.data() + start;
+      for (wchar_t c : value) *p++ = static_cast<char>(c);
+    } else if (value.size() <= kEncodedTextMax) {
+      auto it = encoded_.find(value);
+      if (it == encoded_.end()) {
+        std::string bytes = EncodeText(value, page);
+        if (encoded_.size() >= kEncodedKept) {
+          out_.append(bytes);
+          out_.append("\r\n", 2);
+          return;
+        }
+        encodedKeys_.emplace_back(value);
+        it = encoded_.emplace(encodedKeys_.back(), std::move(bytes)).first;
+      }
+      out_.append(it->second);
+    } else {
+      out_.append(EncodeText(value, page));
+    }
+    out_.append("\r\n", 2);
+  }
   void raw(int code, const char* v) { line(code, v); }
   void section(const char* name) { raw(0, "SECTION"); raw(2, name); }
   void endsec() { raw(0, "ENDSEC"); }
+
+  // The object of a handle. The entities of a block mostly follow each
+  // other in handle order: looked up from the last one found.
+  AcDbObject* at(uint64_t h) {
+    for (size_t k = hint_, end = std::min(all_.size(), hint_ + 4); k < end && all_[k].first <= h; ++k)
+      if (all_[k].first == h) {
+        hint_ = k;
+        return all_[k].second;
+      }
+    auto it = std::lower_bound(all_.begin(), all_.end(), h, [](const auto& e, uint64_t v) { return e.first < v; });
+    if (it == all_.end() || it->first != h) return db_->objectAt(h);
+    hint_ = static_cast<size_t>(it - all_.begin());
+    return it->second;
+  }
+
+  bool hasAttributeDefinitions(const AcDbBlockTableRecord* b) {
+    for (uint64_t h : b->entities_) {
+      AcDbObject* o = at(h);
+      if (o && !o->isErased() && AcDbAttributeDefinition::cast(o)) return true;
+    }
+    return false;
+  }
+
+  // The record name of an object, that of its class once per class.
+  const std::wstring& dxfName(const AcDbObject* o) {
+    AcRxClass* c = o->isA();
+    for (const auto& [cls, name] : names_)
+      if (cls == c) return name;
+    std::wstring name = host::DxfNameOf(o);
+    if (AcDbProxyEntity::cast(o) || AcDbProxyObject::cast(o) || AcDbProxySymbolTableRecord::cast(o)) {
+      proxyName_ = std::move(name);  // the name it came with
+      return proxyName_;
+    }
+    names_.emplace_back(c, std::move(name));
+    return names_.back().second;
+  }
+
+  void entities(const AcDbBlockTableRecord* b) {
+    // By index: writing an entity adds none, but would not spoil the walk.
+    for (size_t k = 0; k < b->entities_.size(); ++k) entity(b->entities_[k]);
+  }
 
   void header() {
     const AcDbDatabase& d = *db_;
@@ -206,8 +418,7 @@ class DxfWriter : public AcDbDxfFiler {
   void classes() {
     section("CLASSES");
     std::set<std::wstring> seen;
-    for (uint64_t h : db_->handles()) {
-      AcDbObject* o = db_->objectAt(h);
+    for (const auto& [h, o] : all_) {
       if (o->isErased()) continue;
       AcRxClass* c = o->isA();
       if (c->isBuiltIn() || !*c->dxfName() || !seen.insert(c->name()).second) continue;
@@ -249,7 +460,7 @@ class DxfWriter : public AcDbDxfFiler {
     writeString(2, b->getName());
     int flags = b->flags() & ~(4 | 8 | 32);
     if (b->isAnonymous()) flags |= 1;
-    if (b->hasAttributeDefinitions()) flags |= 2;
+    if (hasAttributeDefinitions(b)) flags |= 2;
     if (b->isFromExternalReference()) {
       flags |= 4;
       if (b->isOverlaid()) flags |= 8;
@@ -267,8 +478,7 @@ class DxfWriter : public AcDbDxfFiler {
       writeInt16(1070, AcDb::kXrfUnloaded);
     }
     // An external reference's entities come from its file.
-    if (win::CompareNoCase(b->getName(), ACDB_MODEL_SPACE) != 0 && !b->isFromExternalReference())
-      for (const auto& id : b->entityIds()) entity(id.value());
+    if (win::CompareNoCase(b->getName(), ACDB_MODEL_SPACE) != 0 && !b->isFromExternalReference()) entities(b);
     raw(0, "ENDBLK");
     writeObjectId(5, AcDbObjectId(db_, b->endHandle_));
     writeObjectId(330, b->objectId());
@@ -278,7 +488,7 @@ class DxfWriter : public AcDbDxfFiler {
   }
 
   void entity(uint64_t h) {
-    AcDbObject* o = db_->objectAt(h);
+    AcDbObject* o = at(h);
     if (!o || o->isErased()) return;
     object(o);
     if (auto* poly = AcDb2dPolyline::cast(o)) {
@@ -336,7 +546,7 @@ class DxfWriter : public AcDbDxfFiler {
 
   void object(AcDbObject* o, int handleCode = 5) {
     if (!o || o->isErased()) return;
-    writeString(0, host::DxfNameOf(o));
+    writeString(0, dxfName(o));
     writeObjectId(handleCode, o->objectId());
     auto reactors = o->getPersistentReactors();
     std::vector<AcDbObjectId> live;
@@ -363,7 +573,16 @@ class DxfWriter : public AcDbDxfFiler {
   }
 
   AcDbDatabase* db_;
-  std::ostringstream out_;
+  std::string out_;
+  std::vector<std::pair<uint64_t, AcDbObject*>> all_;  // in handle order
+  size_t hint_ = 0;
+  std::deque<std::pair<AcRxClass*, std::wstring>> names_;
+  std::wstring proxyName_;
+  int asciiKept_ = -1;  // not yet known
+  // Texts the code page converts, by their wide text (bounded).
+  static constexpr size_t kEncodedTextMax = 256, kEncodedKept = 4096;
+  std::deque<std::wstring> encodedKeys_;
+  std::unordered_map<std::wstring_view, std::string> encoded_;
   uint64_t topHandle_ = 0;  // of the records written
   uint64_t current_ = 0;    // the record being written
   std::vector<uint64_t> notFinite_;
@@ -373,7 +592,12 @@ class DxfWriter : public AcDbDxfFiler {
   }
 };
 
-std::string AcDbDatabase::dxfText() const { return DxfWriter(this).run(); }
+std::string AcDbDatabase::dxfText() const {
+  DxfWriter::Text text = DxfWriter(this).run();
+  text.header.reserve(text.header.size() + text.body.size());
+  text.header += text.body;
+  return std::move(text.header);
+}
 
 Acad::ErrorStatus AcDbDatabase::saveAs(const wchar_t* fileName) {
   if (!fileName || !*fileName) return Acad::eInvalidInput;
@@ -394,14 +618,18 @@ Acad::ErrorStatus AcDbDatabase::saveAs(const wchar_t* fileName) {
     DbAccess::setWriter(apps, w);
   }
   DxfWriter writer(this);
-  std::string text = writer.run();
+  DxfWriter::Text text = writer.run();
   if (!writer.notFinite().empty()) {
     // Saved, the drawing would not open again: the file on disk stays.
     for (uint64_t h : writer.notFinite())
       acutPrintf(L"\n对象 %s 的数值无效(不是有限数)，图形未保存。", AcDbHandle(h).text().c_str());
     return Acad::eInvalidInput;
   }
-  if (!win::WriteFileBytes(fileName, text)) return Acad::eFileAccessErr;
+  // The header and the rest in one replacement, without joining them first.
+  win::TSafeFile file;
+  if (!file.Open(fileName) || !file.Write(text.header.data(), text.header.size()) ||
+      !file.Write(text.body.data(), text.body.size()) || !file.Commit())
+    return Acad::eFileAccessErr;
   filename_ = fileName;
   return Acad::eOk;
 }
@@ -469,81 +697,155 @@ class DxfReader {
       if (win::IsAnsiCodePage(page)) db_->codePage_ = page;
     }
     utf8_ = utf8;
-    std::vector<std::string> lines;
+    asciiKept_ = utf8 || AsciiKept(db_->codePage_);
+    // Lines end at LF; a CR before it is no part of them. Taken as they
+    // come: `next` gives the line at `at` and where the one after it starts.
     size_t pos = 0;
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
-    while (pos < bytes.size()) {
-      size_t e = bytes.find('\n', pos);
-      if (e == std::string::npos) e = bytes.size();
-      std::string l = bytes.substr(pos, e - pos);
-      if (!l.empty() && l.back() == '\r') l.pop_back();
-      lines.push_back(std::move(l));
-      pos = e + 1;
+    auto next = [&bytes](size_t at, std::string_view& l) {
+      if (at >= bytes.size()) return std::string::npos;
+      const void* nl = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
+      size_t e = nl ? static_cast<size_t>(static_cast<const char*>(nl) - bytes.data()) : bytes.size();
+      l = std::string_view(bytes.data() + at, e - at);
+      if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+      return e + 1;
+    };
+    size_t lineCount = 0;
+    for (size_t at = pos; at < bytes.size(); ++lineCount) {
+      const void* nl = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
+      at = nl ? static_cast<size_t>(static_cast<const char*>(nl) - bytes.data()) + 1 : bytes.size();
     }
-    for (size_t k = 0; k + 1 < lines.size(); k += 2) {
-      std::string c = lines[k];
+    groups_.reserve(lineCount / 2);
+    std::string_view c, val, c2, val2;
+    for (;;) {
+      size_t afterCode = next(pos, c);
+      if (afterCode == std::string::npos) break;
+      size_t afterValue = next(afterCode, val);
+      if (afterValue == std::string::npos) break;  // a code without its value
+      pos = afterValue;
       size_t b = c.find_first_not_of(' ');
-      if (b == std::string::npos) return Acad::eBadDwgHeader;
+      if (b == std::string_view::npos) return Acad::eBadDwgHeader;
       int code = 0;
       auto r = std::from_chars(c.data() + b, c.data() + c.size(), code);
       if (r.ec != std::errc()) return Acad::eBadDwgHeader;
-      const std::string& val = lines[k + 1];
-      AcDbDxfGroup g;
+      AcDbDxfGroup& g = groups_.emplace_back();
       g.code = code;
       DxfKind kind = DxfKindOf(code);
       // A point arrives as x, then y (+10) and z (+20).
-      if ((kind == DxfKind::kPoint || kind == DxfKind::kReal || kind == DxfKind::kInt16 || kind == DxfKind::kInt32 ||
-           kind == DxfKind::kInt64 || kind == DxfKind::kBool) &&
-          !IsNumber(val))
-        return Acad::eBadDwgHeader;
+      auto coordinate = [&](int want, double& out) {
+        size_t a1 = next(pos, c2), a2 = a1 == std::string::npos ? a1 : next(a1, val2);
+        if (a2 == std::string::npos || Code(c2) != want) return 0;
+        if (!Real(val2, out)) return -1;
+        pos = a2;
+        return 1;
+      };
       if (kind == DxfKind::kPoint) {
-        g.real[0] = std::strtod(val.c_str(), nullptr);
-        if (k + 3 < lines.size() && Code(lines[k + 2]) == code + 10) {
-          if (!IsNumber(lines[k + 3])) return Acad::eBadDwgHeader;
-          g.real[1] = std::strtod(lines[k + 3].c_str(), nullptr);
-          k += 2;
-          if (k + 3 < lines.size() && Code(lines[k + 2]) == code + 20) {
-            if (!IsNumber(lines[k + 3])) return Acad::eBadDwgHeader;
-            g.real[2] = std::strtod(lines[k + 3].c_str(), nullptr);
-            k += 2;
-          }
-        }
+        if (!Real(val, g.real[0])) return Acad::eBadDwgHeader;
+        int y = coordinate(code + 10, g.real[1]);
+        if (y < 0) return Acad::eBadDwgHeader;
+        if (y > 0 && coordinate(code + 20, g.real[2]) < 0) return Acad::eBadDwgHeader;
       } else if (kind == DxfKind::kReal) {
-        g.real[0] = std::strtod(val.c_str(), nullptr);
+        if (!Real(val, g.real[0])) return Acad::eBadDwgHeader;
       } else if (kind == DxfKind::kHandle) {
-        g.integer = static_cast<int64_t>(AcDbHandle(win::WideFromUtf8(Trim(val)).c_str()).value());
+        g.integer = static_cast<int64_t>(Handle(val));
       } else if (kind == DxfKind::kString || kind == DxfKind::kBinary) {
         g.text = decode(val);
-      } else {
-        g.integer = std::strtoll(Trim(val).c_str(), nullptr, 10);
+      } else if (!Integer(val, g.integer)) {
+        return Acad::eBadDwgHeader;
       }
-      groups_.push_back(std::move(g));
     }
     if (groups_.empty()) return Acad::eBadDwgHeader;
     return Acad::eOk;
   }
 
-  static bool IsNumber(const std::string& v) {
-    std::string t = Trim(v);
+  // Numbers as strtod reads them, the whole value (but blanks and tabs
+  // around it): "nan" and "inf" are no coordinates, the file is damaged.
+  // The plain spellings are read without a copy; the rest (a sign, hex, a
+  // NUL, other white space) the slow way.
+  static bool Real(std::string_view v, double& out) {
+    std::string_view t = Trim(v);
+    if (t.empty()) return false;
+    double d = 0;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), d);
+    if (r.ec == std::errc() && r.ptr == t.data() + t.size()) {
+      out = d;
+      return std::isfinite(d);
+    }
+    if (!IsNumber(t)) return false;
+    out = std::strtod(std::string(v).c_str(), nullptr);
+    return true;
+  }
+  // Integers: a number (as above), as strtoll reads it.
+  static bool Integer(std::string_view v, int64_t& out) {
+    std::string_view t = Trim(v);
+    int64_t n = 0;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (!t.empty() && r.ec == std::errc() && r.ptr == t.data() + t.size()) {
+      out = n;
+      return true;
+    }
+    if (!IsNumber(t)) return false;
+    out = std::strtoll(std::string(t).c_str(), nullptr, 10);
+    return true;
+  }
+  static bool IsNumber(std::string_view trimmed) {
+    std::string t(trimmed);
     if (t.empty()) return false;
     char* end = nullptr;
     double d = std::strtod(t.c_str(), &end);
-    // "nan" and "inf" are no coordinates: the file is damaged.
     return end && *end == 0 && std::isfinite(d);
   }
-  static int Code(const std::string& l) {
+  // A handle's hex digits; 0 for anything else.
+  static uint64_t Handle(std::string_view v) {
+    std::string_view t = Trim(v);
+    uint64_t h = 0;
+    for (char ch : t) {
+      int d;
+      if (ch >= '0' && ch <= '9') d = ch - '0';
+      else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
+      else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
+      else if (ch == 0) break;  // the end, as for a C string
+      else if (static_cast<unsigned char>(ch) >= 0x80) return AcDbHandle(win::WideFromUtf8(t).c_str()).value();
+      else return 0;
+      if (h >> 60) return 0;
+      h = h * 16 + static_cast<uint64_t>(d);
+    }
+    return h;
+  }
+  static int Code(std::string_view l) {
     size_t b = l.find_first_not_of(' ');
-    if (b == std::string::npos) return -9999;
+    if (b == std::string_view::npos) return -9999;
     int c = -9999;
     std::from_chars(l.data() + b, l.data() + l.size(), c);
     return c;
   }
-  static std::string Trim(const std::string& s) {
+  static std::string_view Trim(std::string_view s) {
     size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
+    if (b == std::string_view::npos) return {};
     return s.substr(b, s.find_last_not_of(" \t") - b + 1);
   }
-  std::wstring decode(const std::string& s) const {
+  // Texts of ASCII (but NUL) are the same characters in every page the host
+  // reads; others go through the code page, the same ones once.
+  std::wstring decode(std::string_view s) {
+    if (asciiKept_) {
+      bool plain = true;
+      for (char ch : s) plain = plain && ch > 0;  // char is signed: bytes 1..0x7F
+      if (plain) {
+        std::wstring w(s.begin(), s.end());
+        return utf8_ ? w : DecodeEscapes(std::move(w));
+      }
+    }
+    if (s.size() > kDecodedTextMax) return convert(s);
+    auto it = decoded_.find(s);
+    if (it != decoded_.end()) return it->second;
+    std::wstring w = convert(s);
+    if (decoded_.size() < kDecodedKept) {
+      decodedKeys_.emplace_back(s);
+      decoded_.emplace(decodedKeys_.back(), w);
+    }
+    return w;
+  }
+  std::wstring convert(std::string_view s) const {
     if (utf8_) return win::WideFromUtf8(s);
     return DecodeEscapes(win::WideFromAnsi(s, db_->codePage_));
   }
@@ -580,16 +882,17 @@ class DxfReader {
     DxfGroups fields, xdata;
   };
 
+  // The groups are moved out: nothing reads a record's groups again.
   Raw take() {
     Raw r;
-    r.type = groups_[i_++].text;
+    r.type = std::move(groups_[i_++].text);
     bool ownerSeen = false;
     bool inXdata = false;
     while (!atZero()) {
-      const auto& g = groups_[i_++];
+      auto& g = groups_[i_++];
       if (inXdata || g.code == 1001) {
         inXdata = true;
-        r.xdata.push_back(g);
+        r.xdata.push_back(std::move(g));
         continue;
       }
       if ((g.code == 5 || g.code == 105) && !r.handle) { r.handle = static_cast<uint64_t>(g.integer); continue; }
@@ -614,15 +917,25 @@ class DxfReader {
         r.owner = static_cast<uint64_t>(g.integer);
         continue;
       }
-      r.fields.push_back(g);
+      r.fields.push_back(std::move(g));
     }
     return r;
   }
 
+  // The class of a record name, looked up once per name.
+  AcRxClass* classOf(const std::wstring& type) {
+    for (const auto& [name, cls] : classes_)
+      if (name == type) return cls;
+    AcRxClass* cls = AcRxClass::findByDxfName(type.c_str());
+    if (classes_.size() < 64) classes_.emplace_back(type, cls);
+    return cls;
+  }
+
   // Records of the entity sections are entities, also those of files that
   // mark no subclasses.
-  AcDbObject* make(const Raw& r, AcRxClass* fallback = nullptr, bool entity = false) {
-    AcRxClass* cls = AcRxClass::findByDxfName(r.type.c_str());
+  // The record's reactors, extended data and fields go to the object.
+  AcDbObject* make(Raw& r, AcRxClass* fallback = nullptr, bool entity = false) {
+    AcRxClass* cls = classOf(r.type);
     // 3-D polylines and meshes share the name; they are kept as they came.
     if (cls == AcDb2dPolyline::desc())
       for (const auto& g : r.fields)
@@ -647,15 +960,19 @@ class DxfReader {
     }
     if (auto* p = AcDbProxySymbolTableRecord::cast(o)) p->setOriginalDxfName(r.type);
     uint64_t h = r.handle;
-    if (!h || db_->objects_.count(h)) h = 0;  // assigned at the end
+    // Handles mostly come in ascending order: those go in at the map's end.
+    auto& objects = db_->objects_;
+    const bool last = objects.empty() || objects.rbegin()->first < h;
+    if (!h || (!last && objects.count(h))) h = 0;  // assigned at the end
     DbAccess::attach(o, db_, h);
     DbAccess::setOwner(o, r.owner);
     DbAccess::setXdict(o, r.xdict);
-    DbAccess::reactors(o) = r.reactors;
-    DbAccess::xdata(o) = r.xdata;
-    AcDbMemoryDxfFiler filer(db_, r.fields);
+    DbAccess::reactors(o) = std::move(r.reactors);
+    DbAccess::xdata(o) = std::move(r.xdata);
+    AcDbMemoryDxfFiler filer(db_, std::move(r.fields));
     o->dxfInFields(&filer);
-    if (h) db_->objects_[h].reset(o);
+    if (h && last) objects.emplace_hint(objects.end(), h, o);
+    else if (h) objects[h].reset(o);
     else pendingHandle_.emplace_back(o);
     return o;
   }
@@ -693,7 +1010,7 @@ class DxfReader {
       while (i_ < groups_.size() && !at(L"ENDTAB") && !at(L"ENDSEC")) {
         if (!atZero()) { ++i_; continue; }
         Raw rr = take();
-        AcRxClass* rc = AcRxClass::findByDxfName(rr.type.c_str());
+        AcRxClass* rc = classOf(rr.type);
         if (!rc || !rc->isDerivedFrom(AcDbSymbolTableRecord::desc())) rr.type = L"";
         AcDbObject* rec = make(rr, rr.type.empty() ? AcDbProxySymbolTableRecord::desc() : nullptr);
         if (auto* p = AcDbProxySymbolTableRecord::cast(rec)) p->setOriginalDxfName(name);
@@ -799,6 +1116,8 @@ class DxfReader {
     AcDbBlockReference* lastInsert = nullptr;
     AcDb2dPolyline* lastPoly = nullptr;
     AcDbProxyEntity* lastProxy = nullptr;  // whose vertices or attributes follow
+    uint64_t knownOwner = 0;
+    bool knownIsBlock = AcDbBlockTableRecord::cast(db_->objectAt(0)) != nullptr;
     while (i_ < groups_.size() && !at(L"ENDSEC") && !(inBlock && (at(L"ENDBLK") || at(L"BLOCK")))) {
       if (!atZero()) { ++i_; continue; }
       if (at(L"SEQEND")) {
@@ -840,7 +1159,12 @@ class DxfReader {
       if (lastProxy && !lastProxy->hasSequence()) lastProxy = nullptr;
       uint64_t owner = r.owner;
       if (!inBlock) {
-        if (!AcDbBlockTableRecord::cast(db_->objectAt(owner))) owner = paper ? db_->paperSpace_ : defaultOwner;
+        // The section adds no blocks: whether a handle is one is asked once.
+        if (owner != knownOwner) {
+          knownOwner = owner;
+          knownIsBlock = AcDbBlockTableRecord::cast(db_->objectAt(owner)) != nullptr;
+        }
+        if (!knownIsBlock) owner = paper ? db_->paperSpace_ : defaultOwner;
       } else {
         owner = defaultOwner;
       }
@@ -900,8 +1224,7 @@ class DxfReader {
   }
 
   void finish() {
-    uint64_t maxHandle = 0;
-    for (const auto& kv : db_->objects_) maxHandle = std::max(maxHandle, kv.first);
+    const uint64_t maxHandle = db_->objects_.empty() ? 0 : db_->objects_.rbegin()->first;
     db_->handseed_ = std::max({seed_, maxHandle + 1, top_ + 1});
     for (auto& p : pendingHandle_) {
       uint64_t h = db_->allocateHandle();
@@ -911,10 +1234,16 @@ class DxfReader {
     pendingHandle_.clear();
     flushRecords();
     ensureDefaults();
+    uint64_t lastOwner = 0;
+    AcDbBlockTableRecord* lastBlock = nullptr;  // of lastOwner: entities come in runs of one owner
     for (auto& pe : pendingEntities_) {
       uint64_t owner = pe.first ? pe.first : db_->modelSpace_;
       DbAccess::setOwner(pe.second, owner);
-      if (auto* b = AcDbBlockTableRecord::cast(db_->objectAt(owner))) b->entities_.push_back(pe.second->getHandle().value());
+      if (owner != lastOwner || !lastBlock) {
+        lastOwner = owner;
+        lastBlock = AcDbBlockTableRecord::cast(db_->objectAt(owner));
+      }
+      if (lastBlock) lastBlock->entities_.push_back(pe.second->getHandle().value());
     }
     for (auto& pa : pendingAttrs_) pa.first->attributes_.push_back(pa.second->getHandle().value());
     if (auto* nod = AcDbDictionary::cast(db_->objectAt(db_->nod_))) {
@@ -996,6 +1325,12 @@ class DxfReader {
   DxfGroups groups_;
   size_t i_ = 0;
   bool utf8_ = true;
+  bool asciiKept_ = false;  // ASCII texts are read as they are
+  std::vector<std::pair<std::wstring, AcRxClass*>> classes_;  // by record name
+  // Texts the code page converts, by their bytes (bounded).
+  static constexpr size_t kDecodedTextMax = 256, kDecodedKept = 4096;
+  std::deque<std::string> decodedKeys_;
+  std::unordered_map<std::string_view, std::wstring> decoded_;
   uint64_t top_ = 0;  // the highest handle in the file
   uint64_t seed_ = 0;
   std::vector<std::pair<AcDbSymbolTable*, AcDbObject*>> pendingRecords_;

@@ -1,6 +1,7 @@
 // DXF group types, the filer helpers, the in-memory filer, result-buffer
 // conversion and wildcard matching.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
@@ -8,7 +9,8 @@
 #include "db_internal.h"
 #include "win/wstr.h"
 
-DxfKind DxfKindOf(int c) {
+namespace {
+DxfKind KindOfCode(int c) {
   if (c == 310 || c == 1004) return DxfKind::kBinary;
   if (c == 5 || c == 105 || (c >= 320 && c <= 369) || (c >= 390 && c <= 399) || (c >= 480 && c <= 481) || c == 1005)
     return DxfKind::kHandle;
@@ -28,6 +30,18 @@ DxfKind DxfKindOf(int c) {
   if (c >= 290 && c <= 299) return DxfKind::kBool;
   return DxfKind::kString;
 }
+}  // namespace
+
+DxfKind DxfKindOf(int c) {
+  // Asked for every group read and written: the codes in use from a table.
+  static const auto table = [] {
+    std::array<DxfKind, 1072> t{};
+    for (int k = 0; k < static_cast<int>(t.size()); ++k) t[static_cast<size_t>(k)] = KindOfCode(k);
+    return t;
+  }();
+  if (c >= 0 && c < static_cast<int>(table.size())) return table[static_cast<size_t>(c)];
+  return KindOfCode(c);
+}
 
 bool DxfIsPointCode(int c) {
   return (c >= 10 && c <= 18) || (c >= 110 && c <= 112) || c == 210 || (c >= 1010 && c <= 1013);
@@ -44,7 +58,7 @@ bool AcDbDxfGroup::operator==(const AcDbDxfGroup& o) const {
   }
 }
 
-Acad::ErrorStatus AcDbDxfFiler::writeString(int code, const std::wstring& text) {
+Acad::ErrorStatus AcDbDxfFiler::writeString(int code, std::wstring_view text) {
   AcDbDxfGroup g;
   g.code = code;
   g.text = text;

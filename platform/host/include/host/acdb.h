@@ -184,6 +184,10 @@ void deleteAcRxClass(AcRxClass* cls);
     auto* o = dynamic_cast<const AcDbObjectBase*>(obj);              \
     return o && o->isKindOf(desc()) ? static_cast<CLASS*>(const_cast<AcRxObject*>(obj)) : nullptr; \
   }                                                                  \
+  /* the same without the search through the C++ types */            \
+  static CLASS* cast(const AcDbObjectBase* o) {                      \
+    return o && o->isKindOf(desc()) ? static_cast<CLASS*>(const_cast<AcDbObjectBase*>(o)) : nullptr; \
+  }                                                                  \
   AcRxClass* isA() const override { return desc(); }                 \
   static void rxInit() { desc(); }                                   \
   static AcRxClass* gpDesc

@@ -3,6 +3,7 @@
 // reads its fields. Group codes carry their value type as DXF defines it.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/acge.h"
@@ -39,19 +40,20 @@ class AcDbDxfFiler {
   // The database whose ids the filer writes and reads.
   virtual AcDbDatabase* database() const = 0;
 
-  // Writing
+  // Writing. Each typed write is the group writeItem would be given; a
+  // filer that writes files may take them without building the group.
   virtual Acad::ErrorStatus writeItem(const AcDbDxfGroup& group) = 0;
-  Acad::ErrorStatus writeString(int code, const std::wstring& text);
-  Acad::ErrorStatus writeDouble(int code, double value);
-  Acad::ErrorStatus writeInt16(int code, int16_t value);
-  Acad::ErrorStatus writeInt32(int code, int32_t value);
-  Acad::ErrorStatus writeInt64(int code, int64_t value);
-  Acad::ErrorStatus writeBool(int code, bool value);
-  Acad::ErrorStatus writePoint3d(int code, const AcGePoint3d& p);
-  Acad::ErrorStatus writePoint2d(int code, const AcGePoint2d& p);
+  virtual Acad::ErrorStatus writeString(int code, std::wstring_view text);
+  virtual Acad::ErrorStatus writeDouble(int code, double value);
+  virtual Acad::ErrorStatus writeInt16(int code, int16_t value);
+  virtual Acad::ErrorStatus writeInt32(int code, int32_t value);
+  virtual Acad::ErrorStatus writeInt64(int code, int64_t value);
+  virtual Acad::ErrorStatus writeBool(int code, bool value);
+  virtual Acad::ErrorStatus writePoint3d(int code, const AcGePoint3d& p);
+  virtual Acad::ErrorStatus writePoint2d(int code, const AcGePoint2d& p);
   Acad::ErrorStatus writeVector3d(int code, const AcGeVector3d& v);
   // Written as the object's handle; a null id as handle 0.
-  Acad::ErrorStatus writeObjectId(int code, const AcDbObjectId& id);
+  virtual Acad::ErrorStatus writeObjectId(int code, const AcDbObjectId& id);
 
   // Reading. readItem gives eEndOfFile once the object's fields are used up.
   virtual Acad::ErrorStatus readItem(AcDbDxfGroup& group) = 0;
