@@ -63,7 +63,7 @@ void BuildWall(XmlElementBuild& build) {
   if (GetXmlNodeText(element, L"Material", text)) data.SetStyle(MaterialStyleCode(text));
   data.SetHeight(ReadXmlDouble(element, L"./Height/Net_height"));
   data.SetElevation(elevation);
-  wall->setLayer(InitLayer(wall->GetDefaultLayerName(), 1));
+  wall->setLayer(build.builder.ReadyLayer(wall->GetDefaultLayerName()));
   build.Add(std::move(wall));
 }
 
@@ -111,8 +111,8 @@ void BuildCurtainWall(XmlElementBuild& build) {
   curtain->SetBotRow(1);
   curtain->SetRowAverage(curtain->GetRowHeights().Length() == 1 ? 1 : 0);
   curtain->SetColAverage(curtain->GetColWidths().Length() == 1 ? 1 : 0);
-  curtain->Set3DGlassLayer(InitLayer(LAY_3DGLASS, 1));
-  curtain->setLayer(InitLayer(LAY_CURTWALL, 1));
+  curtain->Set3DGlassLayer(build.builder.ReadyLayer(LAY_3DGLASS));
+  curtain->setLayer(build.builder.ReadyLayer(LAY_CURTWALL));
   build.Add(std::move(curtain));
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "import/kind_builders.h"
+#include "host/acdb.h"
+#include "kernel/dbconfig.h"
 #include "win/wstr.h"
 
 #include "win/number_formats.h"
@@ -78,6 +80,16 @@ void CXmlEntityBuilder::InitEntityClassMap() {
 const XmlKind* CXmlEntityBuilder::FindKind(const CString& dxfName) const {
   auto it = classes_.find(dxfName.str());
   return it == classes_.end() ? nullptr : it->second;
+}
+
+AcDbObjectId CXmlEntityBuilder::ReadyLayer(const wchar_t* name) {
+  if (!name) return InitLayer(name, 1);
+  std::pair<const AcDbDatabase*, std::wstring> key(acdbHostApplicationServices()->workingDatabase(), name);
+  auto known = layers_.find(key);
+  if (known != layers_.end()) return known->second;
+  AcDbObjectId id = InitLayer(name, 1);
+  if (!id.isNull()) layers_.emplace(std::move(key), id);  // a failure is asked again
+  return id;
 }
 
 int CXmlEntityBuilder::GetEntityClass(const CString& dxfName) const {

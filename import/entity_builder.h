@@ -88,12 +88,18 @@ class CXmlEntityBuilder {
   void NoteDrawn() { drawn_ = true; }
   bool TakeDrawn() { return std::exchange(drawn_, false); }
 
+  // InitLayer(name, 1) in the working database, asked once per name and
+  // database while this builder lives: a collection's elements share a few
+  // layers, and nothing in between changes them.
+  AcDbObjectId ReadyLayer(const wchar_t* name);
+
  private:
   void InitEntityClassMap();
   std::map<std::wstring, const XmlKind*> classes_;
   XmlSkipReason skip_ = XmlSkipReason::NothingBuilt;
   bool hasSkip_ = false;
   bool drawn_ = false;
+  std::map<std::pair<const AcDbDatabase*, std::wstring>, AcDbObjectId> layers_;
 };
 
 // The dispatch, and one builder per family that takes the names of its

@@ -51,7 +51,7 @@ class PlainPath {
   // The first element of document order at the path below `node`.
   XmlNodeView Find(const XmlNodeView& node, size_t step = 0) const {
     const std::string_view name(bytes_ + starts_[step], lengths_[step]);
-    for (XmlNodeView c = node.FirstChildElement(name); c; c = c.NextElementNamed(name)) {
+    for (XmlNodeView c = FirstNamed(node, name); c; c = c.NextElementNamed(name)) {
       if (step + 1 == count_) return c;
       if (XmlNodeView found = Find(c, step + 1)) return found;  // a later namesake's children follow
     }
@@ -59,6 +59,17 @@ class PlainPath {
   }
 
  private:
+  // FirstChildElement, found by a look at the first few children where an
+  // element's fields are: the tree's index is for parents with many.
+  static XmlNodeView FirstNamed(const XmlNodeView& node, std::string_view name) {
+    size_t seen = 0;
+    for (XmlNodeView c = node.FirstChild(); c; c = c.NextSibling()) {
+      if (c.IsElement() && !c.InNamespace() && c.Name() == name) return c;
+      if (++seen == kScannedChildren) return node.FirstChildElement(name);
+    }
+    return XmlNodeView();
+  }
+  static constexpr size_t kScannedChildren = 32;
   static constexpr size_t kMostNames = 8;
   static bool IsNameStart(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_'; }
   static bool IsNameChar(wchar_t c) {

@@ -15,19 +15,13 @@ constexpr DWORD kDocumentContext = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER 
                                    CLSCTX_REMOTE_SERVER;  // 23
 
 // Finite numbers can still add up beyond the doubles (1e308 + 1e308).
-bool AllFinite(const std::vector<AcDbObjectId>& ids) {
-  for (const AcDbObjectId& id : ids) {
-    AcDbEntity* e = nullptr;
-    if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
-    AcDbExtents extents;
-    const bool known = e->getGeomExtents(extents) == Acad::eOk;
-    e->close();
-    if (!known) continue;
-    const AcGePoint3d& a = extents.minPoint();
-    const AcGePoint3d& b = extents.maxPoint();
-    for (double v : {a.x, a.y, a.z, b.x, b.y, b.z})
-      if (!std::isfinite(v)) return false;
-  }
+bool ExtentsFinite(const AcDbEntity& e) {
+  AcDbExtents extents;
+  if (e.getGeomExtents(extents) != Acad::eOk) return true;
+  const AcGePoint3d& a = extents.minPoint();
+  const AcGePoint3d& b = extents.maxPoint();
+  for (double v : {a.x, a.y, a.z, b.x, b.y, b.z})
+    if (!std::isfinite(v)) return false;
   return true;
 }
 
@@ -269,12 +263,21 @@ void CXMLDOMFile::ReadCollectionEntities(const IXMLDOMNodePtr& content, double z
     int objectId = -1;
     if (!GetXmlNodeInt(child, L"./Object_ID", objectId)) objectId = -1;
     // Extents are known once the entities are in the drawing.
+    // Each is measured while still open from being added.
     std::vector<AcDbObjectId> added;
+    bool finite = true;
     for (std::unique_ptr<AcDbEntity>& entity : entities) {
-      AcDbObjectId id = QrnExport::AddToCurrentSpace(entity.release(), true, false);
-      if (!id.isNull()) added.push_back(id);
+      AcDbEntity* e = entity.release();
+      AcDbObjectId id = QrnExport::AddToCurrentSpace(e, false, false);
+      if (id.isNull()) {
+        delete e;
+        continue;
+      }
+      if (finite) finite = ExtentsFinite(*e);
+      e->close();
+      added.push_back(id);
     }
-    if (!AllFinite(added)) {
+    if (!finite) {
       for (const AcDbObjectId& id : added) {
         AcDbEntity* e = nullptr;
         if (acdbOpenObject(e, id, AcDb::kForWrite) != Acad::eOk) continue;
