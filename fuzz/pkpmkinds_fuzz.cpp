@@ -48,13 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.AddStorey(s, &floors[0]);
   s.id = 1, s.number = 2, s.elevation = 3000, s.height = 3000;
   run.AddStorey(s, &floors[1]);
-  ReadPkpmCurtainWalls(run);
-  ReadPkpmColumns(run);
-  ReadPkpmSlabs(run);
-  ReadPkpmRoofs(run);
-  ReadPkpmRooms(run);
-  ReadPkpmRailings(run);
-  ReadPkpmStairs(run);
+  ReadPkpmBuildingElements(run);
   ReadPkpmAxes(run);
   (void)run.Skips().Report();
   return 0;

@@ -182,13 +182,7 @@ void ImportPkpmDatabase(CUIISQLiteServer& db) {
   }
   if (!storeys.empty()) {
     ReadPkpmWalls(run);
-    ReadPkpmCurtainWalls(run);
-    ReadPkpmColumns(run);
-    ReadPkpmSlabs(run);
-    ReadPkpmRoofs(run);
-    ReadPkpmRooms(run);
-    ReadPkpmRailings(run);
-    ReadPkpmStairs(run);
+    ReadPkpmBuildingElements(run);
     ReadPkpmOpenings(run);
     ReadPkpmAxes(run);
   }

@@ -100,6 +100,9 @@ void ReadPkpmRailings(PkpmImportRun& run);      // PBRailing
 void ReadPkpmStairs(PkpmImportRun& run);        // PBStair
 void ReadPkpmOpenings(PkpmImportRun& run);      // PBDoor, PBWindow, PBOpening (after the walls)
 void ReadPkpmAxes(PkpmImportRun& run);          // PBAxis
+// The readers from curtain walls to stairs, in the order above: what a
+// storey holds beside its walls, openings and axes.
+void ReadPkpmBuildingElements(PkpmImportRun& run);
 
 // The tables and columns the import reads, each column spelt as the rows
 // name it.

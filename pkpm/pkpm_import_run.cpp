@@ -119,3 +119,13 @@ bool DbRowInt(const DbRow& row, const wchar_t* column, int64_t& value) {
   value = static_cast<int64_t>(v);
   return true;
 }
+
+void ReadPkpmBuildingElements(PkpmImportRun& run) {
+  ReadPkpmCurtainWalls(run);
+  ReadPkpmColumns(run);
+  ReadPkpmSlabs(run);
+  ReadPkpmRoofs(run);
+  ReadPkpmRooms(run);
+  ReadPkpmRailings(run);
+  ReadPkpmStairs(run);
+}

@@ -61,13 +61,7 @@ TEST(PkpmKindsRoundTrip, TheSampleComesBackKindByKind) {
     r.Height = s.height;
     data.m_storeys.Insert(r);
   }
-  ReadPkpmCurtainWalls(run);
-  ReadPkpmColumns(run);
-  ReadPkpmSlabs(run);
-  ReadPkpmRoofs(run);
-  ReadPkpmRooms(run);
-  ReadPkpmRailings(run);
-  ReadPkpmStairs(run);
+  ReadPkpmBuildingElements(run);
   ReadPkpmAxes(run);
   EXPECT_EQ(win::Utf8FromWide(run.Skips().Report().str()), "");
   // The sample's kinds as the report counts them.
