@@ -45,6 +45,14 @@ QZGeCurveSegment LabelSegment(const AcDbCurve& curve) {
 }
 
 TDbAxisLabelSet* AppendLabelSet(const CString& label, const QZGeCurveSegment& segment, XmlEntityList& result) {
+  std::unique_ptr<TDbAxisLabelSet> set = MakeAxisLabelSet(label, segment);
+  TDbAxisLabelSet* raw = set.get();
+  result.push_back(std::move(set));
+  return raw;
+}
+}  // namespace
+
+std::unique_ptr<TDbAxisLabelSet> MakeAxisLabelSet(const CString& label, const QZGeCurveSegment& segment) {
   auto set = std::make_unique<TDbAxisLabelSet>();
   set->SetTextStyleId(InitTextStyle(1, nullptr));
   set->SetTextLayerId(InitLayer(LAY_AXIS_TEXT, 1));
@@ -52,11 +60,8 @@ TDbAxisLabelSet* AppendLabelSet(const CString& label, const QZGeCurveSegment& se
   set->SetSortAuto(0);
   set->SetLayoutRotation(TransAngleByUcs(0.0));
   set->setLayer(InitLayer(LAY_DIMAX, 1));
-  TDbAxisLabelSet* raw = set.get();
-  result.push_back(std::move(set));
-  return raw;
+  return set;
 }
-}  // namespace
 
 void BuildAxisCurve(XmlElementBuild& build) {
   const IXMLDOMNodePtr& element = build.element;

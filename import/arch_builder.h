@@ -5,6 +5,7 @@
 #include "import/entity_builder.h"
 #include "import/kind_builders.h"
 #include "import/xml_access.h"
+#include "kernel/dbarch.h"
 
 // Wall style code of a material word ("钢筋砼" 60, "砖" 40, ...); 40 for
 // any other text.
@@ -18,6 +19,10 @@ void BuildDimension(const IXMLDOMNodePtr& element, double plotScale, XmlEntityLi
 // An arc takes its plane from a "/Normal" child only `withNormal`.
 std::unique_ptr<AcDbCurve> ReadRevitCurve(const IXMLDOMNodePtr& element, const CString& path, const CString& type,
                                           bool withNormal);
+
+// The label set of one axis: `label` at the start of `segment`, on the
+// axis label layers in the axis text style.
+std::unique_ptr<TDbAxisLabelSet> MakeAxisLabelSet(const CString& label, const QZGeCurveSegment& segment);
 
 // Gathers what `draw` adds to the current space into an anonymous block
 // (base point the origin, so the drawing stays where it was drawn) and

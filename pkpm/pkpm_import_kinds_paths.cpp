@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "common/ucs.h"
 #include "host/dbents.h"
+#include "import/arch_builder.h"
 #include "kernel/dbarch.h"
 #include "kernel/dbconfig.h"
 #include "kernel/dbrail.h"
@@ -179,14 +179,7 @@ void ReadPkpmAxes(PkpmImportRun& run) {
     if (run.Add(*storey, curve.release(), L"轴线", table, id).isNull()) continue;
     const CString label = DbRowText(row, L"Name");
     if (label.IsEmpty()) continue;
-    auto set = std::make_unique<TDbAxisLabelSet>();
-    set->SetTextStyleId(InitTextStyle(1, nullptr));
-    set->SetTextLayerId(InitLayer(LAY_AXIS_TEXT, 1));
-    set->AddAxis(segment, 0, label, 1);
-    set->SetSortAuto(0);
-    set->SetLayoutRotation(TransAngleByUcs(0.0));
-    set->setLayer(InitLayer(LAY_DIMAX, 1));
     // Remembered apart from the axis itself.
-    run.Add(*storey, set.release(), L"轴号", L"PBAxis.Name", id);
+    run.Add(*storey, MakeAxisLabelSet(label, segment).release(), L"轴号", L"PBAxis.Name", id);
   }
 }
