@@ -80,6 +80,7 @@ class PkpmImportRun {
   std::map<CString, std::map<int64_t, size_t>> byId_;
   std::map<CString, std::set<int64_t>> taken_;
   std::vector<PkpmStorey> storeys_;
+  std::map<int64_t, size_t> storeyIndex_;  // PBStorey.ID to its place in storeys_
   std::map<CString, std::map<int64_t, AcDbObjectId>> entities_;  // by table, then row id
   std::vector<std::pair<CString, int>> created_;
 };

@@ -57,14 +57,15 @@ bool PkpmImportRun::TakeRowId(const DbRow& row, const wchar_t* table, int64_t& i
 }
 
 void PkpmImportRun::AddStorey(const PkpmStorey& storey, FloorRecord* record) {
+  storeyIndex_.emplace(storey.id, storeys_.size());
   storeys_.push_back(storey);
   storeys_.back().record = record;
 }
 
 PkpmStorey* PkpmImportRun::FindStorey(int64_t id) {
-  for (PkpmStorey& s : storeys_)
-    if (s.id == id) return &s;
-  return nullptr;
+  // Every row asks for its storey: looked up, not searched for.
+  auto it = storeyIndex_.find(id);
+  return it == storeyIndex_.end() ? nullptr : &storeys_[it->second];
 }
 
 PkpmStorey* PkpmImportRun::StoreyOf(const DbRow& row, const wchar_t* table) {
