@@ -18,8 +18,6 @@ const wchar_t* const kBadOutline = L"轮廓无法读取";
 const wchar_t* const kBadSize = L"尺寸无效";
 const wchar_t* const kNoType = L"类型或截面不存在";
 
-bool RowReal(const DbRow& row, const wchar_t* column, double& value) { return DbRowReal(row, column, value); }
-
 bool RowPoint(const DbRow& row, const wchar_t* prefix, TADSGePoint3d& p) {
   const CString base(prefix);
   return DbRowReal(row, base + L"X", p.x) && DbRowReal(row, base + L"Y", p.y) && DbRowReal(row, base + L"Z", p.z);
@@ -79,7 +77,7 @@ void ReadPkpmCurtainWalls(PkpmImportRun& run) {
     if (!storey) continue;
     double height = 0.0, width = 0.0;
     int64_t isArc = 0;
-    if (!RowReal(row, L"Height", height) || !RowReal(row, L"Width", width) || !DbRowInt(row, L"IsArc", isArc)) {
+    if (!DbRowReal(row, L"Height", height) || !DbRowReal(row, L"Width", width) || !DbRowInt(row, L"IsArc", isArc)) {
       run.Skips().Add(table, kBadNumber);
       continue;
     }
@@ -234,7 +232,7 @@ void ReadPkpmColumns(PkpmImportRun& run) {
     TADSGePoint3d start, end;
     double rotation = 0.0;
     if (!RowPoint(row, L"StartPoint", start) || !RowPoint(row, L"EndPoint", end) ||
-        !RowReal(row, L"Rotate", rotation) || !DbRowInt(row, L"PBColumnTypeID", typeId)) {
+        !DbRowReal(row, L"Rotate", rotation) || !DbRowInt(row, L"PBColumnTypeID", typeId)) {
       run.Skips().Add(table, kBadNumber);
       continue;
     }
@@ -342,7 +340,7 @@ void ReadPkpmRoofs(PkpmImportRun& run) {
     PkpmStorey* storey = run.StoreyOf(row, table);
     if (!storey) continue;
     double thickness = 0.0, angle = 0.0;
-    if (!RowReal(row, L"Thickness", thickness) || !RowReal(row, L"BorderAngle", angle) ||
+    if (!DbRowReal(row, L"Thickness", thickness) || !DbRowReal(row, L"BorderAngle", angle) ||
         !DbRowInt(row, L"IsFlat", flat)) {
       run.Skips().Add(table, kBadNumber);
       continue;

@@ -12,8 +12,6 @@ extern const wchar_t* const kNoType;      // the type or profile row it names is
 
 // PREFIXX, PREFIXY, PREFIXZ of the row.
 bool RowPoint(const DbRow& row, const wchar_t* prefix, TADSGePoint3d& p);
-// A real of the row that must be finite and within the coordinate bound.
-bool RowReal(const DbRow& row, const wchar_t* column, double& value);
 // The row's ID; false (tallied as a bad number) when it has none.
 bool RowId(PkpmImportRun& run, const DbRow& row, const wchar_t* table, int64_t& id);
 // Every node of the outline lowered by the storey's elevation: a floor's

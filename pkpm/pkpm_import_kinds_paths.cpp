@@ -70,7 +70,7 @@ void ReadPkpmRailings(PkpmImportRun& run) {
     PkpmStorey* storey = run.StoreyOf(row, table);
     if (!storey) continue;
     double height = 0.0;
-    if (!RowReal(row, L"Height", height)) {
+    if (!DbRowReal(row, L"Height", height)) {
       run.Skips().Add(table, kBadNumber);
       continue;
     }
@@ -102,8 +102,8 @@ void ReadPkpmStairs(PkpmImportRun& run) {
     TADSGePoint3d base, direct;
     double width = 0.0, height = 0.0, thickness = 0.0;
     if (!RowPoint(row, L"BasePoint", base) || !RowPoint(row, L"Direct", direct) ||
-        !RowReal(row, L"Width", width) || !RowReal(row, L"Height", height) ||
-        !RowReal(row, L"Thickness", thickness) || !DbRowInt(row, L"StepNum", steps)) {
+        !DbRowReal(row, L"Width", width) || !DbRowReal(row, L"Height", height) ||
+        !DbRowReal(row, L"Thickness", thickness) || !DbRowInt(row, L"StepNum", steps)) {
       run.Skips().Add(table, kBadNumber);
       continue;
     }
