@@ -25,6 +25,7 @@
 
 #include "host/adsdef.h"
 #include "modelfile/model_document.h"
+#include "modelfile/post_process.h"
 #include "modelfile/qzl_cipher.h"
 #include "utility/qzrsa.h"
 #include "win/format.h"
@@ -41,65 +42,12 @@ const char kCloseHolders[] = "</Entity_Table></Quorlen_obj_data>";
 // hold it as serialised ('<' is escaped there).
 const wchar_t kMarker[] = L"<QZ_Stream_Collections/>";
 
-void ReportFailure(const CString& path, const wchar_t* reason) {
-  acutPrintf(L"\n模型文件 %s 后处理失败: %s", path.GetString(), reason);
-}
-
-// ---- the renumbering of one collection, as post-processing does it ----
-
+// Old id text -> new id of one streamed collection (0: none).
 using IdNumbers = std::unordered_map<std::wstring, long long>;
-
-bool IsElement(const IXMLDOMNodePtr& node, const wchar_t* name) {
-  return node->GetnodeType() == MSXML2::NODE_ELEMENT && node->GetnodeName().str() == name;
-}
 
 std::wstring IdText(long long id) { return id ? std::to_wstring(id) : std::wstring(); }
 
 long long LinkedId(IdNumbers& ids, const std::wstring& text) { return ids.emplace(text, 0).first->second; }
-
-// A Link_ID held by several link groups is remapped once for each of them.
-void RemapLinks(const IXMLDOMNodePtr& node, int (&depth)[3], IdNumbers& ids) {
-  static const wchar_t* const kGroups[3] = {L"Link_WinDoor", L"Link_WALL", L"Link_Column"};
-  for (IXMLDOMNodePtr child = node->GetfirstChild(); child; child = child->GetnextSibling()) {
-    if (child->GetnodeType() != MSXML2::NODE_ELEMENT) continue;
-    const std::wstring name = child->GetnodeName().str();
-    if (name == L"Link_ID") {
-      const int times = (depth[0] > 0) + (depth[1] > 0) + (depth[2] > 0);
-      if (times) {
-        std::wstring text = child->Gettext().str();
-        for (int t = 0; t < times; ++t) text = IdText(LinkedId(ids, text));
-        child->Puttext(_bstr_t(text));
-      }
-    }
-    int group = -1;
-    for (int g = 0; g < 3; ++g)
-      if (name == kGroups[g]) group = g;
-    if (group >= 0) ++depth[group];
-    RemapLinks(child, depth, ids);
-    if (group >= 0) --depth[group];
-  }
-}
-
-// Ids 1000, 2000, ... continuing `counter`; links resolved within the
-// collection, a Content block's ids given before its links are read.
-void RenumberCollection(const IXMLDOMNodePtr& collection, long long& counter) {
-  IdNumbers ids;
-  for (IXMLDOMNodePtr content = collection->GetfirstChild(); content; content = content->GetnextSibling()) {
-    if (!IsElement(content, L"Content")) continue;
-    for (IXMLDOMNodePtr object = content->GetfirstChild(); object; object = object->GetnextSibling()) {
-      IXMLDOMNodePtr id = object->GetfirstChild();
-      while (id && !IsElement(id, L"Object_ID")) id = id->GetnextSibling();
-      if (!id) continue;
-      const long long fresh = ++counter * 1000;
-      ids.emplace(id->Gettext().str(), fresh);  // the first occurrence keeps its number
-      id->Puttext(_bstr_t(std::to_wstring(fresh)));
-    }
-    for (IXMLDOMNodePtr object = content->GetfirstChild(); object; object = object->GetnextSibling()) {
-      int depth[3] = {0, 0, 0};
-      RemapLinks(object, depth, ids);
-    }
-  }
-}
 
 // Whether the code page holds the character (asked once per character).
 bool InCodePage(uint32_t c) {
@@ -697,10 +645,8 @@ bool TModelFileStream::ProcessCollection(std::string fragment) {
       Fail(ParseFailure(doc));
       return false;
     }
+    RenumberCollections(doc->View(), counter_);
     IXMLDOMElementPtr root = doc->GetdocumentElement();
-    IXMLDOMNodeListPtr collections = root->selectNodes(L"//Quorlen_obj_data/Entity_Table/Entity_Collection");
-    for (LONG c = 0, n = collections->Getlength(); c < n; ++c) RenumberCollection(collections->Getitem(c), counter_);
-    collections = nullptr;
     IXMLDOMNodePtr table = root->GetfirstChild();
     for (IXMLDOMNodePtr node = table ? table->GetfirstChild() : nullptr; node; node = node->GetnextSibling())
       if (!Serialise(node, 2)) return false;
@@ -768,7 +714,7 @@ ModelFileResult TModelFileStream::Finish(const CString& head, const CString& tai
   tail_ = ModelFileBytes(tail);
   if (plainRequested_) return open_ ? WritePlain() : ModelFileResult::NotWritten;
   if (!open_ || !plain_->file.Good() || !processed_->file.Good()) {
-    ReportFailure(path_, L"无法写入文件");
+    ReportPostProcessFailure(path_, L"无法写入文件");
     return ModelFileResult::NotWritten;
   }
   // The skeleton, serialised with the marker where the collections go.
@@ -798,7 +744,7 @@ ModelFileResult TModelFileStream::Finish(const CString& head, const CString& tai
     }
   }
   if (failed_) {
-    ReportFailure(path_, reason_);
+    ReportPostProcessFailure(path_, reason_);
     return WritePlain() == ModelFileResult::Written ? ModelFileResult::NotProcessed : ModelFileResult::NotWritten;
   }
   const bool enciphered = encipher_ && cipherValid_;
@@ -812,11 +758,11 @@ ModelFileResult TModelFileStream::Finish(const CString& head, const CString& tai
   PutProcessed(before, first);
   PutProcessed(after, last);
   if (encipher_ && !cipherValid_)
-    ReportFailure(path_, L"settings.ini [Cipher] Key 不是有效的密钥，文件保持为未加密的XML");
+    ReportPostProcessFailure(path_, L"settings.ini [Cipher] Key 不是有效的密钥，文件保持为未加密的XML");
   win::TSafeFile out;
   if (!out.Open(path_.str()) || !out.Write(first.data(), first.size()) || !processed_->CopyTo(out) ||
       !out.Write(last.data(), last.size()) || !out.Commit()) {
-    ReportFailure(path_, L"无法写入文件");
+    ReportPostProcessFailure(path_, L"无法写入文件");
     return ModelFileResult::NotWritten;
   }
   return encipher_ && !cipherValid_ ? ModelFileResult::NotProcessed : ModelFileResult::Written;

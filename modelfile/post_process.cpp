@@ -18,6 +18,10 @@
 #include "win/safewrite.h"
 #include "win/wstr.h"
 
+void ReportPostProcessFailure(const CString& path, const wchar_t* reason) {
+  acutPrintf(L"\n模型文件 %s 后处理失败: %s", path.GetString(), reason);
+}
+
 bool PlainXmlRequested() {
   CString value;
   return ReadQrnIni(L"BIM", L"XML", value) && _wtoi(value) != 0;
@@ -36,10 +40,6 @@ void RemapLinkIds(const IXMLDOMNodePtr& content, const wchar_t* expression, Obje
 }
 
 namespace {
-void ReportFailure(const CString& path, const wchar_t* reason) {
-  acutPrintf(L"\n模型文件 %s 后处理失败: %s", path.GetString(), reason);
-}
-
 using MSXML2::XmlNodeView;
 
 // Old id text -> new id (0: none, written as an empty text) of one
@@ -111,11 +111,10 @@ class LinkRemap : public MSXML2::XmlElementWalk {
   std::string scratch_;
 };
 
-// Renumbers the ids of every collection's Content blocks, one counter for
-// the document, links resolved within each collection.
-void RenumberObjectIds(const XmlNodeView& document) {
+}  // namespace
+
+void RenumberCollections(const XmlNodeView& document, long long& counter) {
   static const std::vector<std::string> kCollections = {"Quorlen_obj_data", "Entity_Table", "Entity_Collection"};
-  long long counter = 0;
   IdNumbers ids;
   std::string scratch;
   for (const XmlNodeView& collection : MSXML2::FindElementChains(document, kCollections)) {
@@ -136,6 +135,8 @@ void RenumberObjectIds(const XmlNodeView& document) {
     ids.Clear();
   }
 }
+
+namespace {
 
 // Enciphers the UTF-8 text handed to it piece by piece into a file: the
 // characters as the wide text of the same bytes would hold them (an
@@ -219,7 +220,7 @@ namespace {
 // that the file is there as the failure message says.
 ModelFileResult PostProcess(const CString& path, const _variant_t& source, bool encipher, const std::string* plain) {
   auto fail = [&](const wchar_t* reason) {
-    ReportFailure(path, reason);
+    ReportPostProcessFailure(path, reason);
     if (plain && !win::ReplaceFileBytes(path.str(), *plain)) return ModelFileResult::NotWritten;
     return ModelFileResult::NotProcessed;
   };
@@ -235,7 +236,8 @@ ModelFileResult PostProcess(const CString& path, const _variant_t& source, bool 
       reason += L")，文件保持为未加密的XML";
       return fail(reason);
     }
-    RenumberObjectIds(doc->View());
+    long long counter = 0;
+    RenumberCollections(doc->View(), counter);
     if (!encipher) {
       doc->save(_variant_t(path.GetString()));
       return ModelFileResult::Written;
@@ -246,11 +248,11 @@ ModelFileResult PostProcess(const CString& path, const _variant_t& source, bool 
   QZRSAEncrypt cipher(QzlCipherKey());
   if (!cipher.IsValid()) {
     // The renumbered document is kept, as the message says, unenciphered.
-    ReportFailure(path, L"settings.ini [Cipher] Key 不是有效的密钥，文件保持为未加密的XML");
+    ReportPostProcessFailure(path, L"settings.ini [Cipher] Key 不是有效的密钥，文件保持为未加密的XML");
     try {
       doc->save(_variant_t(path.GetString()));
     } catch (const _com_error& e) {
-      ReportFailure(path, e.ErrorMessage());
+      ReportPostProcessFailure(path, e.ErrorMessage());
       return plain ? ModelFileResult::NotWritten : ModelFileResult::NotProcessed;
     }
     return ModelFileResult::NotProcessed;
@@ -270,7 +272,7 @@ ModelFileResult PostProcess(const CString& path, const _variant_t& source, bool 
   }
   doc = nullptr;
   if (!written || !file.Commit()) {
-    ReportFailure(path, plain ? L"无法写入文件" : L"无法改写文件");
+    ReportPostProcessFailure(path, plain ? L"无法写入文件" : L"无法改写文件");
     return plain ? ModelFileResult::NotWritten : ModelFileResult::NotProcessed;
   }
   return ModelFileResult::Written;

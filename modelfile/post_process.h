@@ -29,5 +29,11 @@ ModelFileResult WriteModelFile(const CString& path, CString& document, bool enci
 // child of `content` by their new ids; a text not in the map is entered
 // with an empty value and emptied. Throws _com_error.
 void RemapLinkIds(const IXMLDOMNodePtr& content, const wchar_t* expression, ObjectIdMap& ids);
+// Renumbers the object ids of every collection's Content blocks below
+// `document` (1000, 2000, ... continuing `counter`), a block's ids before
+// its links, links resolved within each collection.
+void RenumberCollections(const MSXML2::XmlNodeView& document, long long& counter);
+// "模型文件 <path> 后处理失败: <reason>" on the command line.
+void ReportPostProcessFailure(const CString& path, const wchar_t* reason);
 // Whether qrn.ini [BIM] XML asks for plain XML files.
 bool PlainXmlRequested();
