@@ -122,18 +122,6 @@ std::vector<CString> TInsertRow::Values() const {
   return values;
 }
 
-std::vector<CString> TInsertRow::TakeValues() {
-  std::vector<CString> values;
-  values.reserve(columns.size());
-  for (auto& c : columns) {
-    if (auto* text = std::get_if<CString>(&c.second))
-      values.push_back(std::move(*text));
-    else
-      values.push_back(InsertValueText(c.second));
-  }
-  return values;
-}
-
 bool PKRECORD::Fixed6StoredDouble(double value, double& stored) {
   uint64_t bits = 0;
   std::memcpy(&bits, &value, sizeof bits);

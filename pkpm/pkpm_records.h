@@ -100,7 +100,6 @@ struct TInsertRow {
   CString Statement() const;
   // The values as texts: whole numbers in digits, reals as "%f" writes them.
   std::vector<CString> Values() const;
-  std::vector<CString> TakeValues();
 };
 
 // The text of a value, as Values() gives it.
