@@ -100,8 +100,15 @@ AcDbObjectId InitLayer(const wchar_t* name, int ready, AcDbDatabase* database) {
   if (table->getAt(name, id) == Acad::eOk) {
     table->close();
     if (ready) {
+      // Read first: most calls find the layer ready, and need not open it
+      // for write.
       AcDbLayerTableRecord* layer = nullptr;
-      if (acdbOpenObject(layer, id, AcDb::kForWrite) == Acad::eOk) {
+      bool isReady = false;
+      if (acdbOpenObject(layer, id, AcDb::kForRead) == Acad::eOk) {
+        isReady = !layer->isFrozen() && !layer->isOff() && !layer->isLocked();
+        layer->close();
+      }
+      if (!isReady && acdbOpenObject(layer, id, AcDb::kForWrite) == Acad::eOk) {
         layer->setIsFrozen(false);
         layer->setIsOff(false);
         layer->setIsLocked(false);
