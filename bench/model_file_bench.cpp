@@ -1,20 +1,24 @@
 // Post-processing and enciphering of generated model files of about 11, 27
 // and 55 MB (GBK), beside what libxml2 alone needs to parse and save the
 // same document, and the cipher beside a plain copy of the bytes it writes.
-// Each pair is timed in the same iterations; the counter "ratio" is ours
-// over the reference. Each side pays for the heap it leaves: the freed
-// chunks are merged before its time is taken, lest the next
-// side's first large allocation pay for them.
+// Ours and the reference are timed in pairs, in turns (the order swapped
+// every pair, so that neither side always inherits the other's heap); the
+// counter "ratio" is the median of the pairs' ratios, "ratio_lo" and
+// "ratio_hi" their least and greatest. Each side pays for the heap it
+// leaves: the freed chunks are merged before its time is taken, lest the
+// next side's first large allocation pay for them.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "export/export_config.h"
 #include "modelfile/model_document.h"
@@ -113,62 +117,98 @@ void Libxml2ParseSave(const Fixture& f, const std::string& out) {
   xmlFreeDoc(doc);
 }
 
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t m = values.size() / 2;
+  return values.size() % 2 ? values[m] : (values[m - 1] + values[m]) / 2;
+}
+
 // Post-processing of the written file beside libxml2's parse and save of
 // the same bytes; the argument is the file's collections of 7000 walls.
+// One pair untimed first (the heap and the page cache at their working
+// size), then one timed pair per iteration.
 void BM_PostProcessQzl(benchmark::State& state) {
   Fixture& f = Data(static_cast<int>(state.range(0)));
   std::string out = (f.folder / "libxml2.xml").string();
   IXMLDOMDocument2Ptr warm;  // registers the code page's converter with libxml2
   warm.CreateInstance(CLSID_DOMDocument60);
   warm->loadXML(L"<a/>");
-  double ours = 0, reference = 0;
-  for (auto _ : state) {
-    win::WriteFileBytes(f.path.str(), f.bytes);
+  bool failed = false;
+  auto ours = [&] {
+    win::WriteFileBytes(f.path.str(), f.bytes);  // the file as written, untimed
     Settle();
-    auto start = std::chrono::steady_clock::now();
-    if (!PostProcessQzl(f.path)) state.SkipWithError("post-processing failed");
+    const auto start = std::chrono::steady_clock::now();
+    if (!PostProcessQzl(f.path)) failed = true;
     Settle();
-    const double t = Seconds(start);
-    ours += t;
-    start = std::chrono::steady_clock::now();
+    return Seconds(start);
+  };
+  auto reference = [&] {
+    Settle();
+    const auto start = std::chrono::steady_clock::now();
     Libxml2ParseSave(f, out);
     Settle();
-    reference += Seconds(start);
+    return Seconds(start);
+  };
+  ours();
+  reference();
+  std::vector<double> ratios, oursTimes, referenceTimes;
+  for (auto _ : state) {
+    double t, r;
+    if (ratios.size() % 2 == 0) {
+      t = ours();
+      r = reference();
+    } else {
+      r = reference();
+      t = ours();
+    }
+    if (failed) {
+      state.SkipWithError("post-processing failed");
+      break;
+    }
+    ratios.push_back(t / r);
+    oursTimes.push_back(t);
+    referenceTimes.push_back(r);
     state.SetIterationTime(t);
   }
   Report(state, f);
-  state.counters["libxml2_ms"] = reference / static_cast<double>(state.iterations()) * 1e3;
-  state.counters["ratio"] = ours / reference;
+  state.counters["ours_ms"] = Median(oursTimes) * 1e3;
+  state.counters["libxml2_ms"] = Median(referenceTimes) * 1e3;
+  state.counters["ratio"] = Median(ratios);
+  if (!ratios.empty()) {
+    state.counters["ratio_lo"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_hi"] = *std::max_element(ratios.begin(), ratios.end());
+  }
 }
 
 // The cipher pass over the document's text beside copying as many bytes
-// as it writes; MB/s of output.
+// as it writes; MB/s of output, the medians of the iterations.
 void BM_Encipher(benchmark::State& state) {
   Fixture& f = Data();
   QZRSAEncrypt cipher(QzlCipherKey());
   std::string warm;
   cipher.EncryptToUtf16le(L"a", warm);  // the tables are built once per key
   const std::string source(f.cipher.size(), 'x');
-  double ours = 0, reference = 0;
-  size_t written = 0;
+  std::vector<double> rates, copyRates, ratios;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     std::string out;
     cipher.EncryptToUtf16le(f.xml.str(), out);
     benchmark::DoNotOptimize(out.data());
     const double t = Seconds(start);
-    ours += t;
-    written += out.size();
     start = std::chrono::steady_clock::now();
     std::string copy(source);
     benchmark::DoNotOptimize(copy.data());
-    reference += Seconds(start);
+    const double r = Seconds(start);
+    rates.push_back(static_cast<double>(out.size()) / 1e6 / t);
+    copyRates.push_back(static_cast<double>(copy.size()) / 1e6 / r);
+    ratios.push_back(t / r);
     state.SetIterationTime(t);
   }
   state.counters["MB_out"] = static_cast<double>(f.cipher.size()) / 1e6;
-  state.counters["MBps"] = static_cast<double>(written) / 1e6 / ours;
-  state.counters["copy_MBps"] = static_cast<double>(written) / 1e6 / reference;
-  state.counters["ratio"] = ours / reference;
+  state.counters["MBps"] = Median(rates);
+  state.counters["copy_MBps"] = Median(copyRates);
+  state.counters["ratio"] = Median(ratios);
 }
 
 void BM_Decipher(benchmark::State& state) {
@@ -208,8 +248,11 @@ void BM_DomLoadSave(benchmark::State& state) {
 }
 }  // namespace
 
-BENCHMARK(BM_PostProcessQzl)->Arg(2)->Arg(5)->Arg(kLargest)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(BM_Encipher)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+// More pairs where they are quick: each size's median from some 20 s.
+BENCHMARK(BM_PostProcessQzl)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+BENCHMARK(BM_PostProcessQzl)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
+BENCHMARK(BM_PostProcessQzl)->Arg(kLargest)->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
+BENCHMARK(BM_Encipher)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
 BENCHMARK(BM_Decipher)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Libxml2ParseSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DomLoadSave)->Unit(benchmark::kMillisecond)->Iterations(3);
