@@ -4,9 +4,10 @@
 // Ours and the reference are timed in pairs, in turns (the order swapped
 // every pair, so that neither side always inherits the other's heap); the
 // counter "ratio" is the median of the pairs' ratios, "ratio_lo" and
-// "ratio_hi" their least and greatest. Each side pays for the heap it
-// leaves: the freed chunks are merged before its time is taken, lest the
-// next side's first large allocation pay for them.
+// "ratio_hi" their least and greatest; "cpu_ratio" is the median ratio of
+// the processor times (the disk's waits left out). Each side pays for the
+// heap it leaves: the freed chunks are merged before its time is taken,
+// lest the next side's first large allocation pay for them.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -108,6 +110,14 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// The calling thread's processor time: what a side costs when others take
+// turns on the processor (its waits on the disk not included).
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // libxml2 alone: parse the written bytes and save them in the same encoding.
 void Libxml2ParseSave(const Fixture& f, const std::string& out) {
   xmlDocPtr doc = xmlReadMemory(f.bytes.data(), static_cast<int>(f.bytes.size()), nullptr, nullptr,
@@ -135,38 +145,48 @@ void BM_PostProcessQzl(benchmark::State& state) {
   warm.CreateInstance(CLSID_DOMDocument60);
   warm->loadXML(L"<a/>");
   bool failed = false;
+  double cpu = 0;  // the last side's processor time
   auto ours = [&] {
     win::WriteFileBytes(f.path.str(), f.bytes);  // the file as written, untimed
     Settle();
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadSeconds();
     if (!PostProcessQzl(f.path)) failed = true;
     Settle();
+    cpu = ThreadSeconds() - cpuStart;
     return Seconds(start);
   };
   auto reference = [&] {
     Settle();
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadSeconds();
     Libxml2ParseSave(f, out);
     Settle();
+    cpu = ThreadSeconds() - cpuStart;
     return Seconds(start);
   };
   ours();
   reference();
-  std::vector<double> ratios, oursTimes, referenceTimes;
+  std::vector<double> ratios, cpuRatios, oursTimes, referenceTimes;
   for (auto _ : state) {
-    double t, r;
+    double t, r, tc, rc;
     if (ratios.size() % 2 == 0) {
       t = ours();
+      tc = cpu;
       r = reference();
+      rc = cpu;
     } else {
       r = reference();
+      rc = cpu;
       t = ours();
+      tc = cpu;
     }
     if (failed) {
       state.SkipWithError("post-processing failed");
       break;
     }
     ratios.push_back(t / r);
+    cpuRatios.push_back(tc / rc);
     oursTimes.push_back(t);
     referenceTimes.push_back(r);
     state.SetIterationTime(t);
@@ -175,6 +195,7 @@ void BM_PostProcessQzl(benchmark::State& state) {
   state.counters["ours_ms"] = Median(oursTimes) * 1e3;
   state.counters["libxml2_ms"] = Median(referenceTimes) * 1e3;
   state.counters["ratio"] = Median(ratios);
+  state.counters["cpu_ratio"] = Median(cpuRatios);
   if (!ratios.empty()) {
     state.counters["ratio_lo"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_hi"] = *std::max_element(ratios.begin(), ratios.end());

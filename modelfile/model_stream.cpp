@@ -641,6 +641,7 @@ bool TModelFileStream::ProcessCollection(std::string fragment) {
     return false;
   }
   try {
+    TraceLinks(doc);
     if (doc->load(_variant_t::Bytes(std::move(fragment))) != VARIANT_TRUE) {
       Fail(ParseFailure(doc));
       return false;

@@ -41,6 +41,7 @@ void RemapLinkIds(const IXMLDOMNodePtr& content, const wchar_t* expression, Obje
 
 namespace {
 using MSXML2::XmlNodeView;
+constexpr const char* kLinkId = "Link_ID";
 
 // Old id text -> new id (0: none, written as an empty text) of one
 // collection. Texts of plain decimal numbers are kept as their numbers;
@@ -75,7 +76,8 @@ class IdNumbers {
 
 std::string IdText(long long id) { return id ? std::to_string(id) : std::string(); }
 
-// Remaps the Link_ID elements below an object in one walk. `depth` counts
+// Remaps the Link_ID elements below an object in one walk (which need visit
+// only them and the elements above them). `depth` counts
 // the link groups (windows and doors, walls, columns) open on the walk; a
 // Link_ID held by several groups is remapped once for each of them, as
 // selecting each group's links in turn would.
@@ -84,7 +86,7 @@ class LinkRemap : public MSXML2::XmlElementWalk {
   explicit LinkRemap(IdNumbers& ids) : ids_(ids) {}
   bool Enter(const XmlNodeView& element, const MSXML2::XmlElementName& name) override {
     static constexpr std::string_view kGroups[3] = {"Link_WinDoor", "Link_WALL", "Link_Column"};
-    if (name.Is("Link_ID")) {
+    if (name.Is(kLinkId)) {
       const int times = (depth_[0] > 0) + (depth_[1] > 0) + (depth_[2] > 0);
       if (times) {
         std::string text(element.Text(scratch_));
@@ -113,6 +115,8 @@ class LinkRemap : public MSXML2::XmlElementWalk {
 
 }  // namespace
 
+void TraceLinks(const IXMLDOMDocument2Ptr& doc) { doc->TracePathsTo(kLinkId); }
+
 void RenumberCollections(const XmlNodeView& document, long long& counter) {
   static const std::vector<std::string> kCollections = {"Quorlen_obj_data", "Entity_Table", "Entity_Collection"};
   IdNumbers ids;
@@ -130,7 +134,7 @@ void RenumberCollections(const XmlNodeView& document, long long& counter) {
       }
       LinkRemap remap(ids);
       for (XmlNodeView object = content.FirstChild(); object; object = object.NextSibling())
-        MSXML2::WalkElements(object, remap);
+        MSXML2::WalkElementsTo(object, kLinkId, remap);
     }
     ids.Clear();
   }
@@ -230,6 +234,7 @@ ModelFileResult PostProcess(const CString& path, const _variant_t& source, bool 
   try {
     doc->Putasync(VARIANT_FALSE);
     doc->PutvalidateOnParse(VARIANT_TRUE);
+    TraceLinks(doc);
     if (doc->load(source) != VARIANT_TRUE) {
       CString reason = L"文件不是格式正确的XML (";
       reason += doc->GetparseError()->Getreason();

@@ -33,6 +33,9 @@ void RemapLinkIds(const IXMLDOMNodePtr& content, const wchar_t* expression, Obje
 // `document` (1000, 2000, ... continuing `counter`), a block's ids before
 // its links, links resolved within each collection.
 void RenumberCollections(const MSXML2::XmlNodeView& document, long long& counter);
+// Before a load: the document notes where the links lie, so that
+// RenumberCollections visits only them below the objects.
+void TraceLinks(const IXMLDOMDocument2Ptr& doc);
 // "模型文件 <path> 后处理失败: <reason>" on the command line.
 void ReportPostProcessFailure(const CString& path, const wchar_t* reason);
 // Whether qrn.ini [BIM] XML asks for plain XML files.

@@ -235,6 +235,62 @@ TEST(XmlDocument, ViewsWalksAndUtf8TextAnswerAsTheNodesDo) {
   EXPECT_TRUE(MSXML2::FindElementChains(doc->View(), {"A", "B", "C"}).empty());
 }
 
+// A walk that logs its elements (an L with its text) and replaces the text
+// of those whose text starts with "cut", taking the elements below them
+// out of the tree.
+struct Cutting : MSXML2::XmlElementWalk {
+  bool Enter(const MSXML2::XmlNodeView& element, const MSXML2::XmlElementName& name) override {
+    std::string text;
+    names.push_back(std::string(name.prefixed ? "p:" : "") + std::string(name.local));
+    if (name.local == "L") names.back() += "(" + std::string(element.Text(text)) + ")";
+    if (element.Text(text).substr(0, 3) == "cut") element.SetText("cut");
+    return true;
+  }
+  void Leave(const MSXML2::XmlNodeView&) override { ++left; }
+  std::vector<std::string> names;
+  int left = 0;
+};
+
+TEST(XmlDocument, TracedWalksVisitTheNamedElementsAndTheWayToThem) {
+  const wchar_t* text =
+      L"<r><a><L>1</L><b><c/><L>2<L>3</L></L></b><x:L xmlns:x=\"u\">4</x:L></a><d><e/></d>"
+      L"<L>cut<L>5</L></L><f>\n<L>6</L></f><g><h/></g></r>";
+  const std::vector<std::string> traced = {"r", "a", "L(1)", "b", "L(23)", "L(3)", "p:L(4)", "L(cut5)", "f", "L(6)"};
+  const std::vector<std::string> whole = {"r",    "a",       "L(1)", "b", "c", "L(23)", "L(3)", "p:L(4)",
+                                          "d",    "e",       "L(cut5)", "f", "L(6)", "g", "h"};
+  struct Case {
+    const char* traces;  // the name the document traced as it loaded
+    const char* walked;  // the name the walk asks for
+    const std::vector<std::string>& visited;
+  } cases[] = {{"L", "L", traced}, {"", "L", whole}, {"c", "L", whole}};
+  for (const Case& c : cases) {
+    auto doc = NewDocument();
+    doc->TracePathsTo(c.traces);
+    for (bool fromRoot : {false, true}) {
+      ASSERT_EQ(doc->loadXML(text), VARIANT_TRUE);
+      Cutting walk;
+      MSXML2::WalkElementsTo(fromRoot ? doc->GetdocumentElement()->View() : doc->View(), c.walked, walk);
+      std::vector<std::string> expected(c.visited.begin() + (fromRoot ? 1 : 0), c.visited.end());
+      EXPECT_EQ(walk.names, expected) << c.traces;
+      EXPECT_EQ(walk.left, static_cast<int>(expected.size())) << c.traces;
+      EXPECT_EQ(doc->Getxml().str().find(L"5"), std::wstring::npos) << c.traces;
+    }
+    // Below an element on no way to a traced one, nothing.
+    Cutting none;
+    MSXML2::WalkElementsTo(doc->selectSingleNode(L"//d")->View(), c.walked, none);
+    EXPECT_EQ(none.names.size(), &c.visited == &traced ? 0u : 1u) << c.traces;
+  }
+  // A load without tracing walks everything; the tracing holds for later loads.
+  auto doc = NewDocument();
+  doc->TracePathsTo("L");
+  ASSERT_EQ(doc->loadXML(L"<r><L>1</L></r>"), VARIANT_TRUE);
+  doc->TracePathsTo("");
+  ASSERT_EQ(doc->loadXML(L"<r><k/><L>1</L></r>"), VARIANT_TRUE);
+  Cutting order;
+  MSXML2::WalkElementsTo(doc->View(), "L", order);
+  EXPECT_EQ(order.names, (std::vector<std::string>{"r", "k", "L(1)"}));
+}
+
 TEST(XmlDocument, RefusesDocumentTypesAndReportsParseErrors) {
   auto doc = NewDocument();
   const wchar_t* cases[] = {

@@ -42,6 +42,15 @@ struct ShortPath {
   std::vector<const xmlChar*> interned;  // the names as the tree's dictionary holds them
 };
 
+// An element on the way to a traced element (or one itself), as parsed:
+// its first and last such child and its next such sibling, as indexes
+// into Tree::paths (kNoPath: none). The node's _private holds its index + 1.
+struct PathNode {
+  static constexpr uint32_t kNoPath = UINT32_MAX;
+  xmlNodePtr node;
+  uint32_t first = kNoPath, last = kNoPath, next = kNoPath;
+};
+
 struct Tree {
   xmlDocPtr doc = nullptr;
   bool hasDeclaration = false;
@@ -58,6 +67,10 @@ struct Tree {
   // of a name are ever in the tree (edits add no elements). Empty when not
   // counted.
   std::unordered_map<const xmlChar*, size_t> parsedElements;
+  // The paths to the elements named `tracedName`, noted as parsed (edits
+  // only unlink nodes from them: no element is added or moved).
+  std::string tracedName;
+  std::vector<PathNode> paths;
 
   Tree() : doc(xmlNewDoc(BAD_CAST "1.0")) {}
   explicit Tree(xmlDocPtr d) : doc(d) {}
@@ -193,6 +206,11 @@ void ReadDeclaration(const std::string& bytes, bool& has, std::string& encoding)
 
 struct ParseState {
   bool dtd = false;
+  // The local name whose paths are traced (empty: none), as the parser's
+  // dictionary holds it once seen.
+  std::string_view traced;
+  const xmlChar* tracedEntry = nullptr;
+  std::vector<detail::PathNode> paths;
   std::unordered_map<const xmlChar*, size_t> elements;  // parsed, by the name's dictionary entry
   bool counted = true;  // every element's name is its dictionary entry
   // Whether xml:space="preserve" holds, for each element open on the parse.
@@ -202,6 +220,31 @@ void RejectDtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
   auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
   static_cast<ParseState*>(ctxt->_private)->dtd = true;
   xmlStopParser(ctxt);
+}
+
+using detail::PathNode;
+uint32_t PathIndex(xmlNodePtr n) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(n->_private) - 1); }
+
+// Notes a traced element and the elements above it not noted yet, each as
+// the last noted child of its parent (elements are parsed in document order).
+void TracePath(std::vector<PathNode>& paths, xmlNodePtr element) {
+  auto add = [&](xmlNodePtr n) {
+    paths.push_back(PathNode{n});
+    n->_private = reinterpret_cast<void*>(static_cast<uintptr_t>(paths.size()));
+    return static_cast<uint32_t>(paths.size() - 1);
+  };
+  uint32_t child = add(element);
+  for (xmlNodePtr a = element->parent; a && (a->type == XML_ELEMENT_NODE || a->type == XML_DOCUMENT_NODE);
+       a = a->parent) {
+    const bool noted = a->_private != nullptr;
+    const uint32_t at = noted ? PathIndex(a) : add(a);
+    PathNode& parent = paths[at];
+    if (parent.last == PathNode::kNoPath) parent.first = child;
+    else paths[parent.last].next = child;
+    parent.last = child;
+    if (noted) break;
+    child = at;
+  }
 }
 
 // White-space-only text nodes go, except where xml:space="preserve" holds:
@@ -224,6 +267,14 @@ void StartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, co
   state.preserve.push_back(p);
   if (element && ctxt->dictNames) ++state.elements[element->name];
   else state.counted = false;
+  if (element && !state.traced.empty()) {
+    bool traced = localname == state.tracedEntry;
+    if (!traced && !state.tracedEntry && state.traced == reinterpret_cast<const char*>(localname)) {
+      traced = true;
+      if (ctxt->dictNames) state.tracedEntry = localname;  // the one entry of that name from here on
+    }
+    if (traced) TracePath(state.paths, element);
+  }
 }
 
 void EndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
@@ -793,6 +844,48 @@ void WalkElements(const XmlNodeView& start, XmlElementWalk& walk) {
   }
 }
 
+void WalkElementsTo(const XmlNodeView& start, std::string_view name, XmlElementWalk& walk) {
+  const detail::Tree& tree = *start.tree_;
+  xmlNodePtr root = N(start.node_);
+  if (tree.tracedName.empty() || tree.tracedName != name) return WalkElements(start, walk);
+  if (root->type != XML_ELEMENT_NODE && root->type != XML_DOCUMENT_NODE) return;
+  if (!root->_private) return;  // nothing of that name below
+  const std::vector<PathNode>& paths = tree.paths;
+  // The noted children of a node still in their place: an edit that
+  // replaced a node's children left them out of the tree.
+  auto from = [&](uint32_t i, xmlNodePtr parent) {
+    while (i != PathNode::kNoPath && paths[i].node->parent != parent) i = paths[i].next;
+    return i;
+  };
+  uint32_t i = from(paths[PathIndex(root)].first, root);
+  while (i != PathNode::kNoPath) {
+    xmlNodePtr n = paths[i].node;
+    const XmlElementName element{
+        n->name ? std::string_view(reinterpret_cast<const char*>(n->name)) : std::string_view(), n->ns && n->ns->prefix,
+        n->ns != nullptr};
+    if (walk.Enter(XmlNodeView(start.tree_, n), element)) {
+      if (uint32_t child = from(paths[i].first, n); child != PathNode::kNoPath) {
+        i = child;
+        continue;
+      }
+    }
+    for (;;) {  // n and everything below it are done
+      walk.Leave(XmlNodeView(start.tree_, n));
+      xmlNodePtr parent = n->parent;
+      if (uint32_t next = from(paths[i].next, parent); next != PathNode::kNoPath) {
+        i = next;
+        break;
+      }
+      if (!parent || parent == root) {
+        i = PathNode::kNoPath;
+        break;
+      }
+      n = parent;
+      i = PathIndex(n);
+    }
+  }
+}
+
 std::vector<XmlNodeView> FindElementChains(const XmlNodeView& start, const std::vector<std::string>& names) {
   std::vector<XmlNodeView> found;
   xmlNodePtr root = N(start.node_);
@@ -945,6 +1038,7 @@ bool IXMLDOMDocument::Parse(const std::string& bytes, bool fromText, const std::
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (!ctxt) _com_issue_error(E_OUTOFMEMORY);
   ParseState state;
+  state.traced = tracedName_;
   ctxt->_private = &state;
   ctxt->sax->internalSubset = RejectDtd;
   if (!preserveWhiteSpace_) {
@@ -985,6 +1079,10 @@ bool IXMLDOMDocument::Parse(const std::string& bytes, bool fromText, const std::
   xmlFreeParserCtxt(ctxt);
   auto tree = std::make_shared<Tree>(doc);
   if (state.counted && names && doc->dict == names) tree->parsedElements = std::move(state.elements);
+  if (!state.traced.empty() && !preserveWhiteSpace_) {
+    tree->tracedName = tracedName_;
+    tree->paths = std::move(state.paths);
+  }
   ReadDeclaration(bytes, tree->hasDeclaration, tree->encoding);
   if (fromText && tree->encoding == "UTF-16") tree->encoding.clear();
   tree_ = tree;

@@ -99,6 +99,13 @@ class XmlNodeView {
  private:
   friend class IXMLDOMNode;
   friend void WalkElements(const XmlNodeView& node, XmlElementWalk& walk);
+// WalkElements for a walk that does something only at the elements below
+// `node` named `name` (local name, any prefix) and on the way to them:
+// those are visited as WalkElements visits them; other elements may be
+// visited too (all of them, unless the document was loaded after
+// TracePathsTo(name)).
+void WalkElementsTo(const XmlNodeView& node, std::string_view name, XmlElementWalk& walk);
+  friend void WalkElementsTo(const XmlNodeView& node, std::string_view name, XmlElementWalk& walk);
   friend std::vector<XmlNodeView> FindElementChains(const XmlNodeView& node, const std::vector<std::string>& names);
   XmlNodeView(detail::Tree* tree, void* node) : tree_(tree), node_(node) {}
   detail::Tree* tree_ = nullptr;
@@ -127,6 +134,12 @@ class XmlElementWalk {
 // element's children are looked up after Enter (which may change its
 // text), its next sibling after Leave.
 void WalkElements(const XmlNodeView& node, XmlElementWalk& walk);
+// WalkElements for a walk that does something only at the elements below
+// `node` named `name` (local name, any prefix) and on the way to them:
+// those are visited as WalkElements visits them; other elements may be
+// visited too (all of them, unless the document was loaded after
+// TracePathsTo(name)).
+void WalkElementsTo(const XmlNodeView& node, std::string_view name, XmlElementWalk& walk);
 // The elements below `node` in document order that end a chain of
 // elements named `names` (parent first) in no namespace: what XPath's
 // "//A/B/C" selects below it.
@@ -223,6 +236,9 @@ class IXMLDOMDocument : public IXMLDOMNode {
   void PutvalidateOnParse(VARIANT_BOOL value) { validateOnParse_ = value; }
   VARIANT_BOOL GetvalidateOnParse() { return validateOnParse_; }
   void PutpreserveWhiteSpace(VARIANT_BOOL value) { preserveWhiteSpace_ = value; }
+  // The loads that follow note where the elements of this local name lie,
+  // for WalkElementsTo; empty: none.
+  void TracePathsTo(std::string name) { tracedName_ = std::move(name); }
   VARIANT_BOOL GetpreserveWhiteSpace() { return preserveWhiteSpace_; }
 
   // Loads a file (its declared encoding honoured; "GB2312" is read as the
@@ -250,6 +266,7 @@ class IXMLDOMDocument : public IXMLDOMNode {
   VARIANT_BOOL async_ = VARIANT_TRUE;
   VARIANT_BOOL validateOnParse_ = VARIANT_TRUE;
   VARIANT_BOOL preserveWhiteSpace_ = VARIANT_FALSE;
+  std::string tracedName_;
   LONG errorCode_ = 0;
   std::wstring errorReason_, errorUrl_;
   LONG errorLine_ = 0, errorLinepos_ = 0;
