@@ -1,6 +1,7 @@
 // Post-processing of a written model file: renumbered object ids, remapped
 // links, the .qzl cipher.
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <string>
@@ -144,10 +145,11 @@ namespace {
 
 // Enciphers the UTF-8 text handed to it piece by piece into a file: the
 // characters as the wide text of the same bytes would hold them (an
-// ill-formed sequence one U+FFFD), each enciphered as its UTF-16 units.
+// ill-formed sequence one U+FFFD), each enciphered as its UTF-16 units,
+// straight from the bytes through the cipher's table of code units.
 class CipherSink {
  public:
-  CipherSink(const QZRSAEncrypt& cipher, win::TSafeFile& file) : cipher_(cipher), file_(file) {}
+  CipherSink(const QZRSAEncrypt& cipher, win::TSafeFile& file) : table_(cipher.UnitBytes()), file_(file) {}
   static bool Put(void* self, const char* bytes, size_t size) {
     auto* sink = static_cast<CipherSink*>(self);
     sink->pending_.append(bytes, size);
@@ -159,27 +161,33 @@ class CipherSink {
  private:
   static constexpr size_t kChunk = size_t{1} << 18;
 
+  // Enciphers pending_ as win::WideFromUtf8 decodes a whole text; a
+  // sequence the bytes end within waits for the next piece unless `last`.
   bool Encipher(bool last) {
-    const size_t used = Decode(last);
-    pending_.erase(0, used);
-    if (wide_.empty()) return true;
-    cipher_.EncryptToUtf16le(wide_, units_);
-    wide_.clear();
-    return file_.Write(units_.data(), units_.size());
-  }
-  // Decodes pending_ into wide_ as win::WideFromUtf8 decodes a whole text;
-  // a sequence the bytes end within waits for the next piece unless
-  // `last`. Returns the bytes decoded.
-  size_t Decode(bool last) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(pending_.data());
     const size_t size = pending_.size();
-    wide_.resize(size);  // at most one character a byte
-    wchar_t* out = wide_.data();
+    if (units_.size() < size * 4) units_.resize(size * 4);  // at most one unit a byte, or two for four
+    auto* out = reinterpret_cast<uint8_t*>(units_.data());
+    const uint8_t* table = table_;
+    auto unit = [&](uint32_t u) {
+      std::memcpy(out, table + size_t{4} * u, 4);
+      out += 4;
+    };
+    auto character = [&](uint32_t cp) {
+      if (cp <= 0xFFFF) {
+        unit(cp);
+      } else if (cp <= 0x10FFFF) {
+        unit(0xD800 + ((cp - 0x10000) >> 10));
+        unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      } else {
+        unit(0xFFFD);  // no such character
+      }
+    };
     size_t i = 0;
     while (i < size) {
       const uint8_t b = bytes[i];
       if (b < 0x80) {
-        *out++ = static_cast<wchar_t>(b);
+        unit(b);
         ++i;
         continue;
       }
@@ -188,10 +196,10 @@ class CipherSink {
       if ((b & 0xE0) == 0xC0) { cp = b & 0x1F; len = 2; }
       else if ((b & 0xF0) == 0xE0) { cp = b & 0x0F; len = 3; }
       else if ((b & 0xF8) == 0xF0) { cp = b & 0x07; len = 4; }
-      else { *out++ = L'\xFFFD'; ++i; continue; }
+      else { unit(0xFFFD); ++i; continue; }
       if (i + len > size) {
         if (!last) break;  // waits for the rest of its bytes
-        *out++ = L'\xFFFD';
+        unit(0xFFFD);
         i = size;
         break;
       }
@@ -201,19 +209,19 @@ class CipherSink {
         if ((c & 0xC0) != 0x80) { ok = false; break; }
         cp = (cp << 6) | (c & 0x3F);
       }
-      if (!ok) { *out++ = L'\xFFFD'; ++i; continue; }
-      *out++ = static_cast<wchar_t>(cp);
+      if (!ok) { unit(0xFFFD); ++i; continue; }
+      character(cp);
       i += len;
     }
-    wide_.resize(static_cast<size_t>(out - wide_.data()));
-    return i;
+    pending_.erase(0, i);
+    const size_t written = static_cast<size_t>(out - reinterpret_cast<uint8_t*>(units_.data()));
+    return written == 0 || file_.Write(units_.data(), written);
   }
 
-  const QZRSAEncrypt& cipher_;
+  const uint8_t* table_;
   win::TSafeFile& file_;
   std::string pending_;  // UTF-8 not yet enciphered
-  std::wstring wide_;
-  std::string units_;    // the cipher of one piece
+  std::string units_;    // the cipher of one piece (its size the room made)
 };
 }  // namespace
 

@@ -392,6 +392,11 @@ TEST(QzlCipher, RoundTripsEveryTextInTheCipherForm) {
       L"\U0001F600 non-BMP",
       L"",
       all,
+      // Pairs first, last, only, and in a run: the byte form makes room as it meets them.
+      L"\U0001F600",
+      L"a\U0001F600",
+      L"\U0001F600a\U0001F601\U0001F602",
+      std::wstring(333, L'\U0001F603') + L"z",
   };
   for (const std::wstring& text : texts) {
     CString cipherText, back;

@@ -1,6 +1,8 @@
 #include "utility/qzrsa.h"
 
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -64,8 +66,18 @@ QZRSAEncrypt::QZRSAEncrypt(const KEY& key) : key_(key) {
 QZRSAEncrypt::~QZRSAEncrypt() = default;
 
 const QZRSAEncrypt::Tables& QZRSAEncrypt::Get() const {
+  if (tables_) return *tables_;
+  // The tables of the key last used are kept: the module enciphers every
+  // file with one key, and each cipher object would build them anew.
+  static std::mutex mutex;
+  static KEY lastKey;
+  static std::shared_ptr<const Tables> last;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (last && lastKey.e == key_.e && lastKey.n == key_.n) tables_ = last;
+  }
   if (!tables_) {
-    auto t = std::make_unique<Tables>();
+    auto t = std::make_shared<Tables>();
     t->forward.resize(65536);
     t->bytes.resize(size_t{4} * 65536);
     t->keys.assign(size_t{1} << kTableBits, 0);
@@ -83,10 +95,15 @@ const QZRSAEncrypt::Tables& QZRSAEncrypt::Get() const {
       t->keys[s] = c + 1;
       t->values[s] = static_cast<uint16_t>(m);
     }
-    tables_ = std::move(t);
+    tables_ = t;
+    std::lock_guard<std::mutex> lock(mutex);
+    lastKey = key_;
+    last = std::move(t);
   }
   return *tables_;
 }
+
+const uint8_t* QZRSAEncrypt::UnitBytes() const { return valid_ ? Get().bytes.data() : nullptr; }
 
 bool QZRSAEncrypt::EncryptWithPubKey_MULTI(const CString& text, CString& out) const {
   out.Empty();
@@ -145,17 +162,23 @@ bool QZRSAEncrypt::EncryptToUtf16le(std::wstring_view text, std::string& out) co
   out.clear();
   if (!valid_) return false;
   const uint8_t* table = Get().bytes.data();
-  size_t units = text.size();
-  for (wchar_t ch : text)
-    if (static_cast<uint32_t>(ch) > 0xFFFF && static_cast<uint32_t>(ch) <= 0x10FFFF) ++units;  // a surrogate pair
-  out.resize(units * 4);
+  // Four bytes a character; the first surrogate pair makes room for every
+  // character after it to be a pair too (not counted first).
+  out.resize(text.size() * 4);
   char* dst = out.data();
-  for (wchar_t ch : text) {
-    uint32_t cp = static_cast<uint32_t>(ch);
+  char* end = dst + out.size();
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint32_t cp = static_cast<uint32_t>(text[i]);
     if (cp <= 0xFFFF) {
       std::memcpy(dst, table + size_t{4} * cp, 4);
       dst += 4;
     } else if (cp <= 0x10FFFF) {
+      if (static_cast<size_t>(end - dst) < (text.size() - i) * 4 + 4) {
+        const size_t at = static_cast<size_t>(dst - out.data());
+        out.resize(out.size() + (text.size() - i) * 4 + 4);
+        dst = out.data() + at;
+        end = out.data() + out.size();
+      }
       std::memcpy(dst, table + size_t{4} * (0xD800 + ((cp - 0x10000) >> 10)), 4);
       std::memcpy(dst + 4, table + size_t{4} * (0xDC00 + ((cp - 0x10000) & 0x3FF)), 4);
       dst += 8;
@@ -164,6 +187,7 @@ bool QZRSAEncrypt::EncryptToUtf16le(std::wstring_view text, std::string& out) co
       dst += 4;
     }
   }
+  out.resize(static_cast<size_t>(dst - out.data()));
   return true;
 }
 

@@ -43,12 +43,15 @@ struct ShortPath {
 };
 
 // An element on the way to a traced element (or one itself), as parsed:
-// its first and last such child and its next such sibling, as indexes
-// into Tree::paths (kNoPath: none). The node's _private holds its index + 1.
+// its name as a walk gives it, its parent, first and last such child and
+// its next such sibling, as indexes into Tree::paths (kNoPath: none), so
+// that a walk over them need not touch the nodes. The node's _private
+// holds its index + 1.
 struct PathNode {
   static constexpr uint32_t kNoPath = UINT32_MAX;
   xmlNodePtr node;
-  uint32_t first = kNoPath, last = kNoPath, next = kNoPath;
+  XmlElementName name;
+  uint32_t parent = kNoPath, first = kNoPath, last = kNoPath, next = kNoPath;
 };
 
 struct Tree {
@@ -71,6 +74,7 @@ struct Tree {
   // only unlink nodes from them: no element is added or moved).
   std::string tracedName;
   std::vector<PathNode> paths;
+  bool elementsUnlinked = false;  // an edit took elements out of the tree
 
   Tree() : doc(xmlNewDoc(BAD_CAST "1.0")) {}
   explicit Tree(xmlDocPtr d) : doc(d) {}
@@ -213,6 +217,14 @@ struct ParseState {
   std::vector<detail::PathNode> paths;
   std::unordered_map<const xmlChar*, size_t> elements;  // parsed, by the name's dictionary entry
   bool counted = true;  // every element's name is its dictionary entry
+  // The count of a name, through a small cache of the names last counted
+  // (a document has few names, each many times).
+  size_t& Count(const xmlChar* name) {
+    auto& slot = recent[(reinterpret_cast<uintptr_t>(name) >> 3) % std::size(recent)];
+    if (slot.first != name) slot = {name, &elements[name]};
+    return *slot.second;
+  }
+  std::pair<const xmlChar*, size_t*> recent[61] = {};
   // Whether xml:space="preserve" holds, for each element open on the parse.
   std::vector<bool> preserve;
 };
@@ -227,9 +239,14 @@ uint32_t PathIndex(xmlNodePtr n) { return static_cast<uint32_t>(reinterpret_cast
 
 // Notes a traced element and the elements above it not noted yet, each as
 // the last noted child of its parent (elements are parsed in document order).
+XmlElementName WalkName(xmlNodePtr n) {
+  return {n->name ? std::string_view(reinterpret_cast<const char*>(n->name)) : std::string_view(),
+          n->ns && n->ns->prefix, n->ns != nullptr};
+}
+
 void TracePath(std::vector<PathNode>& paths, xmlNodePtr element) {
   auto add = [&](xmlNodePtr n) {
-    paths.push_back(PathNode{n});
+    paths.push_back(PathNode{n, n->type == XML_ELEMENT_NODE ? WalkName(n) : XmlElementName{}});
     n->_private = reinterpret_cast<void*>(static_cast<uintptr_t>(paths.size()));
     return static_cast<uint32_t>(paths.size() - 1);
   };
@@ -242,6 +259,7 @@ void TracePath(std::vector<PathNode>& paths, xmlNodePtr element) {
     if (parent.last == PathNode::kNoPath) parent.first = child;
     else paths[parent.last].next = child;
     parent.last = child;
+    paths[child].parent = at;
     if (noted) break;
     child = at;
   }
@@ -256,7 +274,10 @@ void StartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, co
   auto& state = *static_cast<ParseState*>(ctxt->_private);
   bool p = !state.preserve.empty() && state.preserve.back();
   xmlNodePtr element = ctxt->node;
-  if (element && element->properties) {
+  bool spaced = false;  // an attribute that may be xml:space (no document type gives defaults)
+  for (xmlAttrPtr a = element ? element->properties : nullptr; a && !spaced; a = a->next)
+    spaced = a->ns && xmlStrEqual(a->name, BAD_CAST "space");
+  if (spaced) {
     xmlChar* space = xmlGetNsProp(element, BAD_CAST "space", XML_XML_NAMESPACE);
     if (space) {
       if (xmlStrEqual(space, BAD_CAST "preserve")) p = true;
@@ -265,7 +286,7 @@ void StartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, co
     }
   }
   state.preserve.push_back(p);
-  if (element && ctxt->dictNames) ++state.elements[element->name];
+  if (element && ctxt->dictNames) ++state.Count(element->name);
   else state.counted = false;
   if (element && !state.traced.empty()) {
     bool traced = localname == state.tracedEntry;
@@ -620,6 +641,7 @@ void PutText(Tree& tree, xmlNodePtr n, const std::string& value) {
       }
       tree.childIndex.erase(n);
       while (xmlNodePtr c = n->children) {
+        if (c->type == XML_ELEMENT_NODE) tree.elementsUnlinked = true;
         xmlUnlinkNode(c);
         tree.orphans.push_back(c);
       }
@@ -851,37 +873,33 @@ void WalkElementsTo(const XmlNodeView& start, std::string_view name, XmlElementW
   if (root->type != XML_ELEMENT_NODE && root->type != XML_DOCUMENT_NODE) return;
   if (!root->_private) return;  // nothing of that name below
   const std::vector<PathNode>& paths = tree.paths;
+  const uint32_t top = PathIndex(root);
   // The noted children of a node still in their place: an edit that
   // replaced a node's children left them out of the tree.
-  auto from = [&](uint32_t i, xmlNodePtr parent) {
-    while (i != PathNode::kNoPath && paths[i].node->parent != parent) i = paths[i].next;
+  auto from = [&](uint32_t i) {
+    if (tree.elementsUnlinked)
+      while (i != PathNode::kNoPath && paths[i].node->parent != paths[paths[i].parent].node) i = paths[i].next;
     return i;
   };
-  uint32_t i = from(paths[PathIndex(root)].first, root);
+  uint32_t i = from(paths[top].first);
   while (i != PathNode::kNoPath) {
-    xmlNodePtr n = paths[i].node;
-    const XmlElementName element{
-        n->name ? std::string_view(reinterpret_cast<const char*>(n->name)) : std::string_view(), n->ns && n->ns->prefix,
-        n->ns != nullptr};
-    if (walk.Enter(XmlNodeView(start.tree_, n), element)) {
-      if (uint32_t child = from(paths[i].first, n); child != PathNode::kNoPath) {
+    if (walk.Enter(XmlNodeView(start.tree_, paths[i].node), paths[i].name)) {
+      if (uint32_t child = from(paths[i].first); child != PathNode::kNoPath) {
         i = child;
         continue;
       }
     }
-    for (;;) {  // n and everything below it are done
-      walk.Leave(XmlNodeView(start.tree_, n));
-      xmlNodePtr parent = n->parent;
-      if (uint32_t next = from(paths[i].next, parent); next != PathNode::kNoPath) {
+    for (;;) {  // i and everything below it are done
+      walk.Leave(XmlNodeView(start.tree_, paths[i].node));
+      if (uint32_t next = from(paths[i].next); next != PathNode::kNoPath) {
         i = next;
         break;
       }
-      if (!parent || parent == root) {
+      i = paths[i].parent;
+      if (i == top) {
         i = PathNode::kNoPath;
         break;
       }
-      n = parent;
-      i = PathIndex(n);
     }
   }
 }

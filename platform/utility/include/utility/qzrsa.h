@@ -51,6 +51,11 @@ class QZRSAEncrypt {
 
   // Whether the text (wide units, or UTF-16LE bytes) has the cipher form:
   // not empty, and every unit a cipher unit.
+  // The cipher text of each UTF-16 code unit as its four UTF-16LE bytes
+  // (65536 × 4), for encipherers of other forms of text; null with an
+  // invalid key.
+  const uint8_t* UnitBytes() const;
+
   static bool IsCipherText(std::wstring_view units);
   static bool IsCipherBytes(std::string_view bytes);
 
@@ -59,5 +64,5 @@ class QZRSAEncrypt {
   const Tables& Get() const;
   KEY key_;
   bool valid_ = false;
-  mutable std::unique_ptr<Tables> tables_;
+  mutable std::shared_ptr<const Tables> tables_;
 };
