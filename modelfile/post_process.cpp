@@ -1,5 +1,6 @@
 // Post-processing of a written model file: renumbered object ids, remapped
 // links, the .qzl cipher.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
@@ -53,11 +54,11 @@ class IdNumbers {
   // The new id of `text`, entered as `fresh` when the text has none yet.
   long long Enter(std::string_view text, long long fresh) {
     uint64_t number = 0;
-    if (AsNumber(text, number)) return numbers_.emplace(number, fresh).first->second;
+    if (AsNumber(text, number)) return numbers_.Enter(number, fresh);
     return texts_.emplace(text, fresh).first->second;
   }
   void Clear() {
-    numbers_.clear();
+    numbers_.Clear();
     texts_.clear();
   }
 
@@ -71,7 +72,45 @@ class IdNumbers {
     }
     return true;
   }
-  std::unordered_map<uint64_t, long long> numbers_;
+  // Numbers -> ids in one open-addressed table: a collection's tens of
+  // thousands of ids looked up once per link stay in few cache lines.
+  class NumberTable {
+   public:
+    long long Enter(uint64_t number, long long fresh) {
+      if ((used_ + 1) * 2 > slots_.size()) Grow();
+      Slot& slot = Find(slots_, number);
+      if (!slot.key) {
+        slot = {number + 1, fresh};
+        ++used_;
+      }
+      return slot.id;
+    }
+    void Clear() {
+      std::fill(slots_.begin(), slots_.end(), Slot{});
+      used_ = 0;
+    }
+
+   private:
+    struct Slot {
+      uint64_t key = 0;  // the number + 1; 0: free
+      long long id = 0;
+    };
+    static Slot& Find(std::vector<Slot>& slots, uint64_t number) {
+      const size_t mask = slots.size() - 1;
+      size_t at = static_cast<size_t>((number * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+      while (slots[at].key && slots[at].key != number + 1) at = (at + 1) & mask;
+      return slots[at];
+    }
+    void Grow() {
+      std::vector<Slot> bigger(std::max<size_t>(1024, slots_.size() * 2));
+      for (const Slot& slot : slots_)
+        if (slot.key) Find(bigger, slot.key - 1) = slot;
+      slots_ = std::move(bigger);
+    }
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+  };
+  NumberTable numbers_;
   std::unordered_map<std::string, long long> texts_;
 };
 

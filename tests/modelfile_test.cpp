@@ -211,6 +211,21 @@ TEST_F(ModelFile, LinksHeldByTwoKindsAreRemappedOnceForEach) {
   EXPECT_EQ(Texts(doc, L"//Link_ID"), (Strings{L"2000", L"10", L""}));
 }
 
+TEST_F(ModelFile, ThousandsOfIdsInABlockAreAllFound) {
+  // Ids 0, 17, 34, ... each linking to another's id, before and after it
+  // in the block: each link gets its object's new number.
+  constexpr int kObjects = 3000;
+  CString objects;
+  Strings expected;
+  for (int k = 0; k < kObjects; ++k) {
+    const int target = (k * 7 + 11) % kObjects;
+    objects += Element(std::to_wstring(k * 17).c_str(), Link(L"WALL", std::to_wstring(target * 17).c_str()));
+    expected.push_back(std::to_wstring((target + 1) * 1000));
+  }
+  auto doc = RoundTrip(Document(Collection(1, Content(objects))));
+  EXPECT_EQ(Texts(doc, L"//Link_ID"), expected);
+}
+
 TEST_F(ModelFile, IdsAreMatchedAsWrittenNotAsNumbers) {
   // "7" and "007" are two ids; a link must spell an id as its object does.
   // A name with a prefix is not the plain name; a collection nested in
