@@ -237,13 +237,13 @@ void RejectDtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
 using detail::PathNode;
 uint32_t PathIndex(xmlNodePtr n) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(n->_private) - 1); }
 
-// Notes a traced element and the elements above it not noted yet, each as
-// the last noted child of its parent (elements are parsed in document order).
 XmlElementName WalkName(xmlNodePtr n) {
   return {n->name ? std::string_view(reinterpret_cast<const char*>(n->name)) : std::string_view(),
           n->ns && n->ns->prefix, n->ns != nullptr};
 }
 
+// Notes a traced element and the elements above it not noted yet, each as
+// the last noted child of its parent (elements are parsed in document order).
 void TracePath(std::vector<PathNode>& paths, xmlNodePtr element) {
   auto add = [&](xmlNodePtr n) {
     paths.push_back(PathNode{n, n->type == XML_ELEMENT_NODE ? WalkName(n) : XmlElementName{}});
