@@ -57,6 +57,15 @@ std::string Drawing(const std::string& header, const std::string& entities, cons
          "0\nENDSEC\n0\nEOF\n";
 }
 
+// The model space's entities.
+std::vector<AcDbObjectId> Space(AcDbDatabase& db) {
+  AcDbBlockTableRecord* space = nullptr;
+  if (acdbOpenObject(space, db.modelSpaceId(), AcDb::kForRead) != Acad::eOk) return {};
+  std::vector<AcDbObjectId> ids = space->entityIds();
+  space->close();
+  return ids;
+}
+
 std::wstring FirstText(AcDbDatabase& db) {
   AcDbBlockTableRecord* ms = nullptr;
   acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForRead);
@@ -233,6 +242,32 @@ TEST(DxfText, NonFiniteNumbersAreNotRead) {
     EXPECT_NE(db.readDxfText(Drawing("", std::string("0\nLINE\n8\n0\n10\n") + v + "\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n")),
               Acad::eOk)
         << v;
+  }
+}
+
+// A group that does not read makes the whole file damaged wherever it is,
+// also after the entities before it were read and after the end: nothing
+// of the file is kept.
+TEST(DxfText, DamagedGroupsAnywhereLeaveNothingRead) {
+  const std::string lines = "0\nLINE\n5\n30\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n"
+                            "0\nLINE\n5\n31\n8\n0\n10\n2\n20\n0\n30\n0\n11\n3\n21\n1\n31\n0\n";
+  const std::string good = Drawing("", lines);
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"a number after the end", good + "40\nx\n"},
+      {"a code after the end", good + "code\n1\n"},
+      {"a number after the entities", Drawing("", lines + "0\nCIRCLE\n8\n0\n10\n1\n20\n1\n30\n0\n40\none\n")},
+      {"a code after the entities", Drawing("", lines + "0\nCIRCLE\n8\n0\n\n1\n")},
+  };
+  AcDbDatabase read(false, true);
+  ASSERT_EQ(read.readDxfText(good), Acad::eOk);
+  EXPECT_EQ(Space(read).size(), 2u);
+  for (const auto& c : cases) {
+    AcDbDatabase db(false, true);
+    EXPECT_EQ(db.readDxfText(c.text), Acad::eBadDwgHeader) << c.name;
+    EXPECT_TRUE(Space(db).empty()) << c.name;
   }
 }
 
