@@ -15,6 +15,7 @@
 #include "host/dbents.h"
 #include "host/dbpoly2d.h"
 #include "host/dbsymtb.h"
+#include "win/format.h"
 #include "win/wstr.h"
 
 namespace {
@@ -395,6 +396,32 @@ TEST(DxfText, SavedDrawingsKeepEveryByte) {
     ASSERT_EQ(db.readDxfText(bytes), Acad::eOk) << c.file;
     EXPECT_EQ(goldentest::Sha256Hex(db.dxfText()), byClasses ? c.byClasses : c.asProxies) << c.file;
   }
+}
+
+// A drawing file of some megabytes, whose text the reader gives back as it
+// goes, reads whole: saved again it is the same file.
+TEST(DxfText, LargeDrawingFilesReadWhole) {
+  const std::string folder = ::testing::TempDir() + "dxf-large";
+  std::filesystem::create_directories(folder);
+  const std::wstring file = win::WideFromUtf8(folder + "/large.dwg"), again = win::WideFromUtf8(folder + "/again.dwg");
+  AcDbDatabase db(true, true);
+  AcDbBlockTableRecord* ms = nullptr;
+  ASSERT_EQ(acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+  for (int i = 0; i < 20000; ++i) {
+    AcDbEntity* e = i % 2 ? static_cast<AcDbEntity*>(new AcDbLine(AcGePoint3d(i, 0.125, 0), AcGePoint3d(i, 10, 0)))
+                          : static_cast<AcDbEntity*>(new AcDbText(AcGePoint3d(i, 20, 0), win::Format(L"墙 %d", i).c_str()));
+    ms->appendAcDbEntity(e);
+    e->close();
+  }
+  ms->close();
+  ASSERT_EQ(db.saveAs(file.c_str()), Acad::eOk);
+  const std::string saved = db.dxfText();
+  ASSERT_GT(saved.size(), size_t{2} << 20);
+  AcDbDatabase back(false, true);
+  ASSERT_EQ(back.readDwgFile(file.c_str(), 0, false, nullptr), Acad::eOk);
+  EXPECT_EQ(Space(back).size(), 20000u);
+  EXPECT_TRUE(back.dxfText() == saved);
+  std::filesystem::remove_all(folder);
 }
 
 // Names are found through the table's index: whatever renamed, erased or

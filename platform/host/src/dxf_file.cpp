@@ -10,6 +10,10 @@
 #include <set>
 #include <unordered_map>
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "host/dbpoly2d.h"
 #include "db_internal.h"
 #include "host/dbents.h"
@@ -645,6 +649,9 @@ class DxfReader {
   }
   DxfReader(const DxfReader&) = delete;
   DxfReader& operator=(const DxfReader&) = delete;
+  // The text read is given back to the system as the reading passes it
+  // (zeroed): for a text that is the reader's alone.
+  void dropTextRead() { drop_ = true; }
 
   Acad::ErrorStatus run(const std::string& bytes) {
     Acad::ErrorStatus es = prepare(bytes);
@@ -737,6 +744,15 @@ class DxfReader {
     return e + 1;
   }
 
+  // The whole pages of the text before `at`, which nothing reads again.
+  void dropBefore(size_t at) {
+    static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t base = reinterpret_cast<uintptr_t>(bytes_->data());
+    const uintptr_t from = (base + dropped_ + page - 1) / page * page, to = (base + at) / page * page;
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    dropped_ = at;
+  }
+
   // Whether group `k` is there, read if need be; false at the end of the
   // file and at a group that does not read (bad_).
   bool has(size_t k) {
@@ -755,6 +771,8 @@ class DxfReader {
 
   // The next group, appended; false at the end or when it does not read.
   bool parseNext() {
+    // The text before this group is read no more.
+    if (drop_ && pos_ - dropped_ >= kDropStep) dropBefore(pos_);
     std::string_view c, val, c2, val2;
     size_t afterCode = nextLine(pos_, c);
     if (afterCode == std::string::npos) return false;
@@ -1365,6 +1383,9 @@ class DxfReader {
   // those the records being read may still look at.
   const std::string* bytes_ = nullptr;
   size_t pos_ = 0;
+  bool drop_ = false;
+  static constexpr size_t kDropStep = size_t{1} << 20;
+  size_t dropped_ = 0;  // the text before is given back
   std::deque<AcDbDxfGroup> groups_;
   size_t base_ = 0;
   bool bad_ = false;
@@ -1402,9 +1423,23 @@ Acad::ErrorStatus AcDbDatabase::readDwgFile(const wchar_t* fileName, int shareMo
   (void)password;
   if (!fileName || !*fileName) return Acad::eInvalidInput;
   if (!win::FileExists(fileName) || win::IsDirectory(fileName)) return Acad::eFileNotFound;
+  // The heap freed by drawings read before (and closed) is given back
+  // first: this one's text and objects would otherwise come on top of it
+  // where they do not fit in its gaps.
+  ::malloc_trim(0);
   std::string bytes;
   if (!win::ReadFileBytes(fileName, bytes)) return Acad::eCantOpenFile;
-  Acad::ErrorStatus es = readDxfText(bytes);
-  if (es == Acad::eOk) filename_ = fileName;
+  // As readDxfText, the file's text given back as it is read: the drawing
+  // does not hold its file's size on top of its own while it is read.
+  clear();
+  DxfReader reader(this);
+  reader.dropTextRead();
+  Acad::ErrorStatus es = reader.run(bytes);
+  if (es != Acad::eOk) {
+    clear();
+    buildDefault();
+  } else {
+    filename_ = fileName;
+  }
   return es;
 }
