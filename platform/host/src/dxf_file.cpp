@@ -1024,8 +1024,8 @@ class DxfReader {
     DbAccess::attach(o, db_, h);
     DbAccess::setOwner(o, r.owner);
     DbAccess::setXdict(o, r.xdict);
-    DbAccess::reactors(o) = std::move(r.reactors);
-    DbAccess::xdata(o) = std::move(r.xdata);
+    DbAccess::setReactors(o, std::move(r.reactors));
+    DbAccess::setXdata(o, std::move(r.xdata));
     AcDbMemoryDxfFiler filer(db_, std::move(r.fields));
     o->dxfInFields(&filer);
     if (h && last) objects.emplace_hint(objects.end(), h, o);
