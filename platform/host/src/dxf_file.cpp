@@ -1384,7 +1384,7 @@ class DxfReader {
   const std::string* bytes_ = nullptr;
   size_t pos_ = 0;
   bool drop_ = false;
-  static constexpr size_t kDropStep = size_t{1} << 20;
+  static constexpr size_t kDropStep = size_t{1} << 18;  // given back in steps of this many bytes
   size_t dropped_ = 0;  // the text before is given back
   std::deque<AcDbDxfGroup> groups_;
   size_t base_ = 0;
