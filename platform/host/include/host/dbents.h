@@ -42,7 +42,7 @@ class SharedName {
   const std::wstring& str() const { return shared_ ? *shared_ : own_ ? *own_ : Empty(); }
   const wchar_t* c_str() const { return str().c_str(); }
   operator std::wstring_view() const { return str(); }
-  static constexpr size_t kPooled = 4096, kPooledLength = 256;
+  static constexpr size_t kPooled = 4096, kPooledLength = 64;  // at most about 1 MB for the process
 
  private:
   static const std::wstring& Empty();
