@@ -721,20 +721,34 @@ class DxfReader {
       size_t afterValue = nextLine(afterCode, val);
       if (afterValue == std::string::npos) break;  // a code without its value
       at = afterValue;
-      size_t b = c.find_first_not_of(' ');
-      if (b == std::string_view::npos) return Acad::eBadDwgHeader;
-      int code = 0;
-      auto r = std::from_chars(c.data() + b, c.data() + c.size(), code);
-      if (r.ec != std::errc()) return Acad::eBadDwgHeader;
+      // Only handles and the code before them matter here: a code that
+      // does not read fails the reading of the groups.
+      const int code = QuickCode(c);
       if ((code == 5 || code == 105) && before != 9) top_ = std::max(top_, Handle(val));
       before = code;
     }
     return Acad::eOk;
   }
 
+  // A group code of up to three digits as from_chars reads it after the
+  // blanks (leading zeros too); -1 for any other, which the first pass
+  // does not ask for, or a code that does not read.
+  static int QuickCode(std::string_view l) {
+    size_t b = 0;
+    while (b < l.size() && l[b] == ' ') ++b;
+    bool digit = false;
+    for (; b < l.size() && l[b] == '0'; ++b) digit = true;
+    int code = 0, significant = 0;
+    for (; b < l.size() && l[b] >= '0' && l[b] <= '9'; ++b, ++significant) {
+      if (significant == 3) return -1;
+      code = code * 10 + (l[b] - '0');
+    }
+    return digit || significant ? code : -1;
+  }
+
   // Lines end at LF; a CR before it is no part of them. The line at `at`
   // and where the one after it starts (npos at the end).
-  size_t nextLine(size_t at, std::string_view& l) const {
+  [[gnu::always_inline]] size_t nextLine(size_t at, std::string_view& l) const {
     const std::string& bytes = *bytes_;
     if (at >= bytes.size()) return std::string::npos;
     const void* nl = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
@@ -755,15 +769,17 @@ class DxfReader {
 
   // Whether group `k` is there, read if need be; false at the end of the
   // file and at a group that does not read (bad_).
-  bool has(size_t k) {
+  bool has(size_t k) { return k < base_ + groups_.size() ? k >= base_ : readUpTo(k); }
+  bool readUpTo(size_t k) {
+    // Groups behind the one before the current are read no more: dropped
+    // once there are some (the few after them move to the front).
+    const size_t dead = i_ > base_ + 1 ? std::min(i_ - 1 - base_, groups_.size()) : 0;
+    if (dead >= kDeadGroups) {
+      groups_.erase(groups_.begin(), groups_.begin() + static_cast<std::ptrdiff_t>(dead));
+      base_ += dead;
+    }
     while (base_ + groups_.size() <= k) {
-      if (bad_) return false;
-      // Groups behind the one before the current are read no more.
-      while (!groups_.empty() && base_ + 1 < i_) {
-        groups_.pop_front();
-        ++base_;
-      }
-      if (!parseNext()) return false;
+      if (bad_ || !parseNext()) return false;
     }
     return k >= base_;
   }
@@ -1386,7 +1402,10 @@ class DxfReader {
   bool drop_ = false;
   static constexpr size_t kDropStep = size_t{1} << 18;  // given back in steps of this many bytes
   size_t dropped_ = 0;  // the text before is given back
-  std::deque<AcDbDxfGroup> groups_;
+  // References to groups hold only until the next has(): reading one may
+  // move them.
+  std::vector<AcDbDxfGroup> groups_;
+  static constexpr size_t kDeadGroups = 64;
   size_t base_ = 0;
   bool bad_ = false;
   size_t i_ = 0;
