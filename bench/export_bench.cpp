@@ -14,6 +14,7 @@
 // export, the export without post-processing ([BIM] XML=1), and
 // PostProcessQzl alone of the plain file.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +110,9 @@ Run InChild(Work work) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
+    // The heap the parent freed is resident still: given back first, it
+    // would otherwise take the child's first allocations unseen.
+    ::malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
     const long before = StatusKib("VmRSS");
     const auto t0 = std::chrono::steady_clock::now();

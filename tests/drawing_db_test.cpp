@@ -786,3 +786,57 @@ doc.saveas(sys.argv[1])
 }
 
 }  // namespace
+
+// Entities hold their layer and linetype names shared where the pool takes
+// them and as copies of their own beyond: either way each keeps its name
+// when others change theirs, through copies and through a saved file.
+TEST(EntityNames, SharedOrOwnEachKeepsItsName) {
+  const std::wstring longName(host::SharedName::kPooledLength + 1, L'层');
+  host::SharedName a(L"墙"), b(std::wstring(L"墙"));
+  EXPECT_EQ(a.c_str(), b.c_str());  // one string for both
+  for (const std::wstring& name : {std::wstring(L"墙"), longName}) {
+    host::SharedName n(name);
+    host::SharedName copy = n;
+    n = L"other";
+    EXPECT_EQ(copy.str(), name);
+    EXPECT_EQ(n.str(), L"other");
+    copy = copy;
+    EXPECT_EQ(copy.str(), name);
+  }
+  AcDbDatabase db(true, true);
+  AcDbLayerTable* layers = nullptr;
+  ASSERT_EQ(db.getLayerTable(layers, AcDb::kForWrite), Acad::eOk);
+  for (const std::wstring& name : {std::wstring(L"墙"), longName}) {
+    auto* r = new AcDbLayerTableRecord();
+    r->setName(name.c_str());
+    ASSERT_EQ(layers->add(r), Acad::eOk);
+    r->close();
+  }
+  layers->close();
+  AcDbBlockTableRecord* ms = nullptr;
+  ASSERT_EQ(acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+  for (const std::wstring& name : {std::wstring(L"墙"), longName}) {
+    auto* line = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0));
+    line->setDatabaseDefaults(&db);
+    ASSERT_EQ(line->setLayer(name.c_str()), Acad::eOk);
+    line->setLinetype(name.c_str());
+    ms->appendAcDbEntity(line);
+    line->close();
+  }
+  ms->close();
+  AcDbDatabase back(false, true);
+  ASSERT_EQ(back.readDxfText(db.dxfText()), Acad::eOk);
+  AcDbBlockTableRecord* space = nullptr;
+  ASSERT_EQ(acdbOpenObject(space, back.modelSpaceId(), AcDb::kForRead), Acad::eOk);
+  const auto ids = space->entityIds();
+  space->close();
+  ASSERT_EQ(ids.size(), 2u);
+  const std::wstring expected[] = {L"墙", longName};
+  for (size_t i = 0; i < ids.size(); ++i) {
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, ids[i], AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(e->layer(), expected[i]);
+    EXPECT_EQ(e->linetype(), expected[i]);
+    e->close();
+  }
+}

@@ -15,6 +15,7 @@
 #include "host/dbents.h"
 #include "host/dbpoly2d.h"
 #include "host/dbsymtb.h"
+#include "win/format.h"
 #include "win/wstr.h"
 
 namespace {
@@ -55,6 +56,15 @@ std::vector<std::pair<std::string, std::string>> Record(const std::string& text,
 std::string Drawing(const std::string& header, const std::string& entities, const char* version = "AC1015") {
   return "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\n" + std::string(version) + "\n" + header + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + entities +
          "0\nENDSEC\n0\nEOF\n";
+}
+
+// The model space's entities.
+std::vector<AcDbObjectId> Space(AcDbDatabase& db) {
+  AcDbBlockTableRecord* space = nullptr;
+  if (acdbOpenObject(space, db.modelSpaceId(), AcDb::kForRead) != Acad::eOk) return {};
+  std::vector<AcDbObjectId> ids = space->entityIds();
+  space->close();
+  return ids;
 }
 
 std::wstring FirstText(AcDbDatabase& db) {
@@ -236,6 +246,32 @@ TEST(DxfText, NonFiniteNumbersAreNotRead) {
   }
 }
 
+// A group that does not read makes the whole file damaged wherever it is,
+// also after the entities before it were read and after the end: nothing
+// of the file is kept.
+TEST(DxfText, DamagedGroupsAnywhereLeaveNothingRead) {
+  const std::string lines = "0\nLINE\n5\n30\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n"
+                            "0\nLINE\n5\n31\n8\n0\n10\n2\n20\n0\n30\n0\n11\n3\n21\n1\n31\n0\n";
+  const std::string good = Drawing("", lines);
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"a number after the end", good + "40\nx\n"},
+      {"a code after the end", good + "code\n1\n"},
+      {"a number after the entities", Drawing("", lines + "0\nCIRCLE\n8\n0\n10\n1\n20\n1\n30\n0\n40\none\n")},
+      {"a code after the entities", Drawing("", lines + "0\nCIRCLE\n8\n0\n\n1\n")},
+  };
+  AcDbDatabase read(false, true);
+  ASSERT_EQ(read.readDxfText(good), Acad::eOk);
+  EXPECT_EQ(Space(read).size(), 2u);
+  for (const auto& c : cases) {
+    AcDbDatabase db(false, true);
+    EXPECT_EQ(db.readDxfText(c.text), Acad::eBadDwgHeader) << c.name;
+    EXPECT_TRUE(Space(db).empty()) << c.name;
+  }
+}
+
 // A drawing holding a number that is not finite is not saved (it would not
 // open again): the file on disk stays as it was.
 TEST(DxfText, DrawingsWithNumbersNotFiniteAreNotSaved) {
@@ -360,6 +396,32 @@ TEST(DxfText, SavedDrawingsKeepEveryByte) {
     ASSERT_EQ(db.readDxfText(bytes), Acad::eOk) << c.file;
     EXPECT_EQ(goldentest::Sha256Hex(db.dxfText()), byClasses ? c.byClasses : c.asProxies) << c.file;
   }
+}
+
+// A drawing file of some megabytes, whose text the reader gives back as it
+// goes, reads whole: saved again it is the same file.
+TEST(DxfText, LargeDrawingFilesReadWhole) {
+  const std::string folder = ::testing::TempDir() + "dxf-large";
+  std::filesystem::create_directories(folder);
+  const std::wstring file = win::WideFromUtf8(folder + "/large.dwg"), again = win::WideFromUtf8(folder + "/again.dwg");
+  AcDbDatabase db(true, true);
+  AcDbBlockTableRecord* ms = nullptr;
+  ASSERT_EQ(acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+  for (int i = 0; i < 20000; ++i) {
+    AcDbEntity* e = i % 2 ? static_cast<AcDbEntity*>(new AcDbLine(AcGePoint3d(i, 0.125, 0), AcGePoint3d(i, 10, 0)))
+                          : static_cast<AcDbEntity*>(new AcDbText(AcGePoint3d(i, 20, 0), win::Format(L"墙 %d", i).c_str()));
+    ms->appendAcDbEntity(e);
+    e->close();
+  }
+  ms->close();
+  ASSERT_EQ(db.saveAs(file.c_str()), Acad::eOk);
+  const std::string saved = db.dxfText();
+  ASSERT_GT(saved.size(), size_t{2} << 20);
+  AcDbDatabase back(false, true);
+  ASSERT_EQ(back.readDwgFile(file.c_str(), 0, false, nullptr), Acad::eOk);
+  EXPECT_EQ(Space(back).size(), 20000u);
+  EXPECT_TRUE(back.dxfText() == saved);
+  std::filesystem::remove_all(folder);
 }
 
 // Names are found through the table's index: whatever renamed, erased or

@@ -351,7 +351,7 @@ std::vector<std::pair<uint64_t, uint64_t>> AcDbDatabase::copyObjects(AcDbDatabas
     if (auto* p = AcDbProxySymbolTableRecord::cast(s))
       static_cast<AcDbProxySymbolTableRecord*>(d)->setOriginalDxfName(p->originalDxfName());
     if (auto* t = AcDbSymbolTable::cast(s)) static_cast<AcDbSymbolTable*>(d)->setTableName(t->tableName());
-    DbAccess::xdata(d) = DbAccess::xdata(s);
+    DbAccess::setXdata(d, DbAccess::xdata(s));
     for (const auto& g : DbAccess::xdata(s))
       if (g.code == 1001 && copyMissingSymbols)
         CopyMissingRecord<AcDbRegAppTable, AcDbRegAppTableRecord>(this, source, regAppTableId(), source->regAppTableId(), g.text);
@@ -362,7 +362,7 @@ std::vector<std::pair<uint64_t, uint64_t>> AcDbDatabase::copyObjects(AcDbDatabas
     DbAccess::setOwner(d, remap(DbAccess::owner(s)));
     DbAccess::setXdict(d, remap(DbAccess::xdict(s)));
     for (uint64_t r : DbAccess::reactors(s))
-      if (uint64_t nr = remap(r)) DbAccess::reactors(d).push_back(nr);
+      if (uint64_t nr = remap(r)) DbAccess::reactorsToChange(d).push_back(nr);
     objects_[nh].reset(d);
     if (auto* sref = AcDbBlockReference::cast(s)) {
       auto* dref = static_cast<AcDbBlockReference*>(d);

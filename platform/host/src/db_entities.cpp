@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cwchar>
 #include <memory>
+#include <mutex>
+#include <string_view>
+#include <unordered_set>
 
 #include "db_internal.h"
 #include "host/dbents.h"
@@ -45,6 +48,67 @@ Acad::ErrorStatus AcDbExtents::transformBy(const AcGeMatrix3d& m) {
     out.addPoint(m * AcGePoint3d(i & 1 ? max_.x : min_.x, i & 2 ? max_.y : min_.y, i & 4 ? max_.z : min_.z));
   *this = out;
   return Acad::eOk;
+}
+
+// ---- names of entities -------------------------------------------------------------
+
+namespace host {
+namespace {
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::wstring_view s) const { return std::hash<std::wstring_view>{}(s); }
+};
+struct NamePool {
+  std::mutex lock;
+  // Nodes: their strings stay where they are.
+  std::unordered_set<std::wstring, NameHash, std::equal_to<>> names;
+};
+NamePool& Pool() {
+  static NamePool* pool = new NamePool;  // entities of static databases outlive any order of destruction
+  return *pool;
+}
+}  // namespace
+
+const std::wstring& SharedName::Empty() {
+  static const std::wstring* empty = new std::wstring;
+  return *empty;
+}
+
+SharedName& SharedName::operator=(const SharedName& o) {
+  if (this == &o) return *this;
+  shared_ = o.shared_;
+  own_ = o.own_ ? std::make_unique<std::wstring>(*o.own_) : nullptr;
+  return *this;
+}
+
+void SharedName::assign(std::wstring_view s) {
+  // Entities read one after another mostly share their names.
+  thread_local const std::wstring* last = nullptr;
+  own_.reset();
+  if (last && *last == s) {
+    shared_ = last;
+    return;
+  }
+  shared_ = nullptr;
+  if (s.size() <= kPooledLength) {
+    NamePool& pool = Pool();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    auto it = pool.names.find(s);
+    if (it == pool.names.end() && pool.names.size() < kPooled) it = pool.names.emplace(s).first;
+    if (it != pool.names.end()) shared_ = last = &*it;
+  }
+  if (!shared_) own_ = std::make_unique<std::wstring>(s);
+}
+}  // namespace host
+
+const host::SharedName& AcDbEntity::DefaultLayer() {
+  static const host::SharedName name(L"0");
+  return name;
+}
+
+const host::SharedName& AcDbEntity::DefaultLinetype() {
+  static const host::SharedName name(L"ByLayer");
+  return name;
 }
 
 // ---- common entity -----------------------------------------------------------------
@@ -110,7 +174,7 @@ void AcDbEntity::setDatabaseDefaults(AcDbDatabase* db) {
   if (!db) db = database() ? database() : acdbHostApplicationServices()->workingDatabase();
   layer_ = db ? db->clayerName() : L"0";
   color_ = 256;
-  linetype_ = L"ByLayer";
+  linetype_ = DefaultLinetype();
   ltscale_ = 1.0;
   lineWeight_ = -1;
 }

@@ -13,7 +13,8 @@ class DbAccess {
   static void addReader(AcDbObject* o) { ++o->readers_; }
   static void setErased(AcDbObject* o, bool e) { o->erased_ = e; }
   static void removeReactor(AcDbObject* o, uint64_t h) {
-    auto& r = o->reactors_;
+    if (!o->rare_) return;
+    auto& r = o->rare_->reactors;
     r.erase(std::remove(r.begin(), r.end(), h), r.end());
   }
   static void attach(AcDbObject* o, AcDbDatabase* db, uint64_t handle) {
@@ -28,8 +29,12 @@ class DbAccess {
   static void setOwner(AcDbObject* o, uint64_t h) { o->owner_ = h; }
   static uint64_t xdict(const AcDbObject* o) { return o->xdict_; }
   static void setXdict(AcDbObject* o, uint64_t h) { o->xdict_ = h; }
-  static std::vector<uint64_t>& reactors(AcDbObject* o) { return o->reactors_; }
-  static DxfGroups& xdata(AcDbObject* o) { return o->xdata_; }
+  static const std::vector<uint64_t>& reactors(const AcDbObject* o) { return o->reactorHandles(); }
+  static std::vector<uint64_t>& reactorsToChange(AcDbObject* o) { return o->rare().reactors; }
+  static void setReactors(AcDbObject* o, std::vector<uint64_t> r) {
+    if (!r.empty() || o->rare_) o->rare().reactors = std::move(r);
+  }
+  static void setXdata(AcDbObject* o, DxfGroups groups) { o->setXdataGroups(std::move(groups)); }
   // Puts `o` in the database's slot of handle `h`; the object that held it
   // is handed back.
   static std::unique_ptr<AcDbObject> swapObject(AcDbDatabase* db, uint64_t h, AcDbObject* o) {
@@ -38,7 +43,7 @@ class DbAccess {
     slot.reset(o);
     return old;
   }
-  static const DxfGroups& xdata(const AcDbObject* o) { return o->xdata_; }
+  static const DxfGroups& xdata(const AcDbObject* o) { return o->xdataGroups(); }
 };
 
 namespace host {

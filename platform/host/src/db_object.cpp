@@ -225,10 +225,24 @@ Acad::ErrorStatus AcDbObject::erase(bool erasing) {
   return Acad::eOk;
 }
 
+const std::vector<uint64_t>& AcDbObject::reactorHandles() const {
+  static const std::vector<uint64_t>* none = new std::vector<uint64_t>;
+  return rare_ ? rare_->reactors : *none;
+}
+
+const DxfGroups& AcDbObject::xdataGroups() const {
+  static const DxfGroups* none = new DxfGroups;
+  return rare_ ? rare_->xdata : *none;
+}
+
+void AcDbObject::setXdataGroups(DxfGroups&& groups) {
+  if (!groups.empty() || rare_) rare().xdata = std::move(groups);
+}
+
 resbuf* AcDbObject::xData(const wchar_t* regappName) const {
   DxfGroups out;
   bool take = false;
-  for (const auto& g : xdata_) {
+  for (const auto& g : xdataGroups()) {
     if (g.code == 1001) take = !regappName || win::CompareNoCase(g.text, regappName) == 0;
     if (take) out.push_back(g);
   }
@@ -254,7 +268,7 @@ Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata) {
     if (g.code == 1001) named.push_back(win::ToUpper(g.text));
   DxfGroups kept;
   bool drop = false;
-  for (const auto& g : xdata_) {
+  for (const auto& g : xdataGroups()) {
     if (g.code == 1001) drop = std::find(named.begin(), named.end(), win::ToUpper(g.text)) != named.end();
     if (!drop) kept.push_back(g);
   }
@@ -262,7 +276,7 @@ Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata) {
     if (in[i].code == 1001 && (i + 1 == in.size() || in[i + 1].code == 1001)) continue;  // no data: removed
     kept.push_back(in[i]);
   }
-  xdata_ = std::move(kept);
+  setXdataGroups(std::move(kept));
   return Acad::eOk;
 }
 
@@ -294,19 +308,22 @@ Acad::ErrorStatus AcDbObject::releaseExtensionDictionary() {
 }
 
 void AcDbObject::addPersistentReactor(AcDbObjectId id) {
-  if (std::find(reactors_.begin(), reactors_.end(), id.value()) == reactors_.end()) reactors_.push_back(id.value());
+  auto& reactors = rare().reactors;
+  if (std::find(reactors.begin(), reactors.end(), id.value()) == reactors.end()) reactors.push_back(id.value());
 }
 
 Acad::ErrorStatus AcDbObject::removePersistentReactor(AcDbObjectId id) {
-  auto it = std::find(reactors_.begin(), reactors_.end(), id.value());
-  if (it == reactors_.end()) return Acad::eKeyNotFound;
-  reactors_.erase(it);
+  if (!rare_) return Acad::eKeyNotFound;
+  auto& reactors = rare_->reactors;
+  auto it = std::find(reactors.begin(), reactors.end(), id.value());
+  if (it == reactors.end()) return Acad::eKeyNotFound;
+  reactors.erase(it);
   return Acad::eOk;
 }
 
 AcDbObjectIdArray AcDbObject::getPersistentReactors() const {
   AcDbObjectIdArray out;
-  for (uint64_t h : reactors_) out.push_back(AcDbObjectId(db_, h));
+  for (uint64_t h : reactorHandles()) out.push_back(AcDbObjectId(db_, h));
   return out;
 }
 
@@ -322,7 +339,7 @@ Acad::ErrorStatus AcDbObject::copyFrom(const AcRxObject* other) {
   if (es != Acad::eOk) return es;
   filer.rewind();
   es = dxfInFields(&filer);
-  if (es == Acad::eOk) xdata_ = src->xdata_;
+  if (es == Acad::eOk) setXdataGroups(DxfGroups(src->xdataGroups()));
   return es;
 }
 

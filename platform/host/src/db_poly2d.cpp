@@ -148,8 +148,8 @@ Acad::ErrorStatus AcDbPolyline::convertFrom(AcDbEntity*& source, bool transferId
   DbAccess::attach(this, db, h);
   DbAccess::setOwner(this, DbAccess::owner(src));
   DbAccess::setXdict(this, DbAccess::xdict(src));
-  DbAccess::reactors(this) = DbAccess::reactors(src);
-  DbAccess::xdata(this) = DbAccess::xdata(src);
+  DbAccess::setReactors(this, DbAccess::reactors(src));
+  DbAccess::setXdata(this, DbAccess::xdata(src));
   DbAccess::setWriter(this, true);
   std::unique_ptr<AcDbObject> old = DbAccess::swapObject(db, h, this);
   old.reset();

@@ -10,6 +10,10 @@
 #include <set>
 #include <unordered_map>
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "host/dbpoly2d.h"
 #include "db_internal.h"
 #include "host/dbents.h"
@@ -645,21 +649,20 @@ class DxfReader {
   }
   DxfReader(const DxfReader&) = delete;
   DxfReader& operator=(const DxfReader&) = delete;
+  // The text read is given back to the system as the reading passes it
+  // (zeroed): for a text that is the reader's alone.
+  void dropTextRead() { drop_ = true; }
 
   Acad::ErrorStatus run(const std::string& bytes) {
-    Acad::ErrorStatus es = tokenize(bytes);
+    Acad::ErrorStatus es = prepare(bytes);
     if (es != Acad::eOk) return es;
-    // Objects made while reading (missing tables, blocks) take handles above
-    // every handle of the file.
-    for (size_t k = 0; k < groups_.size(); ++k)
-      if ((groups_[k].code == 5 || groups_[k].code == 105) && !(k && groups_[k - 1].code == 9))
-        top_ = std::max(top_, static_cast<uint64_t>(groups_[k].integer));
+    if (!has(0)) return Acad::eBadDwgHeader;
     db_->handseed_ = top_ + 1;
-    while (i_ < groups_.size()) {
-      const auto& g = groups_[i_];
+    while (has(i_)) {
+      const auto& g = groups_[i_ - base_];
       if (g.code == 0 && g.text == L"EOF") break;
-      if (g.code == 0 && g.text == L"SECTION" && i_ + 1 < groups_.size() && groups_[i_ + 1].code == 2) {
-        std::wstring name = groups_[i_ + 1].text;
+      if (g.code == 0 && g.text == L"SECTION" && has(i_ + 1) && group(i_ + 1).code == 2) {
+        std::wstring name = group(i_ + 1).text;
         i_ += 2;
         if (name == L"HEADER") header();
         else if (name == L"TABLES") tables();
@@ -668,17 +671,22 @@ class DxfReader {
         else if (name == L"OBJECTS") objects();
         else skipSection();
         // A section that does not end is a damaged (cut off) file.
-        if (i_ > groups_.size() || groups_[i_ - 1].code != 0 || groups_[i_ - 1].text != L"ENDSEC") return Acad::eBadDwgHeader;
+        if (!has(i_ - 1) || group(i_ - 1).code != 0 || group(i_ - 1).text != L"ENDSEC") return Acad::eBadDwgHeader;
         continue;
       }
       return Acad::eBadDwgHeader;
     }
+    // Every group must read, those after the end as well.
+    while (!bad_ && parseNext()) groups_.pop_back();
+    if (bad_) return Acad::eBadDwgHeader;
     finish();
     return Acad::eOk;
   }
 
  private:
-  Acad::ErrorStatus tokenize(const std::string& bytes) {
+  // The file's encoding and its highest handle; the groups themselves are
+  // read as the records ask for them, a few at a time.
+  Acad::ErrorStatus prepare(const std::string& bytes) {
     if (bytes.compare(0, 18, "AutoCAD Binary DXF") == 0) return Acad::eInvalidDwgVersion;
     bool utf8 = true;
     size_t v = bytes.find("$ACADVER");
@@ -698,64 +706,128 @@ class DxfReader {
     }
     utf8_ = utf8;
     asciiKept_ = utf8 || AsciiKept(db_->codePage_);
-    // Lines end at LF; a CR before it is no part of them. Taken as they
-    // come: `next` gives the line at `at` and where the one after it starts.
-    size_t pos = 0;
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
-    auto next = [&bytes](size_t at, std::string_view& l) {
-      if (at >= bytes.size()) return std::string::npos;
-      const void* nl = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
-      size_t e = nl ? static_cast<size_t>(static_cast<const char*>(nl) - bytes.data()) : bytes.size();
-      l = std::string_view(bytes.data() + at, e - at);
-      if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-      return e + 1;
-    };
-    size_t lineCount = 0;
-    for (size_t at = pos; at < bytes.size(); ++lineCount) {
-      const void* nl = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
-      at = nl ? static_cast<size_t>(static_cast<const char*>(nl) - bytes.data()) + 1 : bytes.size();
-    }
-    groups_.reserve(lineCount / 2);
-    std::string_view c, val, c2, val2;
-    for (;;) {
-      size_t afterCode = next(pos, c);
+    bytes_ = &bytes;
+    pos_ = 0;
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
+    // Objects made while reading (missing tables, blocks) take handles above
+    // every handle of the file: the handles are looked for first, line by
+    // line (a point's coordinates are groups of their own here, which
+    // changes neither which groups are handles nor the code before them).
+    std::string_view c, val;
+    int before = -1;
+    for (size_t at = pos_;;) {
+      size_t afterCode = nextLine(at, c);
       if (afterCode == std::string::npos) break;
-      size_t afterValue = next(afterCode, val);
+      size_t afterValue = nextLine(afterCode, val);
       if (afterValue == std::string::npos) break;  // a code without its value
-      pos = afterValue;
-      size_t b = c.find_first_not_of(' ');
-      if (b == std::string_view::npos) return Acad::eBadDwgHeader;
-      int code = 0;
-      auto r = std::from_chars(c.data() + b, c.data() + c.size(), code);
-      if (r.ec != std::errc()) return Acad::eBadDwgHeader;
-      AcDbDxfGroup& g = groups_.emplace_back();
-      g.code = code;
-      DxfKind kind = DxfKindOf(code);
-      // A point arrives as x, then y (+10) and z (+20).
-      auto coordinate = [&](int want, double& out) {
-        size_t a1 = next(pos, c2), a2 = a1 == std::string::npos ? a1 : next(a1, val2);
-        if (a2 == std::string::npos || Code(c2) != want) return 0;
-        if (!Real(val2, out)) return -1;
-        pos = a2;
-        return 1;
-      };
-      if (kind == DxfKind::kPoint) {
-        if (!Real(val, g.real[0])) return Acad::eBadDwgHeader;
-        int y = coordinate(code + 10, g.real[1]);
-        if (y < 0) return Acad::eBadDwgHeader;
-        if (y > 0 && coordinate(code + 20, g.real[2]) < 0) return Acad::eBadDwgHeader;
-      } else if (kind == DxfKind::kReal) {
-        if (!Real(val, g.real[0])) return Acad::eBadDwgHeader;
-      } else if (kind == DxfKind::kHandle) {
-        g.integer = static_cast<int64_t>(Handle(val));
-      } else if (kind == DxfKind::kString || kind == DxfKind::kBinary) {
-        g.text = decode(val);
-      } else if (!Integer(val, g.integer)) {
-        return Acad::eBadDwgHeader;
-      }
+      at = afterValue;
+      // Only handles and the code before them matter here: a code that
+      // does not read fails the reading of the groups.
+      const int code = QuickCode(c);
+      if ((code == 5 || code == 105) && before != 9) top_ = std::max(top_, Handle(val));
+      before = code;
     }
-    if (groups_.empty()) return Acad::eBadDwgHeader;
     return Acad::eOk;
+  }
+
+  // A group code of up to three digits as from_chars reads it after the
+  // blanks (leading zeros too); -1 for any other, which the first pass
+  // does not ask for, or a code that does not read.
+  static int QuickCode(std::string_view l) {
+    size_t b = 0;
+    while (b < l.size() && l[b] == ' ') ++b;
+    bool digit = false;
+    for (; b < l.size() && l[b] == '0'; ++b) digit = true;
+    int code = 0, significant = 0;
+    for (; b < l.size() && l[b] >= '0' && l[b] <= '9'; ++b, ++significant) {
+      if (significant == 3) return -1;
+      code = code * 10 + (l[b] - '0');
+    }
+    return digit || significant ? code : -1;
+  }
+
+  // Lines end at LF; a CR before it is no part of them. The line at `at`
+  // and where the one after it starts (npos at the end).
+  [[gnu::always_inline]] size_t nextLine(size_t at, std::string_view& l) const {
+    const std::string& bytes = *bytes_;
+    if (at >= bytes.size()) return std::string::npos;
+    const void* nl = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
+    size_t e = nl ? static_cast<size_t>(static_cast<const char*>(nl) - bytes.data()) : bytes.size();
+    l = std::string_view(bytes.data() + at, e - at);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    return e + 1;
+  }
+
+  // The whole pages of the text before `at`, which nothing reads again.
+  void dropBefore(size_t at) {
+    static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t base = reinterpret_cast<uintptr_t>(bytes_->data());
+    const uintptr_t from = (base + dropped_ + page - 1) / page * page, to = (base + at) / page * page;
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    dropped_ = at;
+  }
+
+  // Whether group `k` is there, read if need be; false at the end of the
+  // file and at a group that does not read (bad_).
+  bool has(size_t k) { return k < base_ + groups_.size() ? k >= base_ : readUpTo(k); }
+  bool readUpTo(size_t k) {
+    // Groups behind the one before the current are read no more: dropped
+    // once there are some (the few after them move to the front).
+    const size_t dead = i_ > base_ + 1 ? std::min(i_ - 1 - base_, groups_.size()) : 0;
+    if (dead >= kDeadGroups) {
+      groups_.erase(groups_.begin(), groups_.begin() + static_cast<std::ptrdiff_t>(dead));
+      base_ += dead;
+    }
+    while (base_ + groups_.size() <= k) {
+      if (bad_ || !parseNext()) return false;
+    }
+    return k >= base_;
+  }
+  AcDbDxfGroup& group(size_t k) { return groups_[k - base_]; }
+
+  // The next group, appended; false at the end or when it does not read.
+  bool parseNext() {
+    // The text before this group is read no more.
+    if (drop_ && pos_ - dropped_ >= kDropStep) dropBefore(pos_);
+    std::string_view c, val, c2, val2;
+    size_t afterCode = nextLine(pos_, c);
+    if (afterCode == std::string::npos) return false;
+    size_t afterValue = nextLine(afterCode, val);
+    if (afterValue == std::string::npos) return false;  // a code without its value
+    pos_ = afterValue;
+    bad_ = true;  // until the group is read whole
+    size_t b = c.find_first_not_of(' ');
+    if (b == std::string_view::npos) return false;
+    int code = 0;
+    auto r = std::from_chars(c.data() + b, c.data() + c.size(), code);
+    if (r.ec != std::errc()) return false;
+    AcDbDxfGroup& g = groups_.emplace_back();
+    g.code = code;
+    DxfKind kind = DxfKindOf(code);
+    // A point arrives as x, then y (+10) and z (+20).
+    auto coordinate = [&](int want, double& out) {
+      size_t a1 = nextLine(pos_, c2), a2 = a1 == std::string::npos ? a1 : nextLine(a1, val2);
+      if (a2 == std::string::npos || Code(c2) != want) return 0;
+      if (!Real(val2, out)) return -1;
+      pos_ = a2;
+      return 1;
+    };
+    if (kind == DxfKind::kPoint) {
+      if (!Real(val, g.real[0])) return false;
+      int y = coordinate(code + 10, g.real[1]);
+      if (y < 0) return false;
+      if (y > 0 && coordinate(code + 20, g.real[2]) < 0) return false;
+    } else if (kind == DxfKind::kReal) {
+      if (!Real(val, g.real[0])) return false;
+    } else if (kind == DxfKind::kHandle) {
+      g.integer = static_cast<int64_t>(Handle(val));
+    } else if (kind == DxfKind::kString || kind == DxfKind::kBinary) {
+      g.text = decode(val);
+    } else if (!Integer(val, g.integer)) {
+      return false;
+    }
+    bad_ = false;
+    return true;
   }
 
   // Numbers as strtod reads them, the whole value (but blanks and tabs
@@ -850,25 +922,26 @@ class DxfReader {
     return DecodeEscapes(win::WideFromAnsi(s, db_->codePage_));
   }
 
-  bool atZero() const { return i_ >= groups_.size() || groups_[i_].code == 0; }
-  bool at(const wchar_t* name) const { return i_ < groups_.size() && groups_[i_].code == 0 && groups_[i_].text == name; }
+  bool atZero() { return !has(i_) || group(i_).code == 0; }
+  bool at(const wchar_t* name) { return has(i_) && group(i_).code == 0 && group(i_).text == name; }
   void skipSection() {
-    while (i_ < groups_.size() && !at(L"ENDSEC")) ++i_;
+    while (has(i_) && !at(L"ENDSEC")) ++i_;
     ++i_;
   }
 
   void header() {
-    while (i_ < groups_.size() && !at(L"ENDSEC")) {
-      const auto& g = groups_[i_];
-      if (g.code != 9) { ++i_; continue; }
-      std::wstring var = g.text;
-      size_t start = i_++;
-      while (i_ < groups_.size() && groups_[i_].code != 9 && groups_[i_].code != 0) ++i_;
-      if (var == L"$INSBASE" && start + 1 < i_) db_->insbase_ = groups_[start + 1].point();
-      else if (var == L"$CLAYER" && start + 1 < i_) db_->clayer_ = groups_[start + 1].text;
-      else if (var == L"$HANDSEED" && start + 1 < i_) seed_ = static_cast<uint64_t>(groups_[start + 1].integer);
+    DxfGroups variable;  // the name and its values
+    while (has(i_) && !at(L"ENDSEC")) {
+      if (group(i_).code != 9) { ++i_; continue; }
+      variable.clear();
+      variable.push_back(std::move(group(i_++)));
+      while (has(i_) && group(i_).code != 9 && group(i_).code != 0) variable.push_back(std::move(group(i_++)));
+      const std::wstring& var = variable[0].text;
+      if (var == L"$INSBASE" && variable.size() > 1) db_->insbase_ = variable[1].point();
+      else if (var == L"$CLAYER" && variable.size() > 1) db_->clayer_ = variable[1].text;
+      else if (var == L"$HANDSEED" && variable.size() > 1) seed_ = static_cast<uint64_t>(variable[1].integer);
       else if (var != L"$ACADVER" && var != L"$DWGCODEPAGE")
-        for (size_t k = start; k < i_; ++k) db_->extraHeader_.push_back(groups_[k]);
+        for (auto& g : variable) db_->extraHeader_.push_back(std::move(g));
     }
     ++i_;
   }
@@ -885,11 +958,11 @@ class DxfReader {
   // The groups are moved out: nothing reads a record's groups again.
   Raw take() {
     Raw r;
-    r.type = std::move(groups_[i_++].text);
+    r.type = std::move(group(i_++).text);
     bool ownerSeen = false;
     bool inXdata = false;
     while (!atZero()) {
-      auto& g = groups_[i_++];
+      auto& g = group(i_++);
       if (inXdata || g.code == 1001) {
         inXdata = true;
         r.xdata.push_back(std::move(g));
@@ -897,16 +970,16 @@ class DxfReader {
       }
       if ((g.code == 5 || g.code == 105) && !r.handle) { r.handle = static_cast<uint64_t>(g.integer); continue; }
       if (g.code == 102 && g.text == L"{ACAD_REACTORS") {
-        while (!atZero() && !(groups_[i_].code == 102)) {
-          if (groups_[i_].code == 330) r.reactors.push_back(static_cast<uint64_t>(groups_[i_].integer));
+        while (!atZero() && !(group(i_).code == 102)) {
+          if (group(i_).code == 330) r.reactors.push_back(static_cast<uint64_t>(group(i_).integer));
           ++i_;
         }
         if (!atZero()) ++i_;
         continue;
       }
       if (g.code == 102 && g.text == L"{ACAD_XDICTIONARY") {
-        while (!atZero() && !(groups_[i_].code == 102)) {
-          if (groups_[i_].code == 360) r.xdict = static_cast<uint64_t>(groups_[i_].integer);
+        while (!atZero() && !(group(i_).code == 102)) {
+          if (group(i_).code == 360) r.xdict = static_cast<uint64_t>(group(i_).integer);
           ++i_;
         }
         if (!atZero()) ++i_;
@@ -967,8 +1040,8 @@ class DxfReader {
     DbAccess::attach(o, db_, h);
     DbAccess::setOwner(o, r.owner);
     DbAccess::setXdict(o, r.xdict);
-    DbAccess::reactors(o) = std::move(r.reactors);
-    DbAccess::xdata(o) = std::move(r.xdata);
+    DbAccess::setReactors(o, std::move(r.reactors));
+    DbAccess::setXdata(o, std::move(r.xdata));
     AcDbMemoryDxfFiler filer(db_, std::move(r.fields));
     o->dxfInFields(&filer);
     if (h && last) objects.emplace_hint(objects.end(), h, o);
@@ -978,7 +1051,7 @@ class DxfReader {
   }
 
   void tables() {
-    while (i_ < groups_.size() && !at(L"ENDSEC")) {
+    while (has(i_) && !at(L"ENDSEC")) {
       if (!at(L"TABLE")) { ++i_; continue; }
       Raw tr = take();
       std::wstring name;
@@ -1007,7 +1080,7 @@ class DxfReader {
       table->setTableName(name);
       if (slot) *slot = table->getHandle().value();
       else if (table->getHandle().value()) db_->otherTables_.push_back(table->getHandle().value());
-      while (i_ < groups_.size() && !at(L"ENDTAB") && !at(L"ENDSEC")) {
+      while (has(i_) && !at(L"ENDTAB") && !at(L"ENDSEC")) {
         if (!atZero()) { ++i_; continue; }
         Raw rr = take();
         AcRxClass* rc = classOf(rr.type);
@@ -1025,7 +1098,7 @@ class DxfReader {
   void blocks() {
     flushRecords();
     if (!db_->blockTable_) ensureDefaults();  // files of the 12 format have no block records
-    while (i_ < groups_.size() && !at(L"ENDSEC")) {
+    while (has(i_) && !at(L"ENDSEC")) {
       if (!at(L"BLOCK")) { ++i_; continue; }
       Raw br = take();
       std::wstring name, path, comments;
@@ -1118,7 +1191,7 @@ class DxfReader {
     AcDbProxyEntity* lastProxy = nullptr;  // whose vertices or attributes follow
     uint64_t knownOwner = 0;
     bool knownIsBlock = AcDbBlockTableRecord::cast(db_->objectAt(0)) != nullptr;
-    while (i_ < groups_.size() && !at(L"ENDSEC") && !(inBlock && (at(L"ENDBLK") || at(L"BLOCK")))) {
+    while (has(i_) && !at(L"ENDSEC") && !(inBlock && (at(L"ENDBLK") || at(L"BLOCK")))) {
       if (!atZero()) { ++i_; continue; }
       if (at(L"SEQEND")) {
         Raw s = take();
@@ -1196,7 +1269,7 @@ class DxfReader {
 
   void objects() {
     bool first = true;
-    while (i_ < groups_.size() && !at(L"ENDSEC")) {
+    while (has(i_) && !at(L"ENDSEC")) {
       if (!atZero()) { ++i_; continue; }
       Raw r = take();
       AcDbObject* o = make(r);
@@ -1322,7 +1395,19 @@ class DxfReader {
   }
 
   AcDbDatabase* db_;
-  DxfGroups groups_;
+  // The file's text and the groups read from it: from group base_ on,
+  // those the records being read may still look at.
+  const std::string* bytes_ = nullptr;
+  size_t pos_ = 0;
+  bool drop_ = false;
+  static constexpr size_t kDropStep = size_t{1} << 18;  // given back in steps of this many bytes
+  size_t dropped_ = 0;  // the text before is given back
+  // References to groups hold only until the next has(): reading one may
+  // move them.
+  std::vector<AcDbDxfGroup> groups_;
+  static constexpr size_t kDeadGroups = 64;
+  size_t base_ = 0;
+  bool bad_ = false;
   size_t i_ = 0;
   bool utf8_ = true;
   bool asciiKept_ = false;  // ASCII texts are read as they are
@@ -1357,9 +1442,23 @@ Acad::ErrorStatus AcDbDatabase::readDwgFile(const wchar_t* fileName, int shareMo
   (void)password;
   if (!fileName || !*fileName) return Acad::eInvalidInput;
   if (!win::FileExists(fileName) || win::IsDirectory(fileName)) return Acad::eFileNotFound;
+  // The heap freed by drawings read before (and closed) is given back
+  // first: this one's text and objects would otherwise come on top of it
+  // where they do not fit in its gaps.
+  ::malloc_trim(0);
   std::string bytes;
   if (!win::ReadFileBytes(fileName, bytes)) return Acad::eCantOpenFile;
-  Acad::ErrorStatus es = readDxfText(bytes);
-  if (es == Acad::eOk) filename_ = fileName;
+  // As readDxfText, the file's text given back as it is read: the drawing
+  // does not hold its file's size on top of its own while it is read.
+  clear();
+  DxfReader reader(this);
+  reader.dropTextRead();
+  Acad::ErrorStatus es = reader.run(bytes);
+  if (es != Acad::eOk) {
+    clear();
+    buildDefault();
+  } else {
+    filename_ = fileName;
+  }
   return es;
 }

@@ -275,8 +275,19 @@ class AcDbObject : public AcDbObjectBase {
   bool writer_ = false;
   bool erased_ = false;
   uint64_t xdict_ = 0;
-  std::vector<uint64_t> reactors_;
-  DxfGroups xdata_;  // 1001 groups followed by their items
+  // Reactors and extended data, which most objects lack, are held apart.
+  struct Rare {
+    std::vector<uint64_t> reactors;
+    DxfGroups xdata;  // 1001 groups followed by their items
+  };
+  std::unique_ptr<Rare> rare_;
+  Rare& rare() {
+    if (!rare_) rare_ = std::make_unique<Rare>();
+    return *rare_;
+  }
+  const std::vector<uint64_t>& reactorHandles() const;
+  const DxfGroups& xdataGroups() const;
+  void setXdataGroups(DxfGroups&& groups);
 };
 
 // Open an object of the database by id. Erased objects open only with

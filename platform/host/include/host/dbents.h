@@ -1,6 +1,10 @@
 #pragma once
 // Entities: the common entity, curves (lines, arcs, circles, polylines,
 // splines), points, texts, block references with attributes.
+#include <memory>
+#include <string>
+#include <string_view>
+
 #include "host/acdb.h"
 
 class AcDbExtents {
@@ -20,6 +24,33 @@ class AcDbExtents {
   AcGePoint3d min_, max_;
   bool empty_ = true;
 };
+
+namespace host {
+// A layer or linetype name as entities hold it. The names in use are kept
+// once for the process (as many as kPooled), so that each entity holds a
+// pointer and not a string of its own; names beyond are held as copies.
+class SharedName {
+ public:
+  SharedName() = default;
+  explicit SharedName(std::wstring_view s) { assign(s); }
+  SharedName(const SharedName& o) { *this = o; }
+  SharedName& operator=(const SharedName& o);
+  SharedName& operator=(std::wstring_view s) {
+    assign(s);
+    return *this;
+  }
+  const std::wstring& str() const { return shared_ ? *shared_ : own_ ? *own_ : Empty(); }
+  const wchar_t* c_str() const { return str().c_str(); }
+  operator std::wstring_view() const { return str(); }
+  static constexpr size_t kPooled = 4096, kPooledLength = 64;  // at most about 1 MB for the process
+
+ private:
+  static const std::wstring& Empty();
+  void assign(std::wstring_view s);
+  const std::wstring* shared_ = nullptr;  // in the pool, never freed
+  std::unique_ptr<std::wstring> own_;
+};
+}  // namespace host
 
 class AcDbEntity : public AcDbObject {
   ACRX_DECLARE_MEMBERS(AcDbEntity);
@@ -67,15 +98,17 @@ class AcDbEntity : public AcDbObject {
   Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
 
  private:
-  std::wstring layer_ = L"0";
+  host::SharedName layer_ = DefaultLayer();
   int color_ = 256;
-  std::wstring linetype_ = L"ByLayer";
+  host::SharedName linetype_ = DefaultLinetype();
   double ltscale_ = 1.0;
   int lineWeight_ = -1;
   bool visible_ = true;
   bool highlighted_ = false;
   bool paperSpace_ = false;
   DxfGroups extra_;  // common fields the host does not model (true colour, ...), kept
+  static const host::SharedName& DefaultLayer();
+  static const host::SharedName& DefaultLinetype();
 };
 
 class AcDbCurve : public AcDbEntity {
