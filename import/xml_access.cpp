@@ -1,5 +1,6 @@
 #include "import/xml_access.h"
 
+#include <charconv>
 #include <cmath>
 #include <climits>
 #include <cstdlib>
@@ -27,57 +28,38 @@ double Finite(double value) {
 // short paths take them, split into UTF-8 names without a copy per call.
 class PlainPath {
  public:
+  // One pass over the path: it is parsed anew on every read.
   explicit PlainPath(const wchar_t* path) {
-    std::wstring_view rest(path ? path : L"");
-    if (rest.substr(0, 2) == L"./") rest.remove_prefix(2);
+    const wchar_t* p = path ? path : L"";
+    if (p[0] == L'.' && p[1] == L'/') p += 2;
     for (;;) {
-      const size_t slash = rest.find(L'/');
-      const std::wstring_view name = rest.substr(0, slash);
-      if (name.empty() || count_ == kMostNames || used_ + name.size() > sizeof bytes_) return;
-      if (!IsNameStart(name[0])) return;
-      starts_[count_] = used_;
-      for (wchar_t c : name) {
-        if (!IsNameChar(c)) return;
-        bytes_[used_++] = static_cast<char>(c);
+      if (count_ == kMostNames || !IsNameStart(*p)) return;  // an empty name too
+      const size_t start = used_;
+      for (; *p != L'/' && *p != L'\0'; ++p) {
+        if (!IsNameChar(*p) || used_ == sizeof bytes_) return;
+        bytes_[used_++] = static_cast<char>(*p);
       }
-      lengths_[count_++] = name.size();
-      if (slash == std::wstring_view::npos) break;
-      rest.remove_prefix(slash + 1);
+      names_[count_++] = std::string_view(bytes_ + start, used_ - start);
+      if (*p == L'\0') break;
+      ++p;
     }
     usable_ = true;
   }
+  PlainPath(const PlainPath&) = delete;  // the names point into it
+  PlainPath& operator=(const PlainPath&) = delete;
   bool usable() const { return usable_; }
 
   // The first element of document order at the path below `node`.
-  XmlNodeView Find(const XmlNodeView& node, size_t step = 0) const {
-    const std::string_view name(bytes_ + starts_[step], lengths_[step]);
-    for (XmlNodeView c = FirstNamed(node, name); c; c = c.NextElementNamed(name)) {
-      if (step + 1 == count_) return c;
-      if (XmlNodeView found = Find(c, step + 1)) return found;  // a later namesake's children follow
-    }
-    return XmlNodeView();
-  }
+  XmlNodeView Find(const XmlNodeView& node) const { return node.FindPath(names_, count_); }
 
  private:
-  // FirstChildElement, found by a look at the first few children where an
-  // element's fields are: the tree's index is for parents with many.
-  static XmlNodeView FirstNamed(const XmlNodeView& node, std::string_view name) {
-    size_t seen = 0;
-    for (XmlNodeView c = node.FirstChild(); c; c = c.NextSibling()) {
-      if (c.IsElement() && !c.InNamespace() && c.Name() == name) return c;
-      if (++seen == kScannedChildren) return node.FirstChildElement(name);
-    }
-    return XmlNodeView();
-  }
-  static constexpr size_t kScannedChildren = 32;
   static constexpr size_t kMostNames = 8;
   static bool IsNameStart(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_'; }
   static bool IsNameChar(wchar_t c) {
     return IsNameStart(c) || (c >= L'0' && c <= L'9') || c == L'-' || c == L'.';
   }
   char bytes_[128];
-  size_t starts_[kMostNames] = {};
-  size_t lengths_[kMostNames] = {};
+  std::string_view names_[kMostNames];
   size_t count_ = 0, used_ = 0;
   bool usable_ = false;
 };
@@ -105,6 +87,14 @@ double Utf8ToDouble(const char* begin, const char* end) {
   while (s < end && IsAsciiSpace(*s)) ++s;
   if (s < end && static_cast<unsigned char>(*s) >= 0x80)  // wide white space is the locale's to tell
     return XmlTextToDouble(win::WideFromUtf8(std::string_view(begin, static_cast<size_t>(end - begin))).c_str());
+  // Plain decimals the quick way; from_chars rounds as strtod does. A
+  // hexadecimal number ("0x1A") reads as "0" to it, and what it cannot
+  // read (a "+", an overflow) goes to strtod.
+  if (s < end && ((*s >= '0' && *s <= '9') || *s == '-' || *s == '.')) {
+    double quick = 0.0;
+    const std::from_chars_result read = std::from_chars(s, end, quick);
+    if (read.ec == std::errc() && (read.ptr == end || (*read.ptr != 'x' && *read.ptr != 'X'))) return Finite(quick);
+  }
   char* stop = nullptr;
   double value = std::strtod(s, &stop);
   if (stop > end) value = std::strtod(std::string(s, end).c_str(), nullptr);  // it ran on past the piece

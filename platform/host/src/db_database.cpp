@@ -1,6 +1,7 @@
 // The database: object storage, default drawing, well-known objects,
 // copying between databases, the working database and file search.
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "host/dbpoly2d.h"
@@ -63,6 +64,7 @@ AcDbDatabase::~AcDbDatabase() {
 void AcDbDatabase::clear() {
   // Attributes not yet resident belong to their references.
   objects_.clear();
+  lastFound_ = objects_.end();
   blockTable_ = layerTable_ = linetypeTable_ = styleTable_ = dimStyleTable_ = regAppTable_ = 0;
   nod_ = groupDict_ = modelSpace_ = paperSpace_ = 0;
   otherTables_.clear();
@@ -72,8 +74,24 @@ void AcDbDatabase::clear() {
 }
 
 AcDbObject* AcDbDatabase::objectAt(uint64_t handle) const {
-  auto it = objects_.find(handle);
-  return it == objects_.end() ? nullptr : it->second.get();
+  // Objects are mostly asked for in handle order (walks over what was
+  // made), or just after being made: the one after the last found and the
+  // newest are looked at before the map is searched.
+  auto it = objects_.end();
+  if (lastFound_ != objects_.end()) {
+    if (lastFound_->first == handle) {
+      it = lastFound_;
+    } else if (lastFound_->first < handle) {
+      auto next = std::next(lastFound_);
+      if (next != objects_.end() && next->first == handle) it = next;
+    }
+  }
+  if (it == objects_.end() && !objects_.empty() && std::prev(objects_.end())->first == handle)
+    it = std::prev(objects_.end());
+  if (it == objects_.end()) it = objects_.find(handle);
+  if (it == objects_.end()) return nullptr;
+  lastFound_ = it;
+  return it->second.get();
 }
 
 std::vector<uint64_t> AcDbDatabase::handles() const {
@@ -96,7 +114,10 @@ Acad::ErrorStatus AcDbDatabase::addAcDbObject(AcDbObjectId& id, AcDbObject* obj)
   uint64_t h = allocateHandle();
   DbAccess::attach(obj, this, h);
   DbAccess::setWriter(obj, true);
-  objects_[h].reset(obj);
+  if (objects_.empty() || std::prev(objects_.end())->first < h)  // the newest handle: at the map's end
+    objects_.emplace_hint(objects_.end(), h, obj);
+  else
+    objects_[h].reset(obj);
   id = AcDbObjectId(this, h);
   // Attributes appended before the reference was resident follow it now.
   if (auto* ref = AcDbBlockReference::cast(obj)) {

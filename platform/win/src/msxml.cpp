@@ -736,6 +736,30 @@ XmlNodeView XmlNodeView::NextElementNamed(std::string_view name) const {
   return XmlNodeView(tree_, c);
 }
 
+namespace {
+// Children looked at one by one before a parent's index is asked: an
+// element's fields are among its first few children.
+constexpr size_t kScannedChildren = 32;
+}  // namespace
+
+XmlNodeView XmlNodeView::FindPath(const std::string_view names[], size_t count) const {
+  if (count == 0) return XmlNodeView();
+  xmlNodePtr n = N(node_);
+  if (n->type == XML_ATTRIBUTE_NODE) return XmlNodeView();
+  const std::string_view name = names[0];
+  xmlNodePtr c = n->children;
+  for (size_t seen = 0; c && !IsPlainElementNamed(c, name); c = c->next)
+    if (++seen == kScannedChildren) {
+      c = N(FirstChildElement(name).node_);
+      break;
+    }
+  for (XmlNodeView found(tree_, c); found; found = found.NextElementNamed(name)) {
+    if (count == 1) return found;
+    if (XmlNodeView below = found.FindPath(names + 1, count - 1)) return below;  // a later namesake's children follow
+  }
+  return XmlNodeView();
+}
+
 std::string_view XmlNodeView::Text(std::string& scratch) const {
   xmlNodePtr n = N(node_);
   if (n->type == XML_ELEMENT_NODE && n->children && !n->children->next && n->children->type == XML_TEXT_NODE)
@@ -757,6 +781,12 @@ bool XmlNodeView::Attribute(const char* name, std::string& value) const {
 }
 
 void XmlNodeView::SetText(std::string_view text) const { PutText(*tree_, N(node_), std::string(text)); }
+
+void XmlNodeView::Prefetch(size_t bytes) const {
+  const char* from = static_cast<const char*>(node_);
+  if (!from) return;
+  for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(from + at);
+}
 
 namespace {
 xmlNodePtr ElementFrom(xmlNodePtr n) {

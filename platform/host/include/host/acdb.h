@@ -550,6 +550,9 @@ class AcDbDatabase : public AcRxObject {
   void clear();
 
   std::map<uint64_t, std::unique_ptr<AcDbObject>> objects_;
+  // Where objectAt last found an object (objects are never taken out one
+  // by one, so it stays valid until clear()), or the end.
+  mutable std::map<uint64_t, std::unique_ptr<AcDbObject>>::const_iterator lastFound_ = objects_.end();
   uint64_t handseed_ = 1;
   std::wstring filename_;
   bool noDocument_ = false;
