@@ -25,42 +25,39 @@ double Finite(double value) {
 }
 
 // A path of plain names ("Name", "A/B", "./A/B"), as the document's own
-// short paths take them, split into UTF-8 names without a copy per call.
+// short paths take them, held as UTF-8 names between slashes.
 class PlainPath {
  public:
-  // One pass over the path: it is parsed anew on every read.
+  // One pass over the path, nothing else set up: it is parsed anew on
+  // every read.
   explicit PlainPath(const wchar_t* path) {
     const wchar_t* p = path ? path : L"";
     if (p[0] == L'.' && p[1] == L'/') p += 2;
-    for (;;) {
-      if (count_ == kMostNames || !IsNameStart(*p)) return;  // an empty name too
-      const size_t start = used_;
+    for (size_t names = 1;; ++names) {
+      if (names > kMostNames || !IsNameStart(*p)) return;  // an empty name too
       for (; *p != L'/' && *p != L'\0'; ++p) {
-        if (!IsNameChar(*p) || used_ == sizeof bytes_) return;
+        if (!IsNameChar(*p) || used_ + 1 - names == kMostNameBytes) return;
         bytes_[used_++] = static_cast<char>(*p);
       }
-      names_[count_++] = std::string_view(bytes_ + start, used_ - start);
       if (*p == L'\0') break;
+      bytes_[used_++] = '/';
       ++p;
     }
     usable_ = true;
   }
-  PlainPath(const PlainPath&) = delete;  // the names point into it
-  PlainPath& operator=(const PlainPath&) = delete;
   bool usable() const { return usable_; }
 
   // The first element of document order at the path below `node`.
-  XmlNodeView Find(const XmlNodeView& node) const { return node.FindPath(names_, count_); }
+  XmlNodeView Find(const XmlNodeView& node) const { return node.FindPath(std::string_view(bytes_, used_)); }
 
  private:
-  static constexpr size_t kMostNames = 8;
+  static constexpr size_t kMostNames = 8, kMostNameBytes = 128;
   static bool IsNameStart(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_'; }
   static bool IsNameChar(wchar_t c) {
     return IsNameStart(c) || (c >= L'0' && c <= L'9') || c == L'-' || c == L'.';
   }
-  char bytes_[128];
-  std::string_view names_[kMostNames];
-  size_t count_ = 0, used_ = 0;
+  char bytes_[kMostNameBytes + kMostNames - 1];  // the names and the slashes between them
+  size_t used_ = 0;
   bool usable_ = false;
 };
 

@@ -243,6 +243,7 @@ FloorRecord* CXMLDOMFile::FindFloorRecord(const std::set<int>& indexes) {
 void CXMLDOMFile::ReadCollectionEntities(const IXMLDOMNodePtr& content, double z) {
   CXmlEntityBuilder builder;
   std::vector<int> related;
+  std::vector<AcDbObjectId> added;  // the element's entities
   for (IXMLDOMNodePtr child = content->GetfirstChild(); child; child = child->GetnextSibling()) {
     if (child->GetnodeType() != MSXML2::NODE_ELEMENT) continue;
     child->View().NextSibling().Prefetch(kPrefetchedBytes);
@@ -250,7 +251,9 @@ void CXMLDOMFile::ReadCollectionEntities(const IXMLDOMNodePtr& content, double z
       ++skipped_[static_cast<int>(XmlSkipReason::NotFinite)];
       continue;
     }
-    CString name(child->GetnodeName().str());
+    // GetnodeName's text, from the tree's own for a name without a prefix.
+    const MSXML2::XmlNodeView view = child->View();
+    CString name(view.Prefix().empty() ? win::WideFromUtf8(view.Name()) : child->GetnodeName().str());
     TakeXmlNonFinite();
     XmlEntityList entities = BuildEntitiesFromXml(builder, name, child, related, z);
     XmlSkipReason reason = XmlSkipReason::NothingBuilt;
@@ -268,7 +271,7 @@ void CXMLDOMFile::ReadCollectionEntities(const IXMLDOMNodePtr& content, double z
     if (!GetXmlNodeInt(child, L"./Object_ID", objectId)) objectId = -1;
     // Extents are known once the entities are in the drawing.
     // Each is measured while still open from being added.
-    std::vector<AcDbObjectId> added;
+    added.clear();
     bool finite = true;
     for (std::unique_ptr<AcDbEntity>& entity : entities) {
       AcDbEntity* e = entity.release();

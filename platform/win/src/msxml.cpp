@@ -680,7 +680,11 @@ namespace {
 bool IsPlainElementNamed(xmlNodePtr n, std::string_view name) {
   if (n->type != XML_ELEMENT_NODE || n->ns || !n->name) return false;
   const char* own = reinterpret_cast<const char*>(n->name);
-  return std::strncmp(own, name.data(), name.size()) == 0 && own[name.size()] == '\0';
+  // Byte by byte (the names are short), never past the own name's end: a
+  // `name` holding a NUL is no element's.
+  for (size_t i = 0; i < name.size(); ++i)
+    if (own[i] != name[i] || own[i] == '\0') return false;
+  return own[name.size()] == '\0';
 }
 }  // namespace
 
@@ -742,11 +746,11 @@ namespace {
 constexpr size_t kScannedChildren = 32;
 }  // namespace
 
-XmlNodeView XmlNodeView::FindPath(const std::string_view names[], size_t count) const {
-  if (count == 0) return XmlNodeView();
+XmlNodeView XmlNodeView::FindPath(std::string_view path) const {
   xmlNodePtr n = N(node_);
-  if (n->type == XML_ATTRIBUTE_NODE) return XmlNodeView();
-  const std::string_view name = names[0];
+  if (path.empty() || n->type == XML_ATTRIBUTE_NODE) return XmlNodeView();
+  const size_t slash = path.find('/');
+  const std::string_view name = path.substr(0, slash);
   xmlNodePtr c = n->children;
   for (size_t seen = 0; c && !IsPlainElementNamed(c, name); c = c->next)
     if (++seen == kScannedChildren) {
@@ -754,8 +758,8 @@ XmlNodeView XmlNodeView::FindPath(const std::string_view names[], size_t count) 
       break;
     }
   for (XmlNodeView found(tree_, c); found; found = found.NextElementNamed(name)) {
-    if (count == 1) return found;
-    if (XmlNodeView below = found.FindPath(names + 1, count - 1)) return below;  // a later namesake's children follow
+    if (slash == std::string_view::npos) return found;
+    if (XmlNodeView below = found.FindPath(path.substr(slash + 1))) return below;  // a later namesake's children follow
   }
   return XmlNodeView();
 }

@@ -88,10 +88,10 @@ class XmlNodeView {
   // selections use it).
   XmlNodeView FirstChildElement(std::string_view name) const;
   XmlNodeView NextElementNamed(std::string_view name) const;
-  // The first element in document order at the path of `count` plain names
-  // (no namespace, parent first) below this node: what XPath's "A/B/C"
-  // selects first.
-  XmlNodeView FindPath(const std::string_view names[], size_t count) const;
+  // The first element in document order at a path of plain names (no
+  // namespace, parent first, between single slashes) below this node: what
+  // XPath's "A/B/C" selects first.
+  XmlNodeView FindPath(std::string_view path) const;
   // Gettext: the content of the element's one text node as it stands, else
   // (more than one node below it) the text gathered into `scratch`.
   std::string_view Text(std::string& scratch) const;
