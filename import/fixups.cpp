@@ -89,6 +89,7 @@ void KeepWellRadius(AcDbObjectId id) {
 
 void FixupImportedEntities(CXMLDOMFile& reader) {
   LinkCornerWindows(reader);
+  if (!reader.MayHoldRailOrWell()) return;
   for (const auto& [objectId, id] : reader.ObjectIds()) {
     // Opened once to tell the few kinds that need more from the rest.
     AcDbObject* object = nullptr;

@@ -6,7 +6,9 @@
 #include "host/dbents.h"
 #include "import/xml_access.h"
 #include "kernel/dbconfig.h"
+#include "kernel/dbrail.h"
 #include "modelfile/qzl_cipher.h"
+#include "utility/dbwell.h"
 #include "win/afx.h"
 #include "win/wstr.h"
 
@@ -300,6 +302,15 @@ void CXMLDOMFile::ReadCollectionEntities(const IXMLDOMNodePtr& content, double z
 }
 
 void CXMLDOMFile::RecordEntity(int objectId, AcDbObjectId id, const std::vector<int>& related) {
+  if (!mayHoldRailOrWell_) {  // one that cannot be looked at may be one
+    AcDbObject* object = nullptr;
+    if (acdbOpenObject(object, id, AcDb::kForRead) != Acad::eOk) {
+      mayHoldRailOrWell_ = true;
+    } else {
+      mayHoldRailOrWell_ = TDbHandRail::cast(object) || TDbWell::cast(object);
+      object->close();
+    }
+  }
   // The element's last entity; a later element with this id wins. Ids
   // mostly come in ascending order: those go in at the map's end.
   if (objectIds_.empty() || objectIds_.rbegin()->first < objectId)
