@@ -749,7 +749,8 @@ constexpr size_t kScannedChildren = 32;
 XmlNodeView XmlNodeView::FindPath(std::string_view path) const {
   xmlNodePtr n = N(node_);
   if (path.empty() || n->type == XML_ATTRIBUTE_NODE) return XmlNodeView();
-  const size_t slash = path.find('/');
+  size_t slash = 0;  // the names are short: looked for in line
+  while (slash < path.size() && path[slash] != '/') ++slash;
   const std::string_view name = path.substr(0, slash);
   xmlNodePtr c = n->children;
   for (size_t seen = 0; c && !IsPlainElementNamed(c, name); c = c->next)
@@ -758,7 +759,7 @@ XmlNodeView XmlNodeView::FindPath(std::string_view path) const {
       break;
     }
   for (XmlNodeView found(tree_, c); found; found = found.NextElementNamed(name)) {
-    if (slash == std::string_view::npos) return found;
+    if (slash == path.size()) return found;
     if (XmlNodeView below = found.FindPath(path.substr(slash + 1))) return below;  // a later namesake's children follow
   }
   return XmlNodeView();
