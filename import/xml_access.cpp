@@ -4,6 +4,7 @@
 #include <cmath>
 #include <climits>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -47,8 +48,8 @@ class PlainPath {
   }
   bool usable() const { return usable_; }
 
-  // The first element of document order at the path below `node`.
-  XmlNodeView Find(const XmlNodeView& node) const { return node.FindPath(std::string_view(bytes_, used_)); }
+  // The names as XmlNodeView::FindPath takes them.
+  std::string_view names() const { return std::string_view(bytes_, used_); }
 
  private:
   static constexpr size_t kMostNames = 8, kMostNameBytes = 128;
@@ -64,10 +65,33 @@ class PlainPath {
 // The element at `path`, seen directly; a null view when the path selects
 // nothing or a node of another kind. Paths other than plain ones go
 // through the selection; `keep` then holds the node.
+// A path as parsed lately: the builders read the same few dozen literal
+// paths of every element. Found by the address of its text, taken only
+// when the text there is still the same.
+struct ParsedPath {
+  const wchar_t* at = nullptr;
+  std::wstring text;
+  std::string names;  // plain names between slashes; empty: not a plain path
+};
+
+const ParsedPath& Parsed(const wchar_t* path) {
+  constexpr size_t kSlots = 64;
+  thread_local ParsedPath slots[kSlots];
+  const wchar_t* text = path ? path : L"";
+  const uintptr_t at = reinterpret_cast<uintptr_t>(text);
+  ParsedPath& slot = slots[((at >> 2) ^ (at >> 9)) % kSlots];
+  if (slot.at == text && slot.text == text) return slot;
+  const PlainPath plain(text);
+  slot.at = text;
+  slot.text = text;
+  slot.names.assign(plain.usable() ? plain.names() : std::string_view());
+  return slot;
+}
+
 XmlNodeView FindElement(const IXMLDOMNodePtr& node, const wchar_t* path, IXMLDOMNodePtr& keep) {
   if (!node) return XmlNodeView();
-  PlainPath plain(path);
-  if (plain.usable()) return plain.Find(node->View());
+  const ParsedPath& parsed = Parsed(path);
+  if (!parsed.names.empty()) return node->View().FindPath(parsed.names);
   keep = node->selectSingleNode(path);
   if (!keep || keep->GetnodeType() != MSXML2::NODE_ELEMENT) return XmlNodeView();
   return keep->View();
