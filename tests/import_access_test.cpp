@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
+#include <utility>
 #include <random>
 #include <string>
 #include <vector>
@@ -177,6 +179,21 @@ TEST(XmlAccess, PathsFindWhatTheSelectionFinds) {
     const bool element = selected && selected->GetnodeType() == MSXML2::NODE_ELEMENT;
     EXPECT_EQ(GetXmlNodeText(r, path, text), element) << win::Utf8FromWide(path);
     EXPECT_EQ(text.str(), element ? selected->Gettext().str() : L"") << win::Utf8FromWide(path);
+  }
+}
+
+// A path is read by its text, also when another text takes the place of
+// the last one in memory.
+TEST(XmlAccess, PathsInAReusedBufferAreReadAnew) {
+  IXMLDOMNodePtr r = Element(L"<r><A>1</A><B>2</B><A.B>3</A.B><C><A>4</A></C></r>");
+  wchar_t path[16] = L"A";
+  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+      {L"A", L"1"}, {L"B", L"2"}, {L"A.B", L"3"}, {L"C/A", L"4"}, {L"C/B", nullptr}, {L"A", L"1"}, {L"A[2]", nullptr}};
+  for (const auto& [text, expected] : cases) {
+    std::wcscpy(path, text);
+    CString value;
+    EXPECT_EQ(GetXmlNodeText(r, path, value), expected != nullptr) << win::Utf8FromWide(text);
+    EXPECT_EQ(value.str(), expected ? expected : L"") << win::Utf8FromWide(text);
   }
 }
 
