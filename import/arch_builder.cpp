@@ -1,4 +1,6 @@
 // Architecture elements: walls and curtain walls.
+#include <string>
+
 #include "host/acge.h"
 #include "host/dbents.h"
 #include "import/arch_builder.h"
@@ -6,7 +8,6 @@
 #include "import/xml_access.h"
 #include "kernel/dbarch.h"
 #include "kernel/dbconfig.h"
-#include "win/format.h"
 #include "win/wstr.h"
 
 namespace {
@@ -69,13 +70,14 @@ void BuildWall(XmlElementBuild& build) {
 
 namespace {
 
-// Sizes at path%d for k = 1, 2, ... up to the first one missing.
+// Sizes at the path `stem` followed by k = 1, 2, ... up to the first one
+// missing.
 template <class List>
-void ReadCellSizes(const IXMLDOMNodePtr& element, const wchar_t* format, List& sizes) {
+void ReadCellSizes(const IXMLDOMNodePtr& element, const wchar_t* stem, List& sizes) {
   sizes.RemoveAll();
   for (int k = 1;; ++k) {
     double value = 0.0;
-    if (!GetXmlNodeDouble(element, win::Format(format, k).c_str(), value)) return;
+    if (!GetXmlNodeDouble(element, (stem + std::to_wstring(k)).c_str(), value)) return;
     sizes.Append(new double(value));
   }
 }
@@ -101,11 +103,11 @@ void BuildCurtainWall(XmlElementBuild& build) {
   int count = 0;
   GetXmlNodeInt(element, L"./Cell_grid/Cell_rows", count);
   curtain->SetRowNum(count & 0xff);
-  ReadCellSizes(element, L"./Cell_grid/Cell_rows/Cell_height%d", curtain->GetRowHeights());
+  ReadCellSizes(element, L"./Cell_grid/Cell_rows/Cell_height", curtain->GetRowHeights());
   count = 0;
   GetXmlNodeInt(element, L"./Cell_grid/Cell_columns", count);
   curtain->SetColNum(count & 0xff);
-  ReadCellSizes(element, L"./Cell_grid/Cell_columns/Cell_width%d", curtain->GetColWidths());
+  ReadCellSizes(element, L"./Cell_grid/Cell_columns/Cell_width", curtain->GetColWidths());
 
   curtain->SetTopRow(1);
   curtain->SetBotRow(1);

@@ -120,8 +120,8 @@ void BuildOpening(XmlElementBuild& build) {
   center.z += z;
   opening->SetPosition(TADSGePoint3d(center));
 
-  opening->setLayer(InitLayer(LAY_WIN, 1));
-  opening->SetTextLayer(InitLayer(LAY_TEXT, 1));
+  opening->setLayer(build.builder.ReadyLayer(LAY_WIN));
+  opening->SetTextLayer(build.builder.ReadyLayer(LAY_TEXT));
   opening->Set3DGlassLayer(InitLayer(LAY_3DGLASS, 0));
   opening->Set3DFrameLayer(InitLayer(LAY_3DFRAME, 0));
   opening->SetWallLayer(InitLayer(LAY_WALL, 0));
@@ -150,12 +150,12 @@ void BuildCornerWindow(XmlElementBuild& build) {
   window->SetExtrude(1, ReadXmlDouble(element, L"./Extrude2"));
   window->SetLength(0, ReadXmlDouble(element, L"./Length1"));
   window->SetLength(1, ReadXmlDouble(element, L"./Length2"));
-  window->setLayer(InitLayer(LAY_WIN, 1));
-  window->Set3DGlassLayer(InitLayer(LAY_3DGLASS, 1));
-  window->Set3DFrameLayer(InitLayer(LAY_3DFRAME, 1));
+  window->setLayer(build.builder.ReadyLayer(LAY_WIN));
+  window->Set3DGlassLayer(build.builder.ReadyLayer(LAY_3DGLASS));
+  window->Set3DFrameLayer(build.builder.ReadyLayer(LAY_3DFRAME));
   CString label;
   if (GetXmlNodeText(element, L"./Label", label)) {
-    window->SetLabelLayer(InitLayer(LAY_OPENING_DIM, 1));
+    window->SetLabelLayer(build.builder.ReadyLayer(LAY_OPENING_DIM));
     window->SetLabelStyle(InitTextStyle(2, nullptr));
     window->SetLabel(label);
     TADSGePoint3d at = window->GetDefaultLabPos();

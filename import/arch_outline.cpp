@@ -172,7 +172,7 @@ void BuildSlopeRoof(XmlElementBuild& build) {
     slab->SetOutline(outline);
     slab->SetNormal(TADSGePoint3d(0, 0, 1));
     slab->SetThickness(thickness);
-    slab->setLayer(InitLayer(LAY_ROOF, 1));
+    slab->setLayer(build.builder.ReadyLayer(LAY_ROOF));
     result.push_back(std::move(slab));
     return;
   }
@@ -184,7 +184,7 @@ void BuildSlopeRoof(XmlElementBuild& build) {
   // Reversing turns edge i (node i -> i+1) into edge n-2-i (mod n): each
   // edge keeps its own slope.
   for (int k = 0; k < n; ++k) slopes.SetSlopeAngle(k, angles[static_cast<size_t>(reversed ? (2 * n - 2 - k) % n : k)]);
-  sloped->setLayer(InitLayer(LAY_ROOF, 1));
+  sloped->setLayer(build.builder.ReadyLayer(LAY_ROOF));
   result.push_back(std::move(sloped));
 }
 
@@ -249,7 +249,7 @@ void BuildSpace(XmlElementBuild& build) {
   AcGePoint3d label;
   if (GetXmlNodeXYZ(element, L"./Room/LabelPosition", label)) space->SetLabelPosition(TADSGePoint3d(label));
   space->SetShowOutline(0);
-  space->setLayer(InitLayer(LAY_SPACE, 1));
+  space->setLayer(build.builder.ReadyLayer(LAY_SPACE));
   result.push_back(std::move(space));
 }
 

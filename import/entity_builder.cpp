@@ -84,11 +84,17 @@ const XmlKind* CXmlEntityBuilder::FindKind(const CString& dxfName) const {
 
 AcDbObjectId CXmlEntityBuilder::ReadyLayer(const wchar_t* name) {
   if (!name) return InitLayer(name, 1);
-  std::pair<const AcDbDatabase*, std::wstring> key(acdbHostApplicationServices()->workingDatabase(), name);
+  const AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+  // Elements in a row mostly ask for the layer the last one asked for.
+  if (last_ != layers_.end() && last_->first.first == db && last_->first.second == name) return last_->second;
+  std::pair<const AcDbDatabase*, std::wstring> key(db, name);
   auto known = layers_.find(key);
-  if (known != layers_.end()) return known->second;
+  if (known != layers_.end()) {
+    last_ = known;
+    return known->second;
+  }
   AcDbObjectId id = InitLayer(name, 1);
-  if (!id.isNull()) layers_.emplace(std::move(key), id);  // a failure is asked again
+  if (!id.isNull()) last_ = layers_.emplace(std::move(key), id).first;  // a failure is asked again
   return id;
 }
 

@@ -69,6 +69,8 @@ std::span<const XmlKind> XmlKinds();
 class CXmlEntityBuilder {
  public:
   CXmlEntityBuilder();
+  CXmlEntityBuilder(const CXmlEntityBuilder&) = delete;  // it keeps a place in its own map
+  CXmlEntityBuilder& operator=(const CXmlEntityBuilder&) = delete;
   // Class number of a DXF name (case-sensitive), 0 when not in the map.
   int GetEntityClass(const CString& dxfName) const;
   // The kind of a DXF name (case-sensitive); null when not in the map.
@@ -100,6 +102,7 @@ class CXmlEntityBuilder {
   bool hasSkip_ = false;
   bool drawn_ = false;
   std::map<std::pair<const AcDbDatabase*, std::wstring>, AcDbObjectId> layers_;
+  decltype(layers_)::const_iterator last_ = layers_.end();  // the layer asked for last
 };
 
 // The dispatch, and one builder per family that takes the names of its

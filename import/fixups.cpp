@@ -89,8 +89,14 @@ void KeepWellRadius(AcDbObjectId id) {
 
 void FixupImportedEntities(CXMLDOMFile& reader) {
   LinkCornerWindows(reader);
+  if (!reader.MayHoldRailOrWell()) return;
   for (const auto& [objectId, id] : reader.ObjectIds()) {
-    AddRailForHandrail(reader, id);
-    KeepWellRadius(id);
+    // Opened once to tell the few kinds that need more from the rest.
+    AcDbObject* object = nullptr;
+    if (acdbOpenObject(object, id, AcDb::kForRead) != Acad::eOk) continue;
+    const bool handrail = TDbHandRail::cast(object) != nullptr, well = TDbWell::cast(object) != nullptr;
+    object->close();
+    if (handrail) AddRailForHandrail(reader, id);
+    if (well) KeepWellRadius(id);
   }
 }

@@ -1,8 +1,10 @@
 #include "import/xml_access.h"
 
+#include <charconv>
 #include <cmath>
 #include <climits>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -24,71 +26,72 @@ double Finite(double value) {
 }
 
 // A path of plain names ("Name", "A/B", "./A/B"), as the document's own
-// short paths take them, split into UTF-8 names without a copy per call.
+// short paths take them, held as UTF-8 names between slashes.
 class PlainPath {
  public:
+  // One pass over the path, nothing else set up: it is parsed anew on
+  // every read.
   explicit PlainPath(const wchar_t* path) {
-    std::wstring_view rest(path ? path : L"");
-    if (rest.substr(0, 2) == L"./") rest.remove_prefix(2);
-    for (;;) {
-      const size_t slash = rest.find(L'/');
-      const std::wstring_view name = rest.substr(0, slash);
-      if (name.empty() || count_ == kMostNames || used_ + name.size() > sizeof bytes_) return;
-      if (!IsNameStart(name[0])) return;
-      starts_[count_] = used_;
-      for (wchar_t c : name) {
-        if (!IsNameChar(c)) return;
-        bytes_[used_++] = static_cast<char>(c);
+    const wchar_t* p = path ? path : L"";
+    if (p[0] == L'.' && p[1] == L'/') p += 2;
+    for (size_t names = 1;; ++names) {
+      if (names > kMostNames || !IsNameStart(*p)) return;  // an empty name too
+      for (; *p != L'/' && *p != L'\0'; ++p) {
+        if (!IsNameChar(*p) || used_ + 1 - names == kMostNameBytes) return;
+        bytes_[used_++] = static_cast<char>(*p);
       }
-      lengths_[count_++] = name.size();
-      if (slash == std::wstring_view::npos) break;
-      rest.remove_prefix(slash + 1);
+      if (*p == L'\0') break;
+      bytes_[used_++] = '/';
+      ++p;
     }
     usable_ = true;
   }
   bool usable() const { return usable_; }
 
-  // The first element of document order at the path below `node`.
-  XmlNodeView Find(const XmlNodeView& node, size_t step = 0) const {
-    const std::string_view name(bytes_ + starts_[step], lengths_[step]);
-    for (XmlNodeView c = FirstNamed(node, name); c; c = c.NextElementNamed(name)) {
-      if (step + 1 == count_) return c;
-      if (XmlNodeView found = Find(c, step + 1)) return found;  // a later namesake's children follow
-    }
-    return XmlNodeView();
-  }
+  // The names as XmlNodeView::FindPath takes them.
+  std::string_view names() const { return std::string_view(bytes_, used_); }
 
  private:
-  // FirstChildElement, found by a look at the first few children where an
-  // element's fields are: the tree's index is for parents with many.
-  static XmlNodeView FirstNamed(const XmlNodeView& node, std::string_view name) {
-    size_t seen = 0;
-    for (XmlNodeView c = node.FirstChild(); c; c = c.NextSibling()) {
-      if (c.IsElement() && !c.InNamespace() && c.Name() == name) return c;
-      if (++seen == kScannedChildren) return node.FirstChildElement(name);
-    }
-    return XmlNodeView();
-  }
-  static constexpr size_t kScannedChildren = 32;
-  static constexpr size_t kMostNames = 8;
+  static constexpr size_t kMostNames = 8, kMostNameBytes = 128;
   static bool IsNameStart(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_'; }
   static bool IsNameChar(wchar_t c) {
     return IsNameStart(c) || (c >= L'0' && c <= L'9') || c == L'-' || c == L'.';
   }
-  char bytes_[128];
-  size_t starts_[kMostNames] = {};
-  size_t lengths_[kMostNames] = {};
-  size_t count_ = 0, used_ = 0;
+  char bytes_[kMostNameBytes + kMostNames - 1];  // the names and the slashes between them
+  size_t used_ = 0;
   bool usable_ = false;
 };
 
 // The element at `path`, seen directly; a null view when the path selects
 // nothing or a node of another kind. Paths other than plain ones go
 // through the selection; `keep` then holds the node.
+// A path as parsed lately: the builders read the same few dozen literal
+// paths of every element. Found by the address of its text, taken only
+// when the text there is still the same.
+struct ParsedPath {
+  const wchar_t* at = nullptr;
+  std::wstring text;
+  std::string names;  // plain names between slashes; empty: not a plain path
+};
+
+const ParsedPath& Parsed(const wchar_t* path) {
+  constexpr size_t kSlots = 64;
+  thread_local ParsedPath slots[kSlots];
+  const wchar_t* text = path ? path : L"";
+  const uintptr_t at = reinterpret_cast<uintptr_t>(text);
+  ParsedPath& slot = slots[((at >> 2) ^ (at >> 9)) % kSlots];
+  if (slot.at == text && slot.text == text) return slot;
+  const PlainPath plain(text);
+  slot.at = text;
+  slot.text = text;
+  slot.names.assign(plain.usable() ? plain.names() : std::string_view());
+  return slot;
+}
+
 XmlNodeView FindElement(const IXMLDOMNodePtr& node, const wchar_t* path, IXMLDOMNodePtr& keep) {
   if (!node) return XmlNodeView();
-  PlainPath plain(path);
-  if (plain.usable()) return plain.Find(node->View());
+  const ParsedPath& parsed = Parsed(path);
+  if (!parsed.names.empty()) return node->View().FindPath(parsed.names);
   keep = node->selectSingleNode(path);
   if (!keep || keep->GetnodeType() != MSXML2::NODE_ELEMENT) return XmlNodeView();
   return keep->View();
@@ -105,6 +108,14 @@ double Utf8ToDouble(const char* begin, const char* end) {
   while (s < end && IsAsciiSpace(*s)) ++s;
   if (s < end && static_cast<unsigned char>(*s) >= 0x80)  // wide white space is the locale's to tell
     return XmlTextToDouble(win::WideFromUtf8(std::string_view(begin, static_cast<size_t>(end - begin))).c_str());
+  // Plain decimals the quick way; from_chars rounds as strtod does. A
+  // hexadecimal number ("0x1A") reads as "0" to it, and what it cannot
+  // read (a "+", an overflow) goes to strtod.
+  if (s < end && ((*s >= '0' && *s <= '9') || *s == '-' || *s == '.')) {
+    double quick = 0.0;
+    const std::from_chars_result read = std::from_chars(s, end, quick);
+    if (read.ec == std::errc() && (read.ptr == end || (*read.ptr != 'x' && *read.ptr != 'X'))) return Finite(quick);
+  }
   char* stop = nullptr;
   double value = std::strtod(s, &stop);
   if (stop > end) value = std::strtod(std::string(s, end).c_str(), nullptr);  // it ran on past the piece

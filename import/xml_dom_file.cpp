@@ -6,7 +6,9 @@
 #include "host/dbents.h"
 #include "import/xml_access.h"
 #include "kernel/dbconfig.h"
+#include "kernel/dbrail.h"
 #include "modelfile/qzl_cipher.h"
+#include "utility/dbwell.h"
 #include "win/afx.h"
 #include "win/wstr.h"
 
@@ -41,6 +43,10 @@ IXMLDOMDocument2Ptr CreateDocument() {
   if (FAILED(unknown->QueryInterface(IID_IXMLDOMDocument2, reinterpret_cast<void**>(&doc)))) return nullptr;
   return IXMLDOMDocument2Ptr(doc, false);
 }
+
+// Memory of the next element asked for while this one is built: a wall's
+// subtree as parsed spans some 3.5 KB.
+constexpr size_t kPrefetchedBytes = 4096;
 
 const wchar_t* const kSkipWords[] = {L"名称无法识别", L"墙起点标高高于1000", L"未生成实体", L"数值无效"};
 }  // namespace
@@ -209,8 +215,10 @@ void CXMLDOMFile::ReadFloor(const IXMLDOMNodePtr& node, int ordinal) {
     return;
   }
 
-  TPickEntSet gathered(2);
-  gathered.IncludeBegin();
+  // Made in place and gathered into directly: a copy of a set copies every
+  // entity of it. Nothing adds a record while the floor is read.
+  FloorRecord& record = floors_.emplace_back();
+  record.entities.IncludeBegin();
   for (size_t i = 0; i < indexes.size(); ++i) {
     auto collection = collections_.find(indexes[i]);
     if (collection == collections_.end()) {
@@ -220,11 +228,8 @@ void CXMLDOMFile::ReadFloor(const IXMLDOMNodePtr& node, int ordinal) {
     ++collectionsNamed_;
     for (const IXMLDOMNodePtr& content : collection->second) ReadCollectionEntities(content, offsets[i]);
   }
-  gathered.IncludeEnd();
+  record.entities.IncludeEnd();
 
-  // Made in place: a record's copy copies every entity of it.
-  FloorRecord& record = floors_.emplace_back();
-  AppendAll(record.entities, gathered);
   record.floorNumbers.insert(number);
   record.collectionIndexes = indexSet;
   if (IXMLDOMNodePtr heightNode = node->selectSingleNode(L"Floor_Height"))
@@ -240,13 +245,17 @@ FloorRecord* CXMLDOMFile::FindFloorRecord(const std::set<int>& indexes) {
 void CXMLDOMFile::ReadCollectionEntities(const IXMLDOMNodePtr& content, double z) {
   CXmlEntityBuilder builder;
   std::vector<int> related;
+  std::vector<AcDbObjectId> added;  // the element's entities
   for (IXMLDOMNodePtr child = content->GetfirstChild(); child; child = child->GetnextSibling()) {
     if (child->GetnodeType() != MSXML2::NODE_ELEMENT) continue;
+    child->View().NextSibling().Prefetch(kPrefetchedBytes);
     if (!std::isfinite(z)) {  // the collection's offset would carry into every entity
       ++skipped_[static_cast<int>(XmlSkipReason::NotFinite)];
       continue;
     }
-    CString name(child->GetnodeName().str());
+    // GetnodeName's text, from the tree's own for a name without a prefix.
+    const MSXML2::XmlNodeView view = child->View();
+    CString name(view.Prefix().empty() ? win::WideFromUtf8(view.Name()) : child->GetnodeName().str());
     TakeXmlNonFinite();
     XmlEntityList entities = BuildEntitiesFromXml(builder, name, child, related, z);
     XmlSkipReason reason = XmlSkipReason::NothingBuilt;
@@ -264,7 +273,7 @@ void CXMLDOMFile::ReadCollectionEntities(const IXMLDOMNodePtr& content, double z
     if (!GetXmlNodeInt(child, L"./Object_ID", objectId)) objectId = -1;
     // Extents are known once the entities are in the drawing.
     // Each is measured while still open from being added.
-    std::vector<AcDbObjectId> added;
+    added.clear();
     bool finite = true;
     for (std::unique_ptr<AcDbEntity>& entity : entities) {
       AcDbEntity* e = entity.release();
@@ -293,6 +302,20 @@ void CXMLDOMFile::ReadCollectionEntities(const IXMLDOMNodePtr& content, double z
 }
 
 void CXMLDOMFile::RecordEntity(int objectId, AcDbObjectId id, const std::vector<int>& related) {
-  objectIds_[objectId] = id;  // the element's last entity; a later element with this id wins
+  if (!mayHoldRailOrWell_) {  // one that cannot be looked at may be one
+    AcDbObject* object = nullptr;
+    if (acdbOpenObject(object, id, AcDb::kForRead) != Acad::eOk) {
+      mayHoldRailOrWell_ = true;
+    } else {
+      mayHoldRailOrWell_ = TDbHandRail::cast(object) || TDbWell::cast(object);
+      object->close();
+    }
+  }
+  // The element's last entity; a later element with this id wins. Ids
+  // mostly come in ascending order: those go in at the map's end.
+  if (objectIds_.empty() || objectIds_.rbegin()->first < objectId)
+    objectIds_.emplace_hint(objectIds_.end(), objectId, id);
+  else
+    objectIds_[objectId] = id;
   if (!related.empty()) relatedIds_.emplace(objectId, related);
 }

@@ -50,6 +50,8 @@ class CXMLDOMFile {
   const std::map<int, AcDbObjectId>& ObjectIds() const { return objectIds_; }
   const std::map<int, std::vector<int>>& RelatedIds() const { return relatedIds_; }
   std::vector<FloorRecord>& FloorRecords() { return floors_; }
+  // Whether an entity recorded may be a handrail or a well (false: none is).
+  bool MayHoldRailOrWell() const { return mayHoldRailOrWell_; }
 
  private:
   bool ReadEntityTable(const IXMLDOMNodePtr& node);
@@ -65,6 +67,7 @@ class CXMLDOMFile {
   std::map<int, std::vector<int>> relatedIds_;
   std::vector<FloorRecord> floors_;
   int skipped_[static_cast<int>(XmlSkipReason::Count)] = {};
+  bool mayHoldRailOrWell_ = false;
   int collectionsNamed_ = 0;  // floor-table indexes that named a collection of the file
 };
 

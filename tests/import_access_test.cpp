@@ -3,6 +3,12 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <cwchar>
+#include <utility>
+#include <random>
+#include <string>
+#include <vector>
 #include <limits>
 
 #include "import/entity_builder.h"
@@ -107,7 +113,10 @@ TEST(XmlAccess, Numbers) {
 TEST(XmlAccess, NumbersReadInPlaceAsFromTheWideText) {
   const wchar_t* texts[] = {L"1.5",      L"  -2e3x",  L"\t\n7",  L"\u3000" L"8",  L"\u00a0" L"9", L"0x1p3",
                             L"infinity", L"nan(12)",  L"1e-400", L"+.5",         L"-",           L"",
-                            L"１２",     L"3\u3000", L"1.5e",   L"4.2.1",       L"  ",          L"1e308"};
+                            L"１２",     L"3\u3000", L"1.5e",   L"4.2.1",       L"  ",          L"1e308",
+                            L"-0x10",    L"0X1A",     L"1e+5",   L"-1E-5",       L"-.5",         L"5.",
+                            L"00012.5",  L"4.9e-324", L"2.2250738585072011e-308",  L"9007199254740993",
+                            L"1.7976931348623159e308", L"0.1000000000000000055511151231257827", L"-0"};
   for (const wchar_t* text : texts) {
     std::wstring xml = std::wstring(L"<r><v>") + text + L"</v><p>" + text + L"," + text + L"," + text + L"</p></r>";
     IXMLDOMNodePtr r = Element(xml.c_str());
@@ -126,6 +135,34 @@ TEST(XmlAccess, NumbersReadInPlaceAsFromTheWideText) {
   }
 }
 
+// Decimals of every length and exponent read as wcstod reads them.
+TEST(XmlAccess, DecimalsReadAsTheWideReaderReadsThem) {
+  std::mt19937_64 random(7);
+  std::vector<std::wstring> texts;
+  for (int k = 0; k < 3000; ++k) {
+    std::wstring text = random() % 4 == 0 ? L"-" : L"";
+    const int whole = static_cast<int>(random() % 18), fraction = static_cast<int>(random() % 22);
+    for (int i = 0; i < whole; ++i) text += static_cast<wchar_t>(L'0' + random() % 10);
+    if (fraction || whole == 0) text += L'.';
+    for (int i = 0; i < fraction; ++i) text += static_cast<wchar_t>(L'0' + random() % 10);
+    if (random() % 3 == 0) text += L"e" + std::to_wstring(static_cast<int>(random() % 700) - 350);
+    texts.push_back(text);
+  }
+  std::wstring xml = L"<r>";
+  for (size_t k = 0; k < texts.size(); ++k)
+    xml += L"<v" + std::to_wstring(k) + L">" + texts[k] + L"</v" + std::to_wstring(k) + L">";
+  IXMLDOMNodePtr r = Element((xml + L"</r>").c_str());
+  ASSERT_TRUE(r);
+  for (size_t k = 0; k < texts.size(); ++k) {
+    const double expected = XmlTextToDouble(texts[k].c_str());
+    const bool expectedNonFinite = TakeXmlNonFinite();
+    double value = -1.0;
+    EXPECT_TRUE(GetXmlNodeDouble(r, (L"v" + std::to_wstring(k)).c_str(), value));
+    EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << win::Utf8FromWide(texts[k]);
+    EXPECT_EQ(TakeXmlNonFinite(), expectedNonFinite) << win::Utf8FromWide(texts[k]);
+  }
+}
+
 // Plain paths are looked up directly: the first element in document order,
 // as the selection finds it; other paths still go through the selection.
 TEST(XmlAccess, PathsFindWhatTheSelectionFinds) {
@@ -133,13 +170,30 @@ TEST(XmlAccess, PathsFindWhatTheSelectionFinds) {
       L"<r><A><C>0</C></A><A><B>1</B><B>2</B></A><x:A xmlns:x='u'><B>3</B></x:A><D xmlns='v'><B>4</B></D>"
       L"<A.b-c_d><e>5</e></A.b-c_d><D><B>6</B></D></r>");
   const wchar_t* paths[] = {L"A/B",   L"./A/B", L"./A/C",    L"A",        L"./D/B",         L"A.b-c_d/e",
-                            L"./A[2]/B", L"./A/B/..", L"./Nowhere", L"./A/B/C/D/E/F/G/H/I/J"};
+                            L"./A[2]/B", L"./A/B/..", L"./Nowhere", L"./A/B/C/D/E/F/G/H/I/J",
+                            L"A//B",     L"/r/A",     L".//B",      L"./A/./B",
+                            L"A/B/C/D/E/F/G/H"};
   for (const wchar_t* path : paths) {
     CString text = L"unset";
     IXMLDOMNodePtr selected = r->selectSingleNode(path);
     const bool element = selected && selected->GetnodeType() == MSXML2::NODE_ELEMENT;
     EXPECT_EQ(GetXmlNodeText(r, path, text), element) << win::Utf8FromWide(path);
     EXPECT_EQ(text.str(), element ? selected->Gettext().str() : L"") << win::Utf8FromWide(path);
+  }
+}
+
+// A path is read by its text, also when another text takes the place of
+// the last one in memory.
+TEST(XmlAccess, PathsInAReusedBufferAreReadAnew) {
+  IXMLDOMNodePtr r = Element(L"<r><A>1</A><B>2</B><A.B>3</A.B><C><A>4</A></C></r>");
+  wchar_t path[16] = L"A";
+  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+      {L"A", L"1"}, {L"B", L"2"}, {L"A.B", L"3"}, {L"C/A", L"4"}, {L"C/B", nullptr}, {L"A", L"1"}, {L"A[2]", nullptr}};
+  for (const auto& [text, expected] : cases) {
+    std::wcscpy(path, text);
+    CString value;
+    EXPECT_EQ(GetXmlNodeText(r, path, value), expected != nullptr) << win::Utf8FromWide(text);
+    EXPECT_EQ(value.str(), expected ? expected : L"") << win::Utf8FromWide(text);
   }
 }
 

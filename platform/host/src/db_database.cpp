@@ -1,6 +1,7 @@
 // The database: object storage, default drawing, well-known objects,
 // copying between databases, the working database and file search.
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "host/dbpoly2d.h"
@@ -63,6 +64,7 @@ AcDbDatabase::~AcDbDatabase() {
 void AcDbDatabase::clear() {
   // Attributes not yet resident belong to their references.
   objects_.clear();
+  byHandle_.clear();
   blockTable_ = layerTable_ = linetypeTable_ = styleTable_ = dimStyleTable_ = regAppTable_ = 0;
   nod_ = groupDict_ = modelSpace_ = paperSpace_ = 0;
   otherTables_.clear();
@@ -71,9 +73,24 @@ void AcDbDatabase::clear() {
   handseed_ = 1;
 }
 
+namespace {
+// Handles indexed directly: the index grows with the objects, not with a
+// handle far beyond them (a drawing's file names its own).
+bool IndexedHandle(uint64_t handle, size_t objects) { return handle < 2 * static_cast<uint64_t>(objects) + 4096; }
+}  // namespace
+
 AcDbObject* AcDbDatabase::objectAt(uint64_t handle) const {
+  if (handle < byHandle_.size() && byHandle_[handle]) return byHandle_[handle]->second.get();
   auto it = objects_.find(handle);
-  return it == objects_.end() ? nullptr : it->second.get();
+  if (it == objects_.end()) return nullptr;
+  Index(*it);
+  return it->second.get();
+}
+
+void AcDbDatabase::Index(const std::pair<const uint64_t, std::unique_ptr<AcDbObject>>& entry) const {
+  if (!IndexedHandle(entry.first, objects_.size())) return;
+  if (byHandle_.size() <= entry.first) byHandle_.resize(entry.first + 1, nullptr);
+  byHandle_[entry.first] = &entry;
 }
 
 std::vector<uint64_t> AcDbDatabase::handles() const {
@@ -96,7 +113,11 @@ Acad::ErrorStatus AcDbDatabase::addAcDbObject(AcDbObjectId& id, AcDbObject* obj)
   uint64_t h = allocateHandle();
   DbAccess::attach(obj, this, h);
   DbAccess::setWriter(obj, true);
-  objects_[h].reset(obj);
+  auto at = objects_.empty() || std::prev(objects_.end())->first < h  // the newest handle: at the map's end
+                ? objects_.emplace_hint(objects_.end(), h, nullptr)
+                : objects_.try_emplace(h).first;
+  at->second.reset(obj);
+  Index(*at);
   id = AcDbObjectId(this, h);
   // Attributes appended before the reference was resident follow it now.
   if (auto* ref = AcDbBlockReference::cast(obj)) {

@@ -753,7 +753,11 @@ namespace {
 bool IsPlainElementNamed(xmlNodePtr n, std::string_view name) {
   if (n->type != XML_ELEMENT_NODE || n->ns || !n->name) return false;
   const char* own = reinterpret_cast<const char*>(n->name);
-  return std::strncmp(own, name.data(), name.size()) == 0 && own[name.size()] == '\0';
+  // Byte by byte (the names are short), never past the own name's end: a
+  // `name` holding a NUL is no element's.
+  for (size_t i = 0; i < name.size(); ++i)
+    if (own[i] != name[i] || own[i] == '\0') return false;
+  return own[name.size()] == '\0';
 }
 }  // namespace
 
@@ -809,6 +813,31 @@ XmlNodeView XmlNodeView::NextElementNamed(std::string_view name) const {
   return XmlNodeView(tree_, c);
 }
 
+namespace {
+// Children looked at one by one before a parent's index is asked: an
+// element's fields are among its first few children.
+constexpr size_t kScannedChildren = 32;
+}  // namespace
+
+XmlNodeView XmlNodeView::FindPath(std::string_view path) const {
+  xmlNodePtr n = N(node_);
+  if (path.empty() || n->type == XML_ATTRIBUTE_NODE) return XmlNodeView();
+  size_t slash = 0;  // the names are short: looked for in line
+  while (slash < path.size() && path[slash] != '/') ++slash;
+  const std::string_view name = path.substr(0, slash);
+  xmlNodePtr c = n->children;
+  for (size_t seen = 0; c && !IsPlainElementNamed(c, name); c = c->next)
+    if (++seen == kScannedChildren) {
+      c = N(FirstChildElement(name).node_);
+      break;
+    }
+  for (XmlNodeView found(tree_, c); found; found = found.NextElementNamed(name)) {
+    if (slash == path.size()) return found;
+    if (XmlNodeView below = found.FindPath(path.substr(slash + 1))) return below;  // a later namesake's children follow
+  }
+  return XmlNodeView();
+}
+
 std::string_view XmlNodeView::Text(std::string& scratch) const {
   xmlNodePtr n = N(node_);
   if (n->type == XML_ELEMENT_NODE && n->children && !n->children->next && n->children->type == XML_TEXT_NODE)
@@ -830,6 +859,12 @@ bool XmlNodeView::Attribute(const char* name, std::string& value) const {
 }
 
 void XmlNodeView::SetText(std::string_view text) const { PutText(*tree_, N(node_), std::string(text)); }
+
+void XmlNodeView::Prefetch(size_t bytes) const {
+  const char* from = static_cast<const char*>(node_);
+  if (!from) return;
+  for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(from + at);
+}
 
 namespace {
 xmlNodePtr ElementFrom(xmlNodePtr n) {

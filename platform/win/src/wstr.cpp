@@ -116,9 +116,12 @@ std::string Utf8FromWide(std::wstring_view text) {
 }
 
 std::wstring WideFromUtf8(std::string_view bytes) {
-  std::wstring out;
-  out.reserve(bytes.size());
+  // The ASCII head (most texts are ASCII whole) one to one.
   size_t i = 0;
+  while (i < bytes.size() && static_cast<uint8_t>(bytes[i]) < 0x80) ++i;
+  std::wstring out(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(i));
+  if (i == bytes.size()) return out;
+  out.reserve(bytes.size());
   while (i < bytes.size()) {
     uint8_t b = static_cast<uint8_t>(bytes[i]);
     char32_t cp;

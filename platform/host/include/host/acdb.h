@@ -559,8 +559,14 @@ class AcDbDatabase : public AcRxObject {
   friend class DbAccess;
   void buildDefault();
   void clear();
+  void Index(const std::pair<const uint64_t, std::unique_ptr<AcDbObject>>& entry) const;  // into byHandle_
 
   std::map<uint64_t, std::unique_ptr<AcDbObject>> objects_;
+  // The entries of objects_ by handle, for handles up to about twice the
+  // objects' count (null: not known here). An entry stays where it is
+  // while the object in it is replaced, and objects are never taken out
+  // one by one: they stay valid until clear().
+  mutable std::vector<const std::pair<const uint64_t, std::unique_ptr<AcDbObject>>*> byHandle_;
   uint64_t handseed_ = 1;
   std::wstring filename_;
   bool noDocument_ = false;

@@ -88,6 +88,10 @@ class XmlNodeView {
   // selections use it).
   XmlNodeView FirstChildElement(std::string_view name) const;
   XmlNodeView NextElementNamed(std::string_view name) const;
+  // The first element in document order at a path of plain names (no
+  // namespace, parent first, between single slashes) below this node: what
+  // XPath's "A/B/C" selects first.
+  XmlNodeView FindPath(std::string_view path) const;
   // Gettext: the content of the element's one text node as it stands, else
   // (more than one node below it) the text gathered into `scratch`.
   std::string_view Text(std::string& scratch) const;
@@ -95,6 +99,10 @@ class XmlNodeView {
   bool Attribute(const char* name, std::string& value) const;
   // Puttext.
   void SetText(std::string_view text) const;
+  // A hint that the node and what the parse made after it (its subtree, as
+  // a parse lays it out: in document order from the node on) are read
+  // soon: the memory from the node on, `bytes` of it, asked into the cache.
+  void Prefetch(size_t bytes) const;
 
  private:
   friend class IXMLDOMNode;
