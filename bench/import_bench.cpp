@@ -1,18 +1,26 @@
-// Import of generated model files of 25 000, 100 000 and 400 000 walls:
-// elements per second, beside the time the XML library alone needs to parse
-// the same file, timed in the same iterations; the counter "ratio" is ours
-// over the reference, "us_per_wall" shows the growth. Each side pays for the
-// heap it leaves (see model_file_bench.cpp).
+// Import of generated model files of 25 000, 100 000 and 400 000 walls
+// beside the time libxml2 alone needs to parse the same file. Ours and the
+// reference are timed in pairs, in turns (the order swapped every pair, so
+// that neither side always inherits the other's heap), after one untimed
+// pair; the counter "ratio" is the median of the pairs' ratios, "ratio_lo"
+// and "ratio_hi" their least and greatest, "cpu_ratio" the median ratio of
+// the processor times; "ours_ms", "libxml2_ms" and "us_per_wall" are from
+// each side's median time, the last showing the growth. Each side pays for
+// the heap it leaves: the freed chunks are merged before its time is taken
+// (see model_file_bench.cpp); the drawing's deletion is not timed.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "host/acdb.h"
 #include "host/dbsymtb.h"
@@ -92,50 +100,100 @@ void BM_LibxmlParse(benchmark::State& state) {
 }
 BENCHMARK(BM_LibxmlParse)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The import of the file into a fresh drawing (the drawing's deletion not
-// timed) beside libxml2's parse of it.
+// The calling thread's processor time: what a side costs when others take
+// turns on the processor.
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t m = values.size() / 2;
+  return values.size() % 2 ? values[m] : (values[m - 1] + values[m]) / 2;
+}
+
+// The import of the file into a fresh drawing beside libxml2's parse of
+// it; one timed pair per iteration.
 void BM_ImportWalls(benchmark::State& state) {
   const int walls = static_cast<int>(state.range(0));
   Quiet quiet;
   win::SetConsole(&quiet);
   const std::wstring path = win::WideFromUtf8(ModelFile(walls).string());
   const std::string bytesPath = ModelFile(walls).string();
-  LibxmlParse(bytesPath);  // the file in the page cache, the code page's converter loaded
-  double ours = 0.0, reference = 0.0;
-  for (auto _ : state) {
+  bool failed = false;
+  double cpu = 0;  // the last side's processor time
+  auto ours = [&] {
     auto* db = new AcDbDatabase(true, false);
     AcDbDatabase* previous = acdbHostApplicationServices()->workingDatabase();
     acdbHostApplicationServices()->setWorkingDatabase(db);
     Settle();
-    auto start = Clock::now();
+    const auto start = Clock::now();
+    const double cpuStart = ThreadSeconds();
     {
       CXMLDOMFile reader;
-      if (!reader.Open(path.c_str())) state.SkipWithError("the model file does not load");
+      if (!reader.Open(path.c_str())) failed = true;
     }
     Settle();
+    cpu = ThreadSeconds() - cpuStart;
     const double t = Seconds(start);
-    ours += t;
     acdbHostApplicationServices()->setWorkingDatabase(previous);
     delete db;
+    return t;
+  };
+  auto reference = [&] {
     Settle();
-    start = Clock::now();
+    const auto start = Clock::now();
+    const double cpuStart = ThreadSeconds();
     LibxmlParse(bytesPath);
     Settle();
-    reference += Seconds(start);
+    cpu = ThreadSeconds() - cpuStart;
+    return Seconds(start);
+  };
+  // Untimed: the file in the page cache, the code page's converter loaded,
+  // the heap at its working size.
+  ours();
+  reference();
+  std::vector<double> ratios, cpuRatios, oursTimes, referenceTimes;
+  for (auto _ : state) {
+    double t, r, tc, rc;
+    if (ratios.size() % 2 == 0) {
+      t = ours();
+      tc = cpu;
+      r = reference();
+      rc = cpu;
+    } else {
+      r = reference();
+      rc = cpu;
+      t = ours();
+      tc = cpu;
+    }
+    if (failed) {
+      state.SkipWithError("the model file does not load");
+      break;
+    }
+    ratios.push_back(t / r);
+    cpuRatios.push_back(tc / rc);
+    oursTimes.push_back(t);
+    referenceTimes.push_back(r);
     state.SetIterationTime(t);
   }
-  const double n = static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * walls);
-  state.counters["libxml2_ms"] = reference / n * 1e3;
-  state.counters["us_per_wall"] = ours / n / walls * 1e6;
-  state.counters["ratio"] = ours / reference;
+  state.counters["ours_ms"] = Median(oursTimes) * 1e3;
+  state.counters["libxml2_ms"] = Median(referenceTimes) * 1e3;
+  state.counters["us_per_wall"] = Median(oursTimes) / walls * 1e6;
+  state.counters["ratio"] = Median(ratios);
+  state.counters["cpu_ratio"] = Median(cpuRatios);
+  if (!ratios.empty()) {
+    state.counters["ratio_lo"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_hi"] = *std::max_element(ratios.begin(), ratios.end());
+  }
   win::SetConsole(nullptr);
 }
-BENCHMARK(BM_ImportWalls)
-    ->Arg(25000)
-    ->Arg(100000)
-    ->Arg(400000)
-    ->Iterations(2)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// More pairs where they are quick.
+BENCHMARK(BM_ImportWalls)->Arg(25000)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportWalls)->Arg(100000)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportWalls)->Arg(400000)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 }  // namespace
