@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "entities_support.h"
@@ -330,6 +331,61 @@ TEST(KernelEntities, CopiesClonesAndTransformsKeepTheData) {
   EXPECT_NEAR(e.maxPoint().z, 3000.0, 1e-9);
 }
 
+// A wall's extents are those of its sides' polygons as sampled, to the bit,
+// straight or curved, whatever the numbers (what the import checks for
+// overflow is these extents).
+TEST(KernelEntities, WallExtentsAreThoseOfItsSampledSides) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    TADSGePoint3d start, end;
+    double bulge, left, right, height;
+  } cases[] = {
+      {{0, 0, 0}, {1000, 0, 0}, 0, 100, 200, 3000},
+      {{3600.5, -20.25, -0.0}, {-17.125, 8000.75, -0.0}, 0, 120, 120, 2900},
+      {{1e-3, 0, 5}, {0, 1e-3, 5}, 0, -50, 0, -10},  // a negative width, a negative height
+      {{7, 7, 0}, {7, 7, 0}, 0, 120, 120, 3000},     // no direction: the baseline alone
+      {{0, 0, 0}, {1000, 0, 0}, 1e-12, 100, 100, 3000},  // too little bulge for an arc
+      {{0, 0, 0}, {6000, 0, 0}, 0.5, 100, 200, 3000},
+      {{0, 0, 0}, {6000, 0, 0}, -1.0, 300, 300, 3000},
+      {{0, 0, 0}, {6000, 0, 0}, 0.2, 7000, 100, 3000},  // one side shrinks to nothing
+      {{1e308, 0, 0}, {1.7e308, 1e308, 0}, 0, 1e308, 1e308, 3000},  // the sides overflow
+      {{0, 0, 0}, {1000, 0, 0}, 0, kNaN, 120, 3000},
+      {{0, 0, 0}, {1000, 0, 0}, 0, 120, kInf, 3000},
+      {{kNaN, 0, 0}, {1000, 0, 0}, 0, 120, 120, 3000},
+      {{0, 0, 0}, {kInf, 0, 0}, 0, 120, 120, 3000},
+      {{0, 0, 0}, {1000, 0, 0}, kNaN, 120, 120, 3000},
+      {{0, 0, 0}, {1000, 0, kNaN}, 0, 120, 120, kInf},
+  };
+  auto same = [](double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b && std::signbit(a) == std::signbit(b); };
+  for (const Case& c : cases) {
+    std::unique_ptr<TDbWall> wall(NewWall(c.start, c.end, c.height));
+    TWallData& d = wall->GetWallData();
+    d.SetBulge(c.bulge), d.SetWidth(0, c.left), d.SetWidth(1, c.right);
+    AcDbExtents e;
+    ASSERT_EQ(wall->getGeomExtents(e), Acad::eOk);
+    AcDbExtents expected;
+    QZGePoly2D base, side;
+    base.AppendNode(d.GetStartPoint(), d.GetBulge()), base.AppendNode(d.GetEndPoint());
+    auto add = [&](const QZGePoly2D& poly) {
+      for (const TADSGePoint3d& p : poly.Sample(0.2)) expected.addPoint(p.AsAcGePoint3d());
+    };
+    if (base.Offset(d.GetWidth(0), side)) add(side);
+    if (base.Offset(-d.GetWidth(1), side)) add(side);
+    if (expected.isEmpty()) add(base);
+    AcGePoint3d lo = expected.minPoint(), hi = expected.maxPoint();
+    hi.z = std::max(hi.z, lo.z + d.GetHeight());
+    const AcGePoint3d got[] = {e.minPoint(), e.maxPoint()}, want[] = {lo, hi};
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(testing::Message() << "wall from " << c.start.x << "," << c.start.y << " to " << c.end.x << ","
+                                      << c.end.y << " bulge " << c.bulge << " widths " << c.left << "/" << c.right);
+      EXPECT_TRUE(same(got[k].x, want[k].x)) << got[k].x << " " << want[k].x;
+      EXPECT_TRUE(same(got[k].y, want[k].y)) << got[k].y << " " << want[k].y;
+      EXPECT_TRUE(same(got[k].z, want[k].z)) << got[k].z << " " << want[k].z;
+    }
+  }
+}
+
 TEST(KernelEntities, ElementTextsCarryWhatTheImportReads) {
   Drawing drawing;
   TDbWall* wall = NewWall({0, 0, 0}, {6000, 0, 0}, 2900.0);
@@ -429,6 +485,24 @@ TEST(KernelSelection, PickSetsFilterCrossAndGatherWhatIsAppended) {
   ASSERT_EQ(outer.Length(), 2);
   EXPECT_EQ(outer[0].GetObjectId(), a);
   EXPECT_EQ(outer[1].GetObjectId(), b);
+
+  // A set holds each entity once, in the order first appended, whether
+  // they come in handle order or not; a gathering adds to what it holds.
+  TPickEntSet mixed;
+  for (const AcDbObjectId& id : {wall, line, wall, line, b, a, wall, b, a, line}) mixed.Append(id);
+  mixed.IncludeBegin();
+  AcDbObjectId c = drawing.Add(new AcDbLine(AcGePoint3d(), AcGePoint3d(3, 0, 0)));
+  mixed.IncludeEnd();
+  mixed.Append(c);
+  mixed.Append(a);
+  const AcDbObjectId order[] = {wall, line, b, a, c};
+  ASSERT_EQ(mixed.Length(), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(mixed[i].GetObjectId(), order[i]) << i;
+  mixed.Free();
+  for (const AcDbObjectId& id : {wall, line, a, a, b, wall, c}) mixed.Append(id);
+  const AcDbObjectId again[] = {wall, line, a, b, c};
+  ASSERT_EQ(mixed.Length(), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(mixed[i].GetObjectId(), again[i]) << i;
 
   TAcDbObjectPtr<TDbWall> notAWall(line);
   EXPECT_FALSE(notAWall);

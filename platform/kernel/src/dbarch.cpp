@@ -54,13 +54,32 @@ void AddSegment(AcDbExtents& e, const QZGeCurveSegment& s) {
 
 // The band of a wall: the baseline moved by the widths to both sides.
 void AddWallBand(AcDbExtents& e, const TWallData& data) {
-  QZGePoly2D base;
-  base.AppendNode(data.GetStartPoint(), data.GetBulge());
-  base.AppendNode(data.GetEndPoint());
-  QZGePoly2D side;
-  if (base.Offset(data.GetWidth(0), side)) AddPoly(e, side);
-  if (base.Offset(-data.GetWidth(1), side)) AddPoly(e, side);
-  if (e.isEmpty()) AddPoly(e, base);
+  if (!QZGeCurveSegment(data.GetStartPoint(), data.GetEndPoint(), data.GetBulge()).IsArc()) {
+    // A straight wall's sides are its baseline's ends moved: the points the
+    // sides' polygons would be sampled at, in their order, without making
+    // them (every wall is measured as it is imported).
+    TADSGePoint3d a, b;
+    if (OffsetStraightEdge(data.GetStartPoint(), data.GetEndPoint(), data.GetWidth(0), a, b)) {
+      e.addPoint(a.AsAcGePoint3d());
+      e.addPoint(b.AsAcGePoint3d());
+    }
+    if (OffsetStraightEdge(data.GetStartPoint(), data.GetEndPoint(), -data.GetWidth(1), a, b)) {
+      e.addPoint(a.AsAcGePoint3d());
+      e.addPoint(b.AsAcGePoint3d());
+    }
+    if (e.isEmpty()) {
+      e.addPoint(data.GetStartPoint().AsAcGePoint3d());
+      e.addPoint(data.GetEndPoint().AsAcGePoint3d());
+    }
+  } else {
+    QZGePoly2D base;
+    base.AppendNode(data.GetStartPoint(), data.GetBulge());
+    base.AppendNode(data.GetEndPoint());
+    QZGePoly2D side;
+    if (base.Offset(data.GetWidth(0), side)) AddPoly(e, side);
+    if (base.Offset(-data.GetWidth(1), side)) AddPoly(e, side);
+    if (e.isEmpty()) AddPoly(e, base);
+  }
   AcGePoint3d lo = e.minPoint(), hi = e.maxPoint();
   hi.z = std::max(hi.z, lo.z + data.GetHeight());
   e.set(lo, hi);

@@ -246,6 +246,17 @@ std::vector<TADSGePoint3d> Intersect(const Piece& p, const Piece& q) {
 }
 }  // namespace
 
+bool OffsetStraightEdge(const TADSGePoint3d& start, const TADSGePoint3d& end, double left, TADSGePoint3d& a,
+                        TADSGePoint3d& b) {
+  V2 v = Sub(end, start);
+  const double len = Len(v);
+  if (len < kEps) return false;
+  TADSGePoint3d nrm(-v.y / len * left, v.x / len * left, 0.0);
+  a = start + nrm;
+  b = end + nrm;
+  return true;
+}
+
 bool QZGePoly2D::Offset(double distance, QZGePoly2D& result) const {
   const int n = GetNodeNum();
   const int segments = GetSegmentNum();
@@ -270,13 +281,8 @@ bool QZGePoly2D::Offset(double distance, QZGePoly2D& result) const {
       p.a = c + (s.GetStartPoint() - c) * f;
       p.b = c + (s.GetEndPoint() - c) * f;
       p.a.z = s.GetStartPoint().z, p.b.z = s.GetEndPoint().z;
-    } else {
-      V2 v = Sub(s.GetEndPoint(), s.GetStartPoint());
-      const double len = Len(v);
-      if (len < kEps) return false;
-      TADSGePoint3d nrm(-v.y / len * left, v.x / len * left, 0.0);
-      p.a = s.GetStartPoint() + nrm;
-      p.b = s.GetEndPoint() + nrm;
+    } else if (!OffsetStraightEdge(s.GetStartPoint(), s.GetEndPoint(), left, p.a, p.b)) {
+      return false;
     }
   }
 

@@ -85,6 +85,15 @@ TPickEntSet::~TPickEntSet() {
 }
 
 void TPickEntSet::Append(const AcDbObjectId& id) {
+  if (ascending_) {
+    if (items_.empty() || items_.back() < id) {
+      items_.push_back(id);
+      return;
+    }
+    if (std::binary_search(items_.begin(), items_.end(), id)) return;
+    ascending_ = false;
+    members_.insert(items_.begin(), items_.end());
+  }
   if (members_.insert(id).second) items_.push_back(id);
 }
 
@@ -93,6 +102,7 @@ int TPickEntSet::Get(const wchar_t* mode, const ads_point p1, const ads_point p2
   if (!mode) return SelectEntities(nullptr, *this, filter);
   ads_name ss;
   int status = TakeSelection(acedSSGet(mode, p1, p2, filter, ss), ss, kind_, items_);
+  ascending_ = false;
   members_.insert(items_.begin(), items_.end());
   return status;
 }
@@ -101,6 +111,7 @@ int TPickEntSet::Get(const wchar_t* mode, const wchar_t* const (&prompts)[2], co
   Free();
   ads_name ss;
   int status = TakeSelection(acedSSGet(mode, prompts, pt, filter, ss), ss, kind_, items_);
+  ascending_ = false;
   members_.insert(items_.begin(), items_.end());
   return status;
 }

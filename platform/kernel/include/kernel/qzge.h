@@ -192,3 +192,9 @@ class QZGePoly2D {
   std::vector<Node> nodes_;
   bool closed_ = false;
 };
+
+// The straight edge `start` -> `end` moved by `left` to the left of its
+// direction (to its right when negative), as QZGePoly2D::Offset moves a
+// straight edge; false when the edge is too short to have a direction.
+bool OffsetStraightEdge(const TADSGePoint3d& start, const TADSGePoint3d& end, double left, TADSGePoint3d& a,
+                        TADSGePoint3d& b);

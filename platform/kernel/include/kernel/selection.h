@@ -53,6 +53,7 @@ class TPickEntSet {
   void Free() {
     items_.clear();
     members_.clear();
+    ascending_ = true;
   }
   // Collects every entity appended to a layout (model or paper space)
   // until the matching IncludeEnd; nestable.
@@ -70,7 +71,11 @@ class TPickEntSet {
  private:
   int kind_;
   std::vector<AcDbObjectId> items_;
-  std::set<AcDbObjectId> members_;  // the items again, so that Append tests quickly
+  // The items again, so that Append tests quickly; empty while the items
+  // run in increasing order (as a gathering appends them, by handle), when
+  // they are searched themselves.
+  std::set<AcDbObjectId> members_;
+  bool ascending_ = true;
   bool including_ = false;
 };
 
