@@ -74,13 +74,21 @@ struct ParsedPath {
   std::string names;  // plain names between slashes; empty: not a plain path
 };
 
+// Whether the C string `text` is `held` (which has no NUL), in one pass.
+bool SameText(const std::wstring& held, const wchar_t* text) {
+  size_t i = 0;
+  for (; i < held.size(); ++i)
+    if (text[i] != held[i]) return false;  // a shorter text stops at its NUL
+  return text[i] == L'\0';
+}
+
 const ParsedPath& Parsed(const wchar_t* path) {
   constexpr size_t kSlots = 64;
   thread_local ParsedPath slots[kSlots];
   const wchar_t* text = path ? path : L"";
   const uintptr_t at = reinterpret_cast<uintptr_t>(text);
   ParsedPath& slot = slots[((at >> 2) ^ (at >> 9)) % kSlots];
-  if (slot.at == text && slot.text == text) return slot;
+  if (slot.at == text && SameText(slot.text, text)) return slot;
   const PlainPath plain(text);
   slot.at = text;
   slot.text = text;

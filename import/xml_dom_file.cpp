@@ -275,6 +275,7 @@ void CXMLDOMFile::ReadCollectionEntities(const IXMLDOMNodePtr& content, double z
     // Each is measured while still open from being added.
     added.clear();
     bool finite = true;
+    bool railOrWell = false;  // looked at while open, not opened again to be recorded
     for (std::unique_ptr<AcDbEntity>& entity : entities) {
       AcDbEntity* e = entity.release();
       AcDbObjectId id = QrnExport::AddToCurrentSpace(e, false, false);
@@ -283,6 +284,7 @@ void CXMLDOMFile::ReadCollectionEntities(const IXMLDOMNodePtr& content, double z
         continue;
       }
       if (finite) finite = ExtentsFinite(*e);
+      if (!mayHoldRailOrWell_ && !railOrWell) railOrWell = TDbHandRail::cast(e) || TDbWell::cast(e);
       e->close();
       added.push_back(id);
     }
@@ -296,8 +298,10 @@ void CXMLDOMFile::ReadCollectionEntities(const IXMLDOMNodePtr& content, double z
       ++skipped_[static_cast<int>(XmlSkipReason::NotFinite)];
       continue;
     }
-    if (objectId != -1)
-      for (const AcDbObjectId& id : added) RecordEntity(objectId, id, related);
+    if (objectId != -1 && !added.empty()) {
+      if (railOrWell) mayHoldRailOrWell_ = true;
+      for (const AcDbObjectId& id : added) RecordEntityId(objectId, id, related);
+    }
   }
 }
 
@@ -311,6 +315,10 @@ void CXMLDOMFile::RecordEntity(int objectId, AcDbObjectId id, const std::vector<
       object->close();
     }
   }
+  RecordEntityId(objectId, id, related);
+}
+
+void CXMLDOMFile::RecordEntityId(int objectId, AcDbObjectId id, const std::vector<int>& related) {
   // The element's last entity; a later element with this id wins. Ids
   // mostly come in ascending order: those go in at the map's end.
   if (objectIds_.empty() || objectIds_.rbegin()->first < objectId)

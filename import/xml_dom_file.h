@@ -61,6 +61,8 @@ class CXMLDOMFile {
   void ReadFloor(const IXMLDOMNodePtr& node, int ordinal);
   FloorRecord* FindFloorRecord(const std::set<int>& indexes);
   void ReadCollectionEntities(const IXMLDOMNodePtr& content, double z);
+  // RecordEntity's bookkeeping, the entity's kind already looked at.
+  void RecordEntityId(int objectId, AcDbObjectId id, const std::vector<int>& related);
 
   std::map<int, std::vector<IXMLDOMNodePtr>> collections_;
   std::map<int, AcDbObjectId> objectIds_;
