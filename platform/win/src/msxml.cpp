@@ -321,20 +321,20 @@ void Characters(void* ctx, const xmlChar* text, int len) {
   xmlNodePtr parent = ctxt->node;
   if (!parent || (!state.preserve.empty() && state.preserve.back())) return xmlSAX2Characters(ctx, text, len);
   xmlNodePtr last = parent->last;
-  const bool held = !state.blank.empty() && state.blankParent == parent && state.blankAfter == last;
-  const bool blank = IsBlank(text, len);
-  if (held) {
-    if (blank) {
-      state.blank.append(reinterpret_cast<const char*>(text), static_cast<size_t>(len));
-      return;
+  if (!state.blank.empty()) {
+    if (state.blankParent == parent && state.blankAfter == last) {
+      if (IsBlank(text, len)) {
+        state.blank.append(reinterpret_cast<const char*>(text), static_cast<size_t>(len));
+        return;
+      }
+      xmlSAX2Characters(ctx, reinterpret_cast<const xmlChar*>(state.blank.data()), static_cast<int>(state.blank.size()));
+      state.blank.clear();
+      return xmlSAX2Characters(ctx, text, len);
     }
-    xmlSAX2Characters(ctx, reinterpret_cast<const xmlChar*>(state.blank.data()), static_cast<int>(state.blank.size()));
-    state.blank.clear();
-    return xmlSAX2Characters(ctx, text, len);
+    state.blank.clear();  // held before something other than text
   }
-  state.blank.clear();
   // More of a text node already made, or the start of one.
-  if (!blank || (last && last->type == XML_TEXT_NODE && last->name == xmlStringText))
+  if ((last && last->type == XML_TEXT_NODE && last->name == xmlStringText) || !IsBlank(text, len))
     return xmlSAX2Characters(ctx, text, len);
   state.blank.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(len));
   state.blankParent = parent;
@@ -1125,9 +1125,8 @@ bool IXMLDOMDocument::Parse(const std::string& bytes, bool fromText, const std::
     ctxt->sax->characters = Characters;
     ctxt->sax->ignorableWhitespace = Characters;
   }
-  // No network, no entity substitution, no DTD loading.
-  // Names copied per node, not shared through the parser's dictionary:
-  // its lookups slow down past some ten thousand distinct names.
+  // No network, no entity substitution, no DTD loading. Names are shared
+  // through the parser's dictionary (the element counts go by its entries).
   int options = XML_PARSE_NONET | (fromText ? XML_PARSE_IGNORE_ENC : 0);
   std::string urlBytes = win::Utf8FromWide(url);
   // Handed to the parser a piece at a time, as it asks, rather than as one
