@@ -6,11 +6,16 @@
 // of the pairs' ratios, "ratio_lo" and "ratio_hi" their least and greatest;
 // "cpu_ratio" (and its "cpu_lo", "cpu_hi") the same of the processor times,
 // steadier where other work shares the machine.
+// The heap keeps what is freed (fixed trim and mapping thresholds): else
+// whether a side finds its pages still mapped or faults them in again
+// depends on the largest block the process freed last (glibc raises its
+// thresholds after freeing a large mapped block), not on the parse.
 // The argument 1 traces the paths to the link elements, as post-processing
 // loads.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,6 +92,8 @@ void BM_DomLoad(benchmark::State& state) {
   const std::string path = File().path.string();
   const std::wstring widePath = win::WideFromUtf8(path);
   const bool traced = state.range(0) != 0;
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   bool failed = false;
   double cpu = 0;  // the last side's processor time
   auto ours = [&] {
