@@ -1,5 +1,6 @@
 // The XML document stand-in, the kernel's tree builder and the file cipher.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -307,6 +308,62 @@ TEST(XmlDocument, RefusesDocumentTypesAndReportsParseErrors) {
     EXPECT_FALSE(doc->GetdocumentElement());  // a failed load leaves the document empty
   }
   EXPECT_EQ(doc->load(_variant_t(L"/nonexistent/file.xml")), VARIANT_FALSE);
+}
+
+// White space alone is no text node however the parser hands it over: in
+// pieces (character references, long runs), before a comment, a CDATA
+// section or an element; it stays where other text follows in the same node.
+TEST(XmlDocument, BlankTextIsNoNodeInWhateverPiecesItComes) {
+  const std::wstring run(5000, L' ');
+  struct Case {
+    std::wstring text, xml;
+  } cases[] = {
+      {L"<r>  &#32;\n<a/> &#x9;&#13; </r>", L"<r><a/></r>"},
+      {L"<r>  &amp; <a/></r>", L"<r>  &amp; <a/></r>"},
+      {L"<r> &#32;x</r>", L"<r>  x</r>"},
+      {L"<r> <!--c--> x </r>", L"<r><!--c--> x </r>"},
+      {L"<r> <![CDATA[ ]]> <?p?> </r>", L"<r><![CDATA[ ]]><?p?></r>"},
+      {L"<r><a>1</a>\n <b/>  2<c> </c></r>", L"<r><a>1</a><b/>  2<c/></r>"},
+      {L"<r>" + run + L"x</r>", L"<r>" + run + L"x</r>"},
+      {L"<r>" + run + L"<a/>" + run + L"</r>", L"<r><a/></r>"},
+      {L"<r xml:space=\"preserve\"> <a> &#32; </a><b xml:space=\"default\"> <c/> </b></r>",
+       L"<r xml:space=\"preserve\"> <a>   </a><b xml:space=\"default\"><c/></b></r>"},
+  };
+  auto doc = NewDocument();
+  for (const Case& c : cases) {
+    ASSERT_EQ(doc->loadXML(c.text.c_str()), VARIANT_TRUE) << win::Utf8FromWide(c.text).substr(0, 80);
+    EXPECT_EQ(doc->GetdocumentElement()->Getxml().str(), c.xml) << win::Utf8FromWide(c.text).substr(0, 80);
+  }
+  // A GBK file larger than the pieces the parser reads: the same tree, and
+  // an error past the first pieces at its line and column.
+  const auto path = std::filesystem::temp_directory_path() / ("qzdom-blank-" + std::to_string(::getpid()) + ".xml");
+  std::wstring body = L"<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<r>\r\n";
+  for (int i = 0; i < 2000; ++i) body += L"  <墙 名=\"岚峤\">\r\n    <a>" + std::to_wstring(i) + L" 峤</a>\r\n  </墙>\r\n";
+  // 0: well formed; 1: an element left open; 2: a byte no GBK text has, amid
+  // the file.
+  for (int fault : {0, 1, 2}) {
+    {
+      std::string bytes = win::GbkFromWide(body + (fault == 1 ? L"  <b>\r\n</r>\r\n" : L"</r>\r\n"));
+      if (fault == 2) bytes.insert(bytes.find("1000 "), "\xFF");
+      std::ofstream out(path, std::ios::binary);
+      out << bytes;
+    }
+    const bool loaded = doc->load(_variant_t(path.wstring().c_str())) == VARIANT_TRUE;
+    EXPECT_EQ(loaded, fault == 0);
+    if (fault == 0) {
+      EXPECT_EQ(doc->selectNodes(L"//墙")->Getlength(), 2000);
+      EXPECT_EQ(doc->selectSingleNode(L"//墙[2000]")->Getxml().str(), L"<墙 名=\"岚峤\"><a>1999 峤</a></墙>");
+    } else if (fault == 1) {
+      EXPECT_EQ(doc->GetparseError()->Getline(), 6005);
+      EXPECT_EQ(doc->GetparseError()->Getlinepos(), 1);
+      EXPECT_EQ(doc->GetparseError()->Getreason().str(), L"Premature end of data in tag r line 2");
+    } else {
+      EXPECT_EQ(doc->GetparseError()->Getline(), 3004);  // the text ends at the byte
+      EXPECT_EQ(doc->GetparseError()->Getlinepos(), 8);
+      EXPECT_EQ(doc->GetparseError()->Getreason().str(), L"Premature end of data in tag a line 3004");
+    }
+  }
+  std::filesystem::remove(path);
 }
 
 TEST(XmlDocument, NodesKeepTheirTreeAliveAndBadCallsThrow) {

@@ -4,11 +4,13 @@
 #include <libxml/encoding.h>
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -165,13 +167,6 @@ std::wstring Wide(const xmlChar* text) {
 }
 xmlNodePtr N(void* node) { return static_cast<xmlNodePtr>(node); }
 
-bool IsBlank(const xmlChar* s) {
-  if (!s) return true;
-  for (; *s; ++s)
-    if (*s != ' ' && *s != '\t' && *s != '\r' && *s != '\n') return false;
-  return true;
-}
-
 // Whether the text starts with an XML declaration, and its encoding.
 void ReadDeclaration(const std::string& bytes, bool& has, std::string& encoding) {
   has = false;
@@ -227,6 +222,12 @@ struct ParseState {
   std::pair<const xmlChar*, size_t*> recent[61] = {};
   // Whether xml:space="preserve" holds, for each element open on the parse.
   std::vector<bool> preserve;
+  // White space that may start a text node of `blankParent` after its child
+  // `blankAfter`: made into the node only if text other than white space
+  // follows before anything else (the tree never frees a node while parsed,
+  // so the two pointers tell a later text apart).
+  std::string blank;
+  xmlNodePtr blankParent = nullptr, blankAfter = nullptr;
 };
 void RejectDtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
   auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
@@ -265,8 +266,15 @@ void TracePath(std::vector<PathNode>& paths, xmlNodePtr element) {
   }
 }
 
-// White-space-only text nodes go, except where xml:space="preserve" holds:
-// each element's as it closes, while its children are at hand.
+bool IsBlank(const xmlChar* s, int len) {
+  for (int i = 0; i < len; ++i)
+    if (s[i] != ' ' && s[i] != '\t' && s[i] != '\r' && s[i] != '\n') return false;
+  return true;
+}
+
+// White-space-only text nodes are never made, except where xml:space="preserve"
+// holds: white space at the start of a text node is held back until text
+// other than white space follows it in the same node.
 void StartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri, int namespaces,
                   const xmlChar** nsDefs, int attributes, int defaulted, const xmlChar** values) {
   xmlSAX2StartElementNs(ctx, localname, prefix, uri, namespaces, nsDefs, attributes, defaulted, values);
@@ -301,19 +309,36 @@ void StartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, co
 void EndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
   auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
   auto& state = *static_cast<ParseState*>(ctxt->_private);
-  const bool preserve = !state.preserve.empty() && state.preserve.back();
   if (!state.preserve.empty()) state.preserve.pop_back();
-  if (xmlNodePtr element = ctxt->node; element && !preserve) {
-    for (xmlNodePtr c = element->children; c;) {
-      xmlNodePtr next = c->next;
-      if (c->type == XML_TEXT_NODE && IsBlank(c->content)) {
-        xmlUnlinkNode(c);
-        xmlFreeNode(c);
-      }
-      c = next;
-    }
-  }
   xmlSAX2EndElementNs(ctx, localname, prefix, uri);
+}
+
+// Character data, and the white space the parser may tell apart (both
+// handlers are this one, so the parser tells none apart).
+void Characters(void* ctx, const xmlChar* text, int len) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  auto& state = *static_cast<ParseState*>(ctxt->_private);
+  xmlNodePtr parent = ctxt->node;
+  if (!parent || (!state.preserve.empty() && state.preserve.back())) return xmlSAX2Characters(ctx, text, len);
+  xmlNodePtr last = parent->last;
+  if (!state.blank.empty()) {
+    if (state.blankParent == parent && state.blankAfter == last) {
+      if (IsBlank(text, len)) {
+        state.blank.append(reinterpret_cast<const char*>(text), static_cast<size_t>(len));
+        return;
+      }
+      xmlSAX2Characters(ctx, reinterpret_cast<const xmlChar*>(state.blank.data()), static_cast<int>(state.blank.size()));
+      state.blank.clear();
+      return xmlSAX2Characters(ctx, text, len);
+    }
+    state.blank.clear();  // held before something other than text
+  }
+  // More of a text node already made, or the start of one.
+  if ((last && last->type == XML_TEXT_NODE && last->name == xmlStringText) || !IsBlank(text, len))
+    return xmlSAX2Characters(ctx, text, len);
+  state.blank.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(len));
+  state.blankParent = parent;
+  state.blankAfter = last;
 }
 
 // One node serialised in `encoding` (UTF-8 when empty), no declaration.
@@ -1097,15 +1122,29 @@ bool IXMLDOMDocument::Parse(const std::string& bytes, bool fromText, const std::
   if (!preserveWhiteSpace_) {
     ctxt->sax->startElementNs = StartElement;
     ctxt->sax->endElementNs = EndElement;
+    ctxt->sax->characters = Characters;
+    ctxt->sax->ignorableWhitespace = Characters;
   }
-  // No network, no entity substitution, no DTD loading.
-  // Names copied per node, not shared through the parser's dictionary:
-  // its lookups slow down past some ten thousand distinct names.
+  // No network, no entity substitution, no DTD loading. Names are shared
+  // through the parser's dictionary (the element counts go by its entries).
   int options = XML_PARSE_NONET | (fromText ? XML_PARSE_IGNORE_ENC : 0);
   std::string urlBytes = win::Utf8FromWide(url);
-  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
-                                    urlBytes.empty() ? nullptr : urlBytes.c_str(), fromText ? "UTF-8" : nullptr,
-                                    options);
+  // Handed to the parser a piece at a time, as it asks, rather than as one
+  // block it would copy whole and then convert whole from the code page.
+  struct Pieces {
+    const char* at;
+    size_t left;
+    static int Read(void* context, char* out, int len) {
+      auto* p = static_cast<Pieces*>(context);
+      const size_t n = len > 0 ? std::min(p->left, static_cast<size_t>(len)) : 0;
+      memcpy(out, p->at, n);
+      p->at += n;
+      p->left -= n;
+      return static_cast<int>(n);
+    }
+  } pieces{bytes.data(), bytes.size()};
+  xmlDocPtr doc = xmlCtxtReadIO(ctxt, Pieces::Read, nullptr, &pieces, urlBytes.empty() ? nullptr : urlBytes.c_str(),
+                                fromText ? "UTF-8" : nullptr, options);
   bool ok = doc && ctxt->wellFormed && !state.dtd;
   if (!ok) {
     if (state.dtd) {

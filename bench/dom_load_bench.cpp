@@ -1,0 +1,166 @@
+// The document object's load of a generated model file (GBK, indented, some
+// 25 MB) beside libxml2's own parse of the same file
+// (xmlReadFile(path, nullptr, XML_PARSE_NOBLANKS | XML_PARSE_NONET)), the
+// load alone: neither side's tree is freed on its time. Timed in pairs, in
+// turns (the order swapped every pair); the counter "ratio" is the median
+// of the pairs' ratios, "ratio_lo" and "ratio_hi" their least and greatest;
+// "cpu_ratio" (and its "cpu_lo", "cpu_hi") the same of the processor times,
+// steadier where other work shares the machine.
+// The heap keeps what is freed (fixed trim and mapping thresholds): else
+// whether a side finds its pages still mapped or faults them in again
+// depends on the largest block the process freed last (glibc raises its
+// thresholds after freeing a large mapped block), not on the parse.
+// The argument 1 traces the paths to the link elements, as post-processing
+// loads.
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "win/format.h"
+#include "win/msxml.h"
+#include "win/wstr.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+struct GeneratedFile {
+  fs::path path;
+  GeneratedFile() {
+    path = fs::temp_directory_path() / ("qzdomload-bench-" + std::to_string(::getpid()) + ".xml");
+    std::ofstream out(path, std::ios::binary);
+    out << win::GbkFromWide(
+        L"<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<Quorlen_obj_data name=\"岚峤对象接口\" comment=\"\">\r\n"
+        L"  <Entity_Table name=\"实体区域\">\r\n    <Entity_Collection name=\"自然层索引\">\r\n"
+        L"      <Collection_Index>1</Collection_Index>\r\n      <Content name=\"岚峤建筑专业对象\">\r\n");
+    for (int i = 0; i < 60000; ++i) {
+      out << win::GbkFromWide(win::Format(
+          L"        <QRN_WALL name=\"墙\" comment=\"岚峤对象名称\">\r\n"
+          L"          <Object_ID name=\"ID\">%d</Object_ID>\r\n"
+          L"          <Start_Point name=\"起点\">%d.000000,%d.000000,0.000000</Start_Point>\r\n"
+          L"          <End_Point name=\"终点\">%d.000000,%d.000000,0.000000</End_Point>\r\n"
+          L"          <Width name=\"宽度\">240.000</Width>\r\n          <Material name=\"材料\">钢筋混凝土</Material>\r\n"
+          L"          <Link_WinDoor name=\"门窗\">\r\n            <Link_ID>%d</Link_ID>\r\n"
+          L"            <Link_ID>%d</Link_ID>\r\n          </Link_WinDoor>\r\n"
+          L"          <Remark name=\"备注\">生成的测试墙体 &amp; 速度</Remark>\r\n        </QRN_WALL>\r\n",
+          100000 + i, i * 10, i % 97 * 100, i * 10 + 3000, i % 97 * 100, 99999 + i, 100001 + i));
+    }
+    out << win::GbkFromWide(L"      </Content>\r\n    </Entity_Collection>\r\n  </Entity_Table>\r\n</Quorlen_obj_data>\r\n");
+  }
+  ~GeneratedFile() { fs::remove(path); }
+};
+
+const GeneratedFile& File() {
+  static GeneratedFile file;
+  return file;
+}
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The heap's freed small chunks merged now rather than on the next side's time.
+void Settle() {
+  void* block = std::malloc(size_t{1} << 16);
+  benchmark::DoNotOptimize(block);
+  std::free(block);
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t m = values.size() / 2;
+  return values.size() % 2 ? values[m] : (values[m - 1] + values[m]) / 2;
+}
+
+void BM_DomLoad(benchmark::State& state) {
+  const std::string path = File().path.string();
+  const std::wstring widePath = win::WideFromUtf8(path);
+  const bool traced = state.range(0) != 0;
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  bool failed = false;
+  double cpu = 0;  // the last side's processor time
+  auto ours = [&] {
+    IXMLDOMDocument2Ptr doc;
+    doc.CreateInstance(CLSID_DOMDocument60);
+    doc->Putasync(VARIANT_FALSE);
+    if (traced) doc->TracePathsTo("Link_ID");
+    Settle();
+    const auto start = Clock::now();
+    const double cpuStart = ThreadSeconds();
+    if (doc->load(_variant_t(widePath.c_str())) != VARIANT_TRUE) failed = true;
+    cpu = ThreadSeconds() - cpuStart;
+    const double t = Seconds(start);
+    doc = nullptr;
+    Settle();
+    return t;
+  };
+  auto reference = [&] {
+    Settle();
+    const auto start = Clock::now();
+    const double cpuStart = ThreadSeconds();
+    xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NOBLANKS | XML_PARSE_NONET);
+    cpu = ThreadSeconds() - cpuStart;
+    const double t = Seconds(start);
+    if (!doc) failed = true;
+    xmlFreeDoc(doc);
+    Settle();
+    return t;
+  };
+  ours();  // the page cache, the heap and the code page's converter at their working state
+  reference();
+  std::vector<double> ratios, cpuRatios, oursTimes, referenceTimes;
+  for (auto _ : state) {
+    double t, r, tc, rc;
+    if (ratios.size() % 2 == 0) {
+      t = ours();
+      tc = cpu;
+      r = reference();
+      rc = cpu;
+    } else {
+      r = reference();
+      rc = cpu;
+      t = ours();
+      tc = cpu;
+    }
+    if (failed) {
+      state.SkipWithError("the file does not load");
+      break;
+    }
+    ratios.push_back(t / r);
+    cpuRatios.push_back(tc / rc);
+    oursTimes.push_back(t);
+    referenceTimes.push_back(r);
+    state.SetIterationTime(t);
+  }
+  state.counters["MB"] = static_cast<double>(fs::file_size(File().path)) / 1e6;
+  state.counters["ours_ms"] = Median(oursTimes) * 1e3;
+  state.counters["libxml2_ms"] = Median(referenceTimes) * 1e3;
+  state.counters["ratio"] = Median(ratios);
+  if (!ratios.empty()) {
+    state.counters["ratio_lo"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_hi"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["cpu_ratio"] = Median(cpuRatios);
+    state.counters["cpu_lo"] = *std::min_element(cpuRatios.begin(), cpuRatios.end());
+    state.counters["cpu_hi"] = *std::max_element(cpuRatios.begin(), cpuRatios.end());
+  }
+}
+}  // namespace
+
+BENCHMARK(BM_DomLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
