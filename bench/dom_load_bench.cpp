@@ -6,16 +6,12 @@
 // of the pairs' ratios, "ratio_lo" and "ratio_hi" their least and greatest;
 // "cpu_ratio" (and its "cpu_lo", "cpu_hi") the same of the processor times,
 // steadier where other work shares the machine.
-// The heap keeps what is freed (fixed trim and mapping thresholds): else
-// whether a side finds its pages still mapped or faults them in again
-// depends on the largest block the process freed last (glibc raises its
-// thresholds after freeing a large mapped block), not on the parse.
+// The heap's thresholds are fixed (see paired_timing.h).
 // The argument 1 traces the paths to the link elements, as post-processing
 // loads.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,7 +27,13 @@
 #include "win/msxml.h"
 #include "win/wstr.h"
 
+#include "paired_timing.h"
+
 namespace {
+using qzbench::Median;
+using qzbench::PinHeapThresholds;
+using qzbench::Settle;
+using qzbench::ThreadSeconds;
 namespace fs = std::filesystem;
 
 struct GeneratedFile {
@@ -68,32 +70,11 @@ const GeneratedFile& File() {
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-double ThreadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// The heap's freed small chunks merged now rather than on the next side's time.
-void Settle() {
-  void* block = std::malloc(size_t{1} << 16);
-  benchmark::DoNotOptimize(block);
-  std::free(block);
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const size_t m = values.size() / 2;
-  return values.size() % 2 ? values[m] : (values[m - 1] + values[m]) / 2;
-}
-
 void BM_DomLoad(benchmark::State& state) {
   const std::string path = File().path.string();
   const std::wstring widePath = win::WideFromUtf8(path);
   const bool traced = state.range(0) != 0;
-  mallopt(M_MMAP_THRESHOLD, 256 << 20);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  PinHeapThresholds();
   bool failed = false;
   double cpu = 0;  // the last side's processor time
   auto ours = [&] {

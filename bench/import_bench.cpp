@@ -7,7 +7,8 @@
 // the processor times; "ours_ms", "libxml2_ms" and "us_per_wall" are from
 // each side's median time, the last showing the growth. Each side pays for
 // the heap it leaves: the freed chunks are merged before its time is taken
-// (see model_file_bench.cpp); the drawing's deletion is not timed.
+// (see model_file_bench.cpp); the drawing's deletion is not timed. The
+// heap's thresholds are fixed (see paired_timing.h).
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <unistd.h>
@@ -29,7 +30,13 @@
 #include "win/format.h"
 #include "win/wstr.h"
 
+#include "paired_timing.h"
+
 namespace {
+using qzbench::Median;
+using qzbench::PinHeapThresholds;
+using qzbench::Settle;
+using qzbench::ThreadSeconds;
 namespace fs = std::filesystem;
 
 class Quiet : public win::UserConsole {
@@ -77,15 +84,6 @@ const fs::path& ModelFile(int walls) {
 
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-// The heap's freed small chunks merged now, as the next allocation past the
-// small sizes does (not returned to the system), rather than on the next
-// side's time.
-void Settle() {
-  void* block = std::malloc(size_t{1} << 16);
-  benchmark::DoNotOptimize(block);
-  std::free(block);
-}
-
 // libxml2's parse alone of the file, its tree freed.
 void LibxmlParse(const std::string& path) {
   xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NOBLANKS | XML_PARSE_NONET);
@@ -102,19 +100,6 @@ BENCHMARK(BM_LibxmlParse)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The calling thread's processor time: what a side costs when others take
 // turns on the processor.
-double ThreadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const size_t m = values.size() / 2;
-  return values.size() % 2 ? values[m] : (values[m - 1] + values[m]) / 2;
-}
-
 // The import of the file into a fresh drawing beside libxml2's parse of
 // it; one timed pair per iteration.
 void BM_ImportWalls(benchmark::State& state) {
@@ -123,6 +108,7 @@ void BM_ImportWalls(benchmark::State& state) {
   win::SetConsole(&quiet);
   const std::wstring path = win::WideFromUtf8(ModelFile(walls).string());
   const std::string bytesPath = ModelFile(walls).string();
+  PinHeapThresholds();
   bool failed = false;
   double cpu = 0;  // the last side's processor time
   auto ours = [&] {

@@ -7,7 +7,8 @@
 // "ratio_hi" their least and greatest; "cpu_ratio" is the median ratio of
 // the processor times (the disk's waits left out). Each side pays for the
 // heap it leaves: the freed chunks are merged before its time is taken,
-// lest the next side's first large allocation pay for them.
+// lest the next side's first large allocation pay for them; the heap's
+// thresholds are fixed (see paired_timing.h).
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -30,7 +31,13 @@
 #include "win/path.h"
 #include "win/wstr.h"
 
+#include "paired_timing.h"
+
 namespace {
+using qzbench::Median;
+using qzbench::PinHeapThresholds;
+using qzbench::Settle;
+using qzbench::ThreadSeconds;
 namespace fs = std::filesystem;
 
 struct Fixture {
@@ -97,27 +104,12 @@ void Report(benchmark::State& state, const Fixture& f) {
 }
 void Report(benchmark::State& state) { Report(state, Data()); }
 
-// The heap's freed small chunks merged now, as the next allocation past the
-// small sizes does (not returned to the system), rather than on the next
-// side's time.
-void Settle() {
-  void* block = std::malloc(size_t{1} << 16);
-  benchmark::DoNotOptimize(block);
-  std::free(block);
-}
-
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
 // The calling thread's processor time: what a side costs when others take
 // turns on the processor (its waits on the disk not included).
-double ThreadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // libxml2 alone: parse the written bytes and save them in the same encoding.
 void Libxml2ParseSave(const Fixture& f, const std::string& out) {
   xmlDocPtr doc = xmlReadMemory(f.bytes.data(), static_cast<int>(f.bytes.size()), nullptr, nullptr,
@@ -127,19 +119,13 @@ void Libxml2ParseSave(const Fixture& f, const std::string& out) {
   xmlFreeDoc(doc);
 }
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const size_t m = values.size() / 2;
-  return values.size() % 2 ? values[m] : (values[m - 1] + values[m]) / 2;
-}
-
 // Post-processing of the written file beside libxml2's parse and save of
 // the same bytes; the argument is the file's collections of 7000 walls.
 // One pair untimed first (the heap and the page cache at their working
 // size), then one timed pair per iteration.
 void BM_PostProcessQzl(benchmark::State& state) {
   Fixture& f = Data(static_cast<int>(state.range(0)));
+  PinHeapThresholds();
   std::string out = (f.folder / "libxml2.xml").string();
   IXMLDOMDocument2Ptr warm;  // registers the code page's converter with libxml2
   warm.CreateInstance(CLSID_DOMDocument60);
