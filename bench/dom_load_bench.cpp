@@ -30,8 +30,8 @@
 #include "paired_timing.h"
 
 namespace {
-using qzbench::Median;
 using qzbench::PinHeapThresholds;
+using qzbench::TimePairs;
 using qzbench::Settle;
 using qzbench::ThreadSeconds;
 namespace fs = std::filesystem;
@@ -104,43 +104,8 @@ void BM_DomLoad(benchmark::State& state) {
     Settle();
     return t;
   };
-  ours();  // the page cache, the heap and the code page's converter at their working state
-  reference();
-  std::vector<double> ratios, cpuRatios, oursTimes, referenceTimes;
-  for (auto _ : state) {
-    double t, r, tc, rc;
-    if (ratios.size() % 2 == 0) {
-      t = ours();
-      tc = cpu;
-      r = reference();
-      rc = cpu;
-    } else {
-      r = reference();
-      rc = cpu;
-      t = ours();
-      tc = cpu;
-    }
-    if (failed) {
-      state.SkipWithError("the file does not load");
-      break;
-    }
-    ratios.push_back(t / r);
-    cpuRatios.push_back(tc / rc);
-    oursTimes.push_back(t);
-    referenceTimes.push_back(r);
-    state.SetIterationTime(t);
-  }
+  TimePairs(state, ours, reference, cpu, failed, "the file does not load", "libxml2");
   state.counters["MB"] = static_cast<double>(fs::file_size(File().path)) / 1e6;
-  state.counters["ours_ms"] = Median(oursTimes) * 1e3;
-  state.counters["libxml2_ms"] = Median(referenceTimes) * 1e3;
-  state.counters["ratio"] = Median(ratios);
-  if (!ratios.empty()) {
-    state.counters["ratio_lo"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters["ratio_hi"] = *std::max_element(ratios.begin(), ratios.end());
-    state.counters["cpu_ratio"] = Median(cpuRatios);
-    state.counters["cpu_lo"] = *std::min_element(cpuRatios.begin(), cpuRatios.end());
-    state.counters["cpu_hi"] = *std::max_element(cpuRatios.begin(), cpuRatios.end());
-  }
 }
 }  // namespace
 

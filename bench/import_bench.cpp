@@ -33,8 +33,8 @@
 #include "paired_timing.h"
 
 namespace {
-using qzbench::Median;
 using qzbench::PinHeapThresholds;
+using qzbench::TimePairs;
 using qzbench::Settle;
 using qzbench::ThreadSeconds;
 namespace fs = std::filesystem;
@@ -138,44 +138,9 @@ void BM_ImportWalls(benchmark::State& state) {
     cpu = ThreadSeconds() - cpuStart;
     return Seconds(start);
   };
-  // Untimed: the file in the page cache, the code page's converter loaded,
-  // the heap at its working size.
-  ours();
-  reference();
-  std::vector<double> ratios, cpuRatios, oursTimes, referenceTimes;
-  for (auto _ : state) {
-    double t, r, tc, rc;
-    if (ratios.size() % 2 == 0) {
-      t = ours();
-      tc = cpu;
-      r = reference();
-      rc = cpu;
-    } else {
-      r = reference();
-      rc = cpu;
-      t = ours();
-      tc = cpu;
-    }
-    if (failed) {
-      state.SkipWithError("the model file does not load");
-      break;
-    }
-    ratios.push_back(t / r);
-    cpuRatios.push_back(tc / rc);
-    oursTimes.push_back(t);
-    referenceTimes.push_back(r);
-    state.SetIterationTime(t);
-  }
+  const double oursSeconds = TimePairs(state, ours, reference, cpu, failed, "the model file does not load", "libxml2");
   state.SetItemsProcessed(state.iterations() * walls);
-  state.counters["ours_ms"] = Median(oursTimes) * 1e3;
-  state.counters["libxml2_ms"] = Median(referenceTimes) * 1e3;
-  state.counters["us_per_wall"] = Median(oursTimes) / walls * 1e6;
-  state.counters["ratio"] = Median(ratios);
-  state.counters["cpu_ratio"] = Median(cpuRatios);
-  if (!ratios.empty()) {
-    state.counters["ratio_lo"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters["ratio_hi"] = *std::max_element(ratios.begin(), ratios.end());
-  }
+  state.counters["us_per_wall"] = oursSeconds / walls * 1e6;
   win::SetConsole(nullptr);
 }
 // More pairs where they are quick.

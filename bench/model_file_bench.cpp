@@ -36,6 +36,7 @@
 namespace {
 using qzbench::Median;
 using qzbench::PinHeapThresholds;
+using qzbench::TimePairs;
 using qzbench::Settle;
 using qzbench::ThreadSeconds;
 namespace fs = std::filesystem;
@@ -151,41 +152,8 @@ void BM_PostProcessQzl(benchmark::State& state) {
     cpu = ThreadSeconds() - cpuStart;
     return Seconds(start);
   };
-  ours();
-  reference();
-  std::vector<double> ratios, cpuRatios, oursTimes, referenceTimes;
-  for (auto _ : state) {
-    double t, r, tc, rc;
-    if (ratios.size() % 2 == 0) {
-      t = ours();
-      tc = cpu;
-      r = reference();
-      rc = cpu;
-    } else {
-      r = reference();
-      rc = cpu;
-      t = ours();
-      tc = cpu;
-    }
-    if (failed) {
-      state.SkipWithError("post-processing failed");
-      break;
-    }
-    ratios.push_back(t / r);
-    cpuRatios.push_back(tc / rc);
-    oursTimes.push_back(t);
-    referenceTimes.push_back(r);
-    state.SetIterationTime(t);
-  }
+  TimePairs(state, ours, reference, cpu, failed, "post-processing failed", "libxml2");
   Report(state, f);
-  state.counters["ours_ms"] = Median(oursTimes) * 1e3;
-  state.counters["libxml2_ms"] = Median(referenceTimes) * 1e3;
-  state.counters["ratio"] = Median(ratios);
-  state.counters["cpu_ratio"] = Median(cpuRatios);
-  if (!ratios.empty()) {
-    state.counters["ratio_lo"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters["ratio_hi"] = *std::max_element(ratios.begin(), ratios.end());
-  }
 }
 
 // The cipher pass over the document's text beside copying as many bytes

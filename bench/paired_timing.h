@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace qzbench {
@@ -41,6 +42,57 @@ inline double Median(std::vector<double> values) {
 inline void PinHeapThresholds() {
   mallopt(M_MMAP_THRESHOLD, 256 << 20);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
+
+// Ours and the reference timed in pairs, in turns (the order swapped every
+// pair, so that neither side always inherits the other's heap), after one
+// untimed pair (the page cache, the heap and the code page's converter at
+// their working state); one timed pair per iteration. Each side returns its
+// wall time and leaves its processor time in `cpu`; `failed` stops the run
+// with `failure`. The counters: "ratio" the median of the pairs' ratios,
+// "ratio_lo" and "ratio_hi" their least and greatest, "cpu_ratio" (with
+// "cpu_lo", "cpu_hi") the same of the processor times, "ours_ms" and
+// "<reference>_ms" each side's median time. Gives our median time.
+template <class Ours, class Reference>
+double TimePairs(benchmark::State& state, Ours&& ours, Reference&& reference, const double& cpu, const bool& failed,
+                 const char* failure, const std::string& referenceName) {
+  ours();
+  reference();
+  std::vector<double> ratios, cpuRatios, oursTimes, referenceTimes;
+  for (auto _ : state) {
+    double t, r, tc, rc;
+    if (ratios.size() % 2 == 0) {
+      t = ours();
+      tc = cpu;
+      r = reference();
+      rc = cpu;
+    } else {
+      r = reference();
+      rc = cpu;
+      t = ours();
+      tc = cpu;
+    }
+    if (failed) {
+      state.SkipWithError(failure);
+      break;
+    }
+    ratios.push_back(t / r);
+    cpuRatios.push_back(tc / rc);
+    oursTimes.push_back(t);
+    referenceTimes.push_back(r);
+    state.SetIterationTime(t);
+  }
+  state.counters["ours_ms"] = Median(oursTimes) * 1e3;
+  state.counters[referenceName + "_ms"] = Median(referenceTimes) * 1e3;
+  state.counters["ratio"] = Median(ratios);
+  state.counters["cpu_ratio"] = Median(cpuRatios);
+  if (!ratios.empty()) {
+    state.counters["ratio_lo"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_hi"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["cpu_lo"] = *std::min_element(cpuRatios.begin(), cpuRatios.end());
+    state.counters["cpu_hi"] = *std::max_element(cpuRatios.begin(), cpuRatios.end());
+  }
+  return Median(oursTimes);
 }
 
 }  // namespace qzbench
