@@ -29,8 +29,7 @@ double Finite(double value) {
 // short paths take them, held as UTF-8 names between slashes.
 class PlainPath {
  public:
-  // One pass over the path, nothing else set up: it is parsed anew on
-  // every read.
+  // One pass over the path; Parsed keeps the result for the path's text.
   explicit PlainPath(const wchar_t* path) {
     const wchar_t* p = path ? path : L"";
     if (p[0] == L'.' && p[1] == L'/') p += 2;
@@ -62,9 +61,6 @@ class PlainPath {
   bool usable_ = false;
 };
 
-// The element at `path`, seen directly; a null view when the path selects
-// nothing or a node of another kind. Paths other than plain ones go
-// through the selection; `keep` then holds the node.
 // A path as parsed lately: the builders read the same few dozen literal
 // paths of every element. Found by the address of its text, taken only
 // when the text there is still the same.
@@ -96,6 +92,9 @@ const ParsedPath& Parsed(const wchar_t* path) {
   return slot;
 }
 
+// The element at `path`, seen directly; a null view when the path selects
+// nothing or a node of another kind. Paths other than plain ones go
+// through the selection; `keep` then holds the node.
 XmlNodeView FindElement(const IXMLDOMNodePtr& node, const wchar_t* path, IXMLDOMNodePtr& keep) {
   if (!node) return XmlNodeView();
   const ParsedPath& parsed = Parsed(path);

@@ -49,13 +49,13 @@ class QZRSAEncrypt {
   // DecryptWithPriKey_MULTI of a cipher text given as UTF-16LE bytes.
   bool DecryptUtf16le(std::string_view bytes, std::wstring& out) const;
 
-  // Whether the text (wide units, or UTF-16LE bytes) has the cipher form:
-  // not empty, and every unit a cipher unit.
   // The cipher text of each UTF-16 code unit as its four UTF-16LE bytes
   // (65536 × 4), for encipherers of other forms of text; null with an
   // invalid key.
   const uint8_t* UnitBytes() const;
 
+  // Whether the text (wide units, or UTF-16LE bytes) has the cipher form:
+  // not empty, and every unit a cipher unit.
   static bool IsCipherText(std::wstring_view units);
   static bool IsCipherBytes(std::string_view bytes);
 

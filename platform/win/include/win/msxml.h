@@ -107,12 +107,6 @@ class XmlNodeView {
  private:
   friend class IXMLDOMNode;
   friend void WalkElements(const XmlNodeView& node, XmlElementWalk& walk);
-// WalkElements for a walk that does something only at the elements below
-// `node` named `name` (local name, any prefix) and on the way to them:
-// those are visited as WalkElements visits them; other elements may be
-// visited too (all of them, unless the document was loaded after
-// TracePathsTo(name)).
-void WalkElementsTo(const XmlNodeView& node, std::string_view name, XmlElementWalk& walk);
   friend void WalkElementsTo(const XmlNodeView& node, std::string_view name, XmlElementWalk& walk);
   friend std::vector<XmlNodeView> FindElementChains(const XmlNodeView& node, const std::vector<std::string>& names);
   XmlNodeView(detail::Tree* tree, void* node) : tree_(tree), node_(node) {}
