@@ -48,6 +48,9 @@ IXMLDOMDocument2Ptr CreateDocument() {
 // subtree as parsed spans some 3.5 KB.
 constexpr size_t kPrefetchedBytes = 4096;
 
+// The kinds the fix-ups after the import look at.
+bool IsRailOrWell(const AcDbObject* object) { return TDbHandRail::cast(object) || TDbWell::cast(object); }
+
 const wchar_t* const kSkipWords[] = {L"名称无法识别", L"墙起点标高高于1000", L"未生成实体", L"数值无效"};
 }  // namespace
 
@@ -248,13 +251,13 @@ void CXMLDOMFile::ReadCollectionEntities(const IXMLDOMNodePtr& content, double z
   std::vector<AcDbObjectId> added;  // the element's entities
   for (IXMLDOMNodePtr child = content->GetfirstChild(); child; child = child->GetnextSibling()) {
     if (child->GetnodeType() != MSXML2::NODE_ELEMENT) continue;
-    child->View().NextSibling().Prefetch(kPrefetchedBytes);
+    const MSXML2::XmlNodeView view = child->View();
+    view.NextSibling().Prefetch(kPrefetchedBytes);
     if (!std::isfinite(z)) {  // the collection's offset would carry into every entity
       ++skipped_[static_cast<int>(XmlSkipReason::NotFinite)];
       continue;
     }
     // GetnodeName's text, from the tree's own for a name without a prefix.
-    const MSXML2::XmlNodeView view = child->View();
     CString name(view.Prefix().empty() ? win::WideFromUtf8(view.Name()) : child->GetnodeName().str());
     TakeXmlNonFinite();
     XmlEntityList entities = BuildEntitiesFromXml(builder, name, child, related, z);
@@ -284,7 +287,7 @@ void CXMLDOMFile::ReadCollectionEntities(const IXMLDOMNodePtr& content, double z
         continue;
       }
       if (finite) finite = ExtentsFinite(*e);
-      if (!mayHoldRailOrWell_ && !railOrWell) railOrWell = TDbHandRail::cast(e) || TDbWell::cast(e);
+      if (!mayHoldRailOrWell_ && !railOrWell) railOrWell = IsRailOrWell(e);
       e->close();
       added.push_back(id);
     }
@@ -311,7 +314,7 @@ void CXMLDOMFile::RecordEntity(int objectId, AcDbObjectId id, const std::vector<
     if (acdbOpenObject(object, id, AcDb::kForRead) != Acad::eOk) {
       mayHoldRailOrWell_ = true;
     } else {
-      mayHoldRailOrWell_ = TDbHandRail::cast(object) || TDbWell::cast(object);
+      mayHoldRailOrWell_ = IsRailOrWell(object);
       object->close();
     }
   }
