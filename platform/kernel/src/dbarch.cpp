@@ -59,14 +59,11 @@ void AddWallBand(AcDbExtents& e, const TWallData& data) {
     // sides' polygons would be sampled at, in their order, without making
     // them (every wall is measured as it is imported).
     TADSGePoint3d a, b;
-    if (OffsetStraightEdge(data.GetStartPoint(), data.GetEndPoint(), data.GetWidth(0), a, b)) {
-      e.addPoint(a.AsAcGePoint3d());
-      e.addPoint(b.AsAcGePoint3d());
-    }
-    if (OffsetStraightEdge(data.GetStartPoint(), data.GetEndPoint(), -data.GetWidth(1), a, b)) {
-      e.addPoint(a.AsAcGePoint3d());
-      e.addPoint(b.AsAcGePoint3d());
-    }
+    for (const double left : {data.GetWidth(0), -data.GetWidth(1)})
+      if (OffsetStraightEdge(data.GetStartPoint(), data.GetEndPoint(), left, a, b)) {
+        e.addPoint(a.AsAcGePoint3d());
+        e.addPoint(b.AsAcGePoint3d());
+      }
     if (e.isEmpty()) {
       e.addPoint(data.GetStartPoint().AsAcGePoint3d());
       e.addPoint(data.GetEndPoint().AsAcGePoint3d());

@@ -84,6 +84,11 @@ TPickEntSet::~TPickEntSet() {
   if (including_) IncludeEnd();
 }
 
+void TPickEntSet::IndexMembers() {
+  ascending_ = false;
+  members_.insert(items_.begin(), items_.end());
+}
+
 void TPickEntSet::Append(const AcDbObjectId& id) {
   if (ascending_) {
     if (items_.empty() || items_.back() < id) {
@@ -91,8 +96,7 @@ void TPickEntSet::Append(const AcDbObjectId& id) {
       return;
     }
     if (std::binary_search(items_.begin(), items_.end(), id)) return;
-    ascending_ = false;
-    members_.insert(items_.begin(), items_.end());
+    IndexMembers();
   }
   if (members_.insert(id).second) items_.push_back(id);
 }
@@ -102,8 +106,7 @@ int TPickEntSet::Get(const wchar_t* mode, const ads_point p1, const ads_point p2
   if (!mode) return SelectEntities(nullptr, *this, filter);
   ads_name ss;
   int status = TakeSelection(acedSSGet(mode, p1, p2, filter, ss), ss, kind_, items_);
-  ascending_ = false;
-  members_.insert(items_.begin(), items_.end());
+  IndexMembers();
   return status;
 }
 
@@ -111,8 +114,7 @@ int TPickEntSet::Get(const wchar_t* mode, const wchar_t* const (&prompts)[2], co
   Free();
   ads_name ss;
   int status = TakeSelection(acedSSGet(mode, prompts, pt, filter, ss), ss, kind_, items_);
-  ascending_ = false;
-  members_.insert(items_.begin(), items_.end());
+  IndexMembers();
   return status;
 }
 

@@ -76,6 +76,7 @@ class TPickEntSet {
   // they are searched themselves.
   std::set<AcDbObjectId> members_;
   bool ascending_ = true;
+  void IndexMembers();  // the items into members_, kept there from now on
   bool including_ = false;
 };
 
