@@ -649,9 +649,21 @@ class DxfReader {
   }
   DxfReader(const DxfReader&) = delete;
   DxfReader& operator=(const DxfReader&) = delete;
-  // The text read is given back to the system as the reading passes it
-  // (zeroed): for a text that is the reader's alone.
-  void dropTextRead() { drop_ = true; }
+  // The drawing `db` read anew from `bytes`; the default drawing when they
+  // do not read. With `dropTextRead`, the text read is given back to the
+  // system as the reading passes it (zeroed): for a text that is the
+  // reader's alone.
+  static Acad::ErrorStatus Read(AcDbDatabase* db, const std::string& bytes, bool dropTextRead) {
+    db->clear();
+    DxfReader reader(db);
+    reader.drop_ = dropTextRead;
+    const Acad::ErrorStatus es = reader.run(bytes);
+    if (es != Acad::eOk) {
+      db->clear();
+      db->buildDefault();
+    }
+    return es;
+  }
 
   Acad::ErrorStatus run(const std::string& bytes) {
     Acad::ErrorStatus es = prepare(bytes);
@@ -1424,16 +1436,7 @@ class DxfReader {
   std::vector<AcDbObject*> pendingHandle_;
 };
 
-Acad::ErrorStatus AcDbDatabase::readDxfText(const std::string& bytes) {
-  clear();
-  DxfReader reader(this);
-  Acad::ErrorStatus es = reader.run(bytes);
-  if (es != Acad::eOk) {
-    clear();
-    buildDefault();
-  }
-  return es;
-}
+Acad::ErrorStatus AcDbDatabase::readDxfText(const std::string& bytes) { return DxfReader::Read(this, bytes, false); }
 
 Acad::ErrorStatus AcDbDatabase::readDwgFile(const wchar_t* fileName, int shareMode, bool allowCPConversion,
                                             const wchar_t* password) {
@@ -1448,17 +1451,9 @@ Acad::ErrorStatus AcDbDatabase::readDwgFile(const wchar_t* fileName, int shareMo
   ::malloc_trim(0);
   std::string bytes;
   if (!win::ReadFileBytes(fileName, bytes)) return Acad::eCantOpenFile;
-  // As readDxfText, the file's text given back as it is read: the drawing
-  // does not hold its file's size on top of its own while it is read.
-  clear();
-  DxfReader reader(this);
-  reader.dropTextRead();
-  Acad::ErrorStatus es = reader.run(bytes);
-  if (es != Acad::eOk) {
-    clear();
-    buildDefault();
-  } else {
-    filename_ = fileName;
-  }
+  // The file's text given back as it is read: the drawing does not hold
+  // its file's size on top of its own while it is read.
+  Acad::ErrorStatus es = DxfReader::Read(this, bytes, true);
+  if (es == Acad::eOk) filename_ = fileName;
   return es;
 }
