@@ -362,7 +362,10 @@ void CQZ2PDMSDlg::ExportPdms() {
   if (!m_bNoSite) WritePdmsEnd(context, &file);
   WritePdmsTrailer(context, &file);
   file.Close();
-  if (skipped.IsEmpty())
+  // A failed write keeps the earlier file: nothing was exported.
+  if (!file.Good())
+    acutPrintf(L"\n无法写入文件 %s, PDMS文件未导出!", save.GetPathName().GetString());
+  else if (skipped.IsEmpty())
     acutPrintf(L"\nPDMS文件 %s 导出完成!", save.GetPathName().GetString());
   else
     acutPrintf(L"\nPDMS文件 %s 不完整: 第%s层未导出!", save.GetPathName().GetString(), skipped.GetString());

@@ -229,6 +229,8 @@ const WriteCase kWriteCases[] = {
     {"model file", "(IExportXml \"D:/Sample/Tower.zpr\" \"D:/Sample/Tower.qzl\")\n", false, "Tower.qzl", "1000",
      "XML文件创建失败"},
     {"PKPM database", kPkpm, false, "tower.db", "4096", "数据库写入失败，未写入任何数据。"},
+    {"PDMS macro", "qz2pdms\n@click 102\n@click 1\n@select 100 #1\n@click 106\nD:\\Sample\\B1.dwg\n@click 1\n"
+     "D:\\Sample\\tower.pms\ny\n", false, "tower.pms", "20000", "无法写入文件 D:\\Sample\\tower.pms, PDMS文件未导出!"},
 };
 
 void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.what; }
@@ -242,6 +244,7 @@ TEST_P(KilledOrFailedWrite, LeavesTheFileAsItWasAndNothingBesideIt) {
   Put(File("other.dwg"), Read(File("F1.dwg")));
   Put(File("Tower.qzl"), "<earlier model/>");
   Put(File("tower.db"), "the user's tables");
+  Put(File("tower.pms"), "$* the user's macro");
   std::vector<std::string> args;
   if (c.openLarge) args = {"/i", File("big.dwg").string()};
   const std::string original = Read(File(c.target));
@@ -263,6 +266,7 @@ TEST_P(KilledOrFailedWrite, LeavesTheFileAsItWasAndNothingBesideIt) {
     HostRun run = Run(c.script, args);
     EXPECT_NE(run.transcript.find(c.message), std::string::npos) << run.transcript;
     EXPECT_EQ(CountOf(run.transcript, "成功"), 0u) << run.transcript;
+    EXPECT_EQ(CountOf(run.transcript, "导出完成"), 0u) << run.transcript;
   }
   EXPECT_EQ(Read(File(c.target)), original);
   EXPECT_EQ(Names(sample_), before);
