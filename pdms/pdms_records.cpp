@@ -97,6 +97,26 @@ void FillFlightCommon(const TDbFlightStair& s, Record& r) {
 
 double PlanDistance(const AcGePoint3d& a, const AcGePoint3d& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
+// The direction in plan in which the wall runs from its start, at `p`
+// (an arc wall's tangent there); false without a wall.
+bool WallDirectionAt(const AcDbObjectId& wallId, const AcGePoint3d& p, double& dx, double& dy) {
+  TDbWall* wall = nullptr;
+  if (wallId.isNull() || acdbOpenObject(wall, wallId, AcDb::kForRead) != Acad::eOk) return false;
+  const TWallData& data = wall->GetWallData();
+  const TADSGePoint3d s = data.GetStartPoint(), e = data.GetEndPoint();
+  TADSGePoint3d c;
+  double radius = 0.0;
+  if (data.IsArc() && data.GetArc(c, radius)) {
+    // Counter-clockwise arcs run to the left of the radius.
+    const double turn = data.GetAngle() > 0 ? 1.0 : -1.0;
+    dx = -(p.y - c.y) * turn, dy = (p.x - c.x) * turn;
+  } else {
+    dx = e.x - s.x, dy = e.y - s.y;
+  }
+  wall->close();
+  return std::hypot(dx, dy) > 0.0;
+}
+
 }  // namespace
 
 bool BuildPdmsWallRecord(const AcDbEntity* entity, STPdmsWallRecord& record) {
@@ -156,10 +176,15 @@ bool BuildPdmsOpeningRecord(const AcDbEntity* entity, STPdmsOpeningRecord& recor
   record.isDoor = kind == TOpeningData::kDoor ? 1 : 0;
   AcGePoint3d p = ToPoint(opening->GetPosition());
   if (record.isDoor) {
-    // The door's second side point on its base line.
-    double a = opening->GetRotation();
-    p.x += std::cos(a) * data.GetWidth() / 2;
-    p.y += std::sin(a) * data.GetWidth() / 2;
+    // The door's second side point on its base line, the side points
+    // ordered along the wall: a door turned against its wall still gives
+    // the point farther from the wall's start.
+    const double a = opening->GetRotation();
+    double dx = std::cos(a), dy = std::sin(a);
+    double wx = 0.0, wy = 0.0;
+    if (WallDirectionAt(opening->GetWallId(), p, wx, wy) && dx * wx + dy * wy < 0.0) dx = -dx, dy = -dy;
+    p.x += dx * data.GetWidth() / 2;
+    p.y += dy * data.GetWidth() / 2;
   }
   p.z = 0.0;
   record.position = p;

@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <string>
 
+#include "entities_support.h"
 #include "host/dbents.h"
 #include "kernel/dbarch.h"
 #include "kernel/dbopening.h"
@@ -460,6 +461,40 @@ TEST(PdmsCollect, WallsOpeningsAndAxisLines) {
   EXPECT_EQ(g_pdmsAxisLines[0].endPoint.y, 9000.0);
   ClearPdmsRecordTables();
   EXPECT_TRUE(g_pdmsWalls.isEmpty() && g_pdmsOpenings.isEmpty() && g_pdmsAxisLines.isEmpty());
+}
+
+// A door's position is its second side point along its wall, whichever
+// way the door itself is turned.
+TEST(PdmsCollect, DoorSidePointsOrderedAlongTheWall) {
+  const struct {
+    double wallStartX, wallEndX, doorRotation, x;
+  } cases[] = {
+      {0, 12000, 0, 7900},
+      {0, 12000, M_PI, 7900},  // turned opposite to its wall
+      {12000, 0, 0, 6100},     // the wall runs west
+      {12000, 0, M_PI, 6100},
+  };
+  for (const auto& c : cases) {
+    qztest::Drawing drawing;
+    auto* wall = new TDbWall();
+    wall->GetWallData().SetPoints({c.wallStartX, 0, 0}, {c.wallEndX, 0, 0});
+    wall->GetWallData().SetWidth(0, 120), wall->GetWallData().SetWidth(1, 120);
+    const AcDbObjectId wallId = drawing.Add(wall);
+    auto* door = new TDbOpening();
+    door->SetKind(TOpeningData::kDoor);
+    door->GetOpeningData().SetWidth(1800);
+    door->SetPosition({7000, 0, 0});
+    door->SetRotation(c.doorRotation);
+    door->SetWallId(wallId);
+    const AcDbObjectId doorId = drawing.Add(door);
+    STPdmsOpeningRecord r{};
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, doorId, AcDb::kForRead), Acad::eOk);
+    ASSERT_TRUE(BuildPdmsOpeningRecord(e, r));
+    e->close();
+    EXPECT_NEAR(r.position.x, c.x, 1e-9) << c.wallStartX << " " << c.doorRotation;
+    EXPECT_NEAR(r.position.y, 0.0, 1e-9);
+  }
 }
 
 // A hole is circular when its outline is a circle; holes without one,
