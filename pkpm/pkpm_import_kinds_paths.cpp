@@ -125,8 +125,10 @@ void ReadPkpmStairs(PkpmImportRun& run) {
     stair->SetStepNum(static_cast<int>(steps));
     stair->SetStepHeight(height / static_cast<double>(steps));
     if (thickness > 0.0) stair->SetSlabThick(thickness);
-    // A direction in plan turns the flight; an upright one (as written) does not.
-    if (std::hypot(direct.x, direct.y) > 1e-9) stair->SetRotation(std::atan2(direct.y, direct.x));
+    // A direction in plan is the one the flight rises in (its rotation
+    // turned a quarter to the left); an upright one (as written) turns
+    // nothing.
+    if (std::hypot(direct.x, direct.y) > 1e-9) stair->SetRotation(std::atan2(-direct.x, direct.y));
     stair->setLayer(InitLayer(stair->GetDefaultLayerName(), 1));
     run.Add(*storey, stair.release(), L"楼梯", table, id);
   }

@@ -70,8 +70,10 @@ void StairCore(FloorDrawing& d, double x0, double y0, double height) {
   d.Wall(x0, y0, x0 + 3000, y0, height, 200);
   d.Wall(x0 + 3000, y0, x0 + 3000, y0 + 4000, height, 200);
   auto* flight = new TDbLineStair();
+  // Rotation 0: it rises to the north, 1200 wide to the east, along
+  // the handrail.
   flight->SetLocation(TADSGePoint3d(x0 + 200, y0 + 200));
-  flight->SetRotation(M_PI / 2);
+  flight->SetRotation(0.0);
   flight->SetStairWidth(1200);
   flight->SetStepWidth(280);
   flight->SetStepNum(10);

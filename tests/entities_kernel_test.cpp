@@ -733,11 +733,13 @@ TEST(KernelEntities, StairKindsSurviveFilesCopiesAndTransforms) {
   EXPECT_NEAR(line->GetRotation(), kPi / 2, 1e-12);
   EXPECT_DOUBLE_EQ(line->GetElevation(), -2950.0);
   AcDbExtents e;
-  ASSERT_EQ(line->getGeomExtents(e), Acad::eOk);  // 10 steps of 280 up, 1200 wide to the left
-  EXPECT_NEAR(e.minPoint().x, -1100.0, 1e-9);
+  // Turned to pi/2 it rises to the west: 10 steps of 280, 1200 wide to
+  // the right (north) of that.
+  ASSERT_EQ(line->getGeomExtents(e), Acad::eOk);
+  EXPECT_NEAR(e.minPoint().x, -2700.0, 1e-9);
   EXPECT_NEAR(e.maxPoint().x, 100.0, 1e-9);
   EXPECT_NEAR(e.minPoint().y, 1000.0, 1e-9);
-  EXPECT_NEAR(e.maxPoint().y, 3800.0, 1e-9);
+  EXPECT_NEAR(e.maxPoint().y, 2200.0, 1e-9);
   auto* arc = static_cast<TDbArcStair*>(kinds[1].get());
   ASSERT_EQ(arc->transformBy(insert), Acad::eOk);
   EXPECT_NEAR(arc->GetCenter().y, 1000.0, 1e-9);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 
 #include "entities_support.h"
 #include "kernel/dbarch.h"
 #include "kernel/dbopening.h"
+#include "kernel/dbrail.h"
 #include "kernel/dbstair.h"
 #include "samples/sample_drawings.h"
 #include "stair_kinds.h"
@@ -77,6 +79,64 @@ TEST(PdmsDialog, PickedEntitiesOfTheDrawingAreExported) {
   EXPECT_EQ(qztest::CountOf(macro, "NEW STRUCTURE /STAIR_"), 9u);
   EXPECT_EQ(qztest::CountOf(macro, ";0;DBLmULSTAIR;"), 1u);
   EXPECT_EQ(qztest::CountOf(macro, ";0;MULTISTAIR;"), 1u);
+}
+
+// The plan points of the POS clauses between `from` and `to` of a macro.
+std::vector<AcGePoint3d> MacroPoints(const std::string& macro, size_t from, size_t to) {
+  std::vector<AcGePoint3d> points;
+  for (size_t at = macro.find("POS ", from); at < to; at = macro.find("POS ", at + 1)) {
+    char ew = 0, ns = 0, ud = 0;
+    double x = 0, y = 0, z = 0;
+    if (std::sscanf(macro.c_str() + at, "POS %c %lf %c %lf %c %lf", &ew, &x, &ns, &y, &ud, &z) != 6) continue;
+    points.emplace_back(ew == 'W' ? -x : x, ns == 'S' ? -y : y, ud == 'D' ? -z : z);
+  }
+  return points;
+}
+
+// The sample's straight flight rises along its handrail, in the drawing
+// (its plan) and in the macro (from one step to the next).
+TEST(PdmsDialog, TheLineStairRunsAlongItsHandrail) {
+  qztest::TempProfile profile;
+  const auto project = qztest::CopySampleProject(profile);
+  AcDbDatabase floor(false, true);
+  ASSERT_EQ(floor.readDwgFile(win::WideFromUtf8((project / "F1.dwg").string()).c_str()), Acad::eOk);
+  AcGeVector3d rail, flight;
+  AcDbExtents plan;
+  AcDbBlockTableRecord* space = nullptr;
+  ASSERT_EQ(acdbOpenObject(space, floor.modelSpaceId(), AcDb::kForRead), Acad::eOk);
+  for (AcDbObjectId id : space->entityIds()) {
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, id, AcDb::kForRead), Acad::eOk);
+    QZGePoly2D path;
+    if (auto* r = TDbHandRail::cast(e); r && r->GetOutline(path) && path.GetNodeNum() >= 2) {
+      const TADSGePoint3d a = path.GetPoint(0), b = path.GetPoint(path.GetNodeNum() - 1);
+      rail = AcGeVector3d(b.x - a.x, b.y - a.y, 0).normal();
+    }
+    if (auto* s = TDbLineStair::cast(e)) ASSERT_EQ(s->getGeomExtents(plan), Acad::eOk);
+    e->close();
+  }
+  space->close();
+  ASSERT_GT(rail.length(), 0.5);
+  // The flight's plan is 2800 long along the rail and 1200 wide across it.
+  const AcGeVector3d size = plan.maxPoint() - plan.minPoint();
+  EXPECT_NEAR(std::fabs(size.dotProduct(rail)), 2800.0, 1e-6);
+  const std::string out = (profile.path() / "out.pms").string();
+  const auto run = qztest::RunCadhost(profile, "qz2pdms\n@click 102\n@click 1\n@click 104\nA\n@click 1\n" + out + "\n",
+                                      {"/i", (project / "F1.dwg").string()});
+  const std::string macro = Exported(profile);
+  const size_t stair = macro.find(";0;LINESTAIR;");
+  ASSERT_NE(stair, std::string::npos) << run.transcript;
+  const size_t body = macro.find("DESC 'BODY'", stair);
+  const size_t first = macro.find("NEW POHEDRON", body), second = macro.find("NEW POHEDRON", first + 1);
+  const std::vector<AcGePoint3d> a = MacroPoints(macro, first, second), b = MacroPoints(macro, second, std::string::npos);
+  ASSERT_FALSE(a.empty());
+  ASSERT_FALSE(b.empty());
+  // Each step starts one run further and one rise higher than the one before.
+  const AcGeVector3d step = b[0] - a[0];
+  EXPECT_NEAR(step.z, 150.0, 1e-6);
+  flight = AcGeVector3d(step.x, step.y, 0).normal();
+  EXPECT_NEAR(flight.dotProduct(rail), 1.0, 1e-9) << "flight " << flight.x << "," << flight.y << " rail " << rail.x
+                                                   << "," << rail.y;
 }
 }  // namespace
 

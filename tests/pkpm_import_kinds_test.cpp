@@ -354,7 +354,8 @@ TEST_F(PkpmKinds, StairsOnTheStoreyOfTheirFoot) {
   {
     Held<TDbLineStair> s;
     Open(L"PBStair", 1, s);
-    EXPECT_NEAR(s->GetRotation(), M_PI / 4, 1e-12);
+    // Rising north-east: turned a quarter less.
+    EXPECT_NEAR(s->GetRotation(), -M_PI / 4, 1e-12);
     EXPECT_DOUBLE_EQ(s->GetSlabThick(), TDbLineStair().GetSlabThick());  // the kernel's own
   }
   EXPECT_EQ(Skipped(), "\n未导入的行 4 个：PBStair 3 行尺寸无效，PBStair 1 行数值无效。");

@@ -446,11 +446,13 @@ Acad::ErrorStatus TDbLineStair::transformBy(const AcGeMatrix3d& m) {
 
 Acad::ErrorStatus TDbLineStair::getGeomExtents(AcDbExtents& extents) const {
   const double length = stepWidth_ * GetStepNum();
+  // Rising along the rotation turned a quarter to the left, its width to
+  // the right of that: along the rotation itself.
   const double c = std::cos(rotation_), s = std::sin(rotation_);
   const double along[] = {0.0, length}, across[] = {0.0, stairWidth_};
   for (double u : along)
     for (double v : across) {
-      const AcGePoint3d p(location_.x + u * c - v * s, location_.y + u * s + v * c, location_.z);
+      const AcGePoint3d p(location_.x - u * s + v * c, location_.y + u * c + v * s, location_.z);
       if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return Acad::eInvalidExtents;
       extents.addPoint(p);
     }

@@ -130,8 +130,9 @@ class TDbLineStair : public TDbStair {
   // Moved, turned and raised with the drawing it is in (a floor inserted
   // into another, a floor laid out beside the others).
   Acad::ErrorStatus transformBy(const AcGeMatrix3d& m) override;
-  // The flight's plan: from the location along the rotation, its steps
-  // long and the stair's width to the left.
+  // The flight's plan: from the location along the rotation turned a
+  // quarter to the left, its steps long, and the stair's width to the
+  // right of that (along the rotation).
   Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
 
  private:
