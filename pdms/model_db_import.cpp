@@ -53,15 +53,6 @@ bool ReadInt(const DbRow& row, const wchar_t* column, int& value) {
   return true;
 }
 
-// One value of a single-value selection as a double; 0 when there is none.
-double SelectReal(CUIISQLiteServer& server, const wchar_t* statement) {
-  CUIIValueTable table;
-  if (!server.GetSelData(statement, table) || table.GetRowCount() < 1) return 0.0;
-  DbRow row{{L"v", table.GetValue(0, 0)}};
-  double v = 0.0;
-  return DbRowReal(row, L"v", v) ? v : 0.0;
-}
-
 int TruncToInt(double v) {
   if (!std::isfinite(v)) return 0;
   return static_cast<int>(std::trunc(std::fmax(-2147483647.0, std::fmin(2147483647.0, v))));
@@ -130,8 +121,8 @@ AcDbObjectId CreateDbOpening(const AcDbObjectId& wallId, const AcGePoint3d& cent
     QrnExport::LoadDwbBlock(QrnGeLib::g_sDwbPath + L"QRNSYS(DOOR3D)");
     opening->Set2dBlock(QrnExport::GetBlockIdFromString(L"$QRNSYS$DOOR2D", nullptr));
     opening->Set3dBlock(QrnExport::GetBlockIdFromString(L"$QRNSYS$DOOR3D", nullptr));
-    opening->setLayer(InitLayer(LAY_WIN, 1));
-    opening->SetTextLayer(InitLayer(LAY_WIN, 1));
+    opening->setLayer(InitLayer(LAY_DOOR, 1));
+    opening->SetTextLayer(InitLayer(LAY_DOOR, 1));
   }
   opening->SetPosition(TADSGePoint3d(at));
   // Turned and as thick as the wall that holds it, so that it cuts that wall.
@@ -142,9 +133,11 @@ AcDbObjectId CreateDbOpening(const AcDbObjectId& wallId, const AcGePoint3d& cent
 }
 
 // Openings of one wall (rows whose WallId is the wall's id text).
+// They are placed in the cell of their wall's level (`wallLevel` of the
+// wall list `levels`), where the wall itself went.
 void CreateDbOpenings(const CString& wallKey, const AcDbObjectId& wallId, const std::vector<DbRow>& openings,
                       const std::multimap<CString, size_t>& byWall, std::vector<bool>& used,
-                      std::vector<CString>& levels, DbSkipTally& skips) {
+                      const CString& wallLevel, std::vector<CString>& levels, DbSkipTally& skips) {
   const auto range = byWall.equal_range(wallKey);
   for (auto it = range.first; it != range.second; ++it) {
     const size_t i = it->second;
@@ -168,7 +161,7 @@ void CreateDbOpenings(const CString& wallKey, const AcDbObjectId& wallId, const 
       skips.Add(L"WindowDoorHold", L"所在的墙未建");
       continue;
     }
-    PlaceByLevel(DbRowText(row, L"LevelId"), {&centre}, levels);
+    PlaceByLevel(wallLevel, {&centre}, levels);
     if (CreateDbOpening(wallId, centre, width, height, bottom, kind).isNull())
       skips.Add(L"WindowDoorHold", L"墙容不下");
   }
@@ -180,25 +173,124 @@ AcDbObjectId CreateDbAxis(const AcGePoint3d& start, const AcGePoint3d& end) {
   return QrnExport::AddToModelSpace(line, true, false);
 }
 
-// Whether an existing column's outline box overlaps that of `column`.
+// A column's section in plan: a circle (centre and radius) or a polygon.
+struct ColumnSection {
+  bool round = false;
+  AcGePoint2d centre;
+  double radius = 0.0;
+  std::vector<AcGePoint2d> polygon;
+};
+
+bool SectionOf(const TDbColumn& column, ColumnSection& out) {
+  const TColumnData& data = column.GetColumnData();
+  const QZGePoly2D& o = data.GetOutline();
+  if (o.GetNodeNum() == 0) return false;
+  TADSGePoint3d c;
+  double r = 0.0;
+  if (data.GetSectionShape() == TColumnData::kCircle && o.GetSegmentNum() > 0 && o.GetSegment(0).GetArc(c, r)) {
+    out.round = true;
+    out.centre = AcGePoint2d(c.x, c.y);
+    out.radius = r;
+    return std::isfinite(r);
+  }
+  for (const TADSGePoint3d& p : o.Sample()) out.polygon.emplace_back(p.x, p.y);
+  if (out.polygon.size() > 1 && out.polygon.front() == out.polygon.back()) out.polygon.pop_back();
+  return out.polygon.size() >= 3;
+}
+
+constexpr double kTouch = 1e-6;  // sections that only touch do not overlap
+
+double SegmentDistance(const AcGePoint2d& p, const AcGePoint2d& a, const AcGePoint2d& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+  double t = len2 > 0.0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0.0;
+  t = std::fmax(0.0, std::fmin(1.0, t));
+  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+bool StrictlyInside(const AcGePoint2d& p, const std::vector<AcGePoint2d>& poly) {
+  bool in = false;
+  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+    if (SegmentDistance(p, poly[j], poly[i]) <= kTouch) return false;
+    if ((poly[i].y > p.y) != (poly[j].y > p.y) &&
+        p.x < (poly[j].x - poly[i].x) * (p.y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
+      in = !in;
+  }
+  return in;
+}
+
+// Whether segments ab and cd cross each other inside both.
+bool Cross(const AcGePoint2d& a, const AcGePoint2d& b, const AcGePoint2d& c, const AcGePoint2d& d) {
+  auto side = [](const AcGePoint2d& p, const AcGePoint2d& q, const AcGePoint2d& r) {
+    return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+  };
+  const double d1 = side(c, d, a), d2 = side(c, d, b), d3 = side(a, b, c), d4 = side(a, b, d);
+  return ((d1 > kTouch && d2 < -kTouch) || (d1 < -kTouch && d2 > kTouch)) &&
+         ((d3 > kTouch && d4 < -kTouch) || (d3 < -kTouch && d4 > kTouch));
+}
+
+// Points of a polygon that lie inside it when it has any inside: its
+// corners, the middles of its edges and its centroid.
+std::vector<AcGePoint2d> Probes(const std::vector<AcGePoint2d>& poly) {
+  std::vector<AcGePoint2d> probes(poly);
+  AcGePoint2d sum(0, 0);
+  for (size_t i = 0; i < poly.size(); ++i) {
+    const AcGePoint2d& a = poly[i];
+    const AcGePoint2d& b = poly[(i + 1) % poly.size()];
+    probes.emplace_back((a.x + b.x) / 2, (a.y + b.y) / 2);
+    sum.x += a.x, sum.y += a.y;
+  }
+  probes.emplace_back(sum.x / poly.size(), sum.y / poly.size());
+  return probes;
+}
+
+// Whether two sections share some area: a round one by its true distance,
+// polygons by their edges and points.
+bool Overlap(const ColumnSection& a, const ColumnSection& b) {
+  if (a.round && b.round)
+    return std::hypot(a.centre.x - b.centre.x, a.centre.y - b.centre.y) < a.radius + b.radius - kTouch;
+  if (a.round != b.round) {
+    const ColumnSection& circle = a.round ? a : b;
+    const std::vector<AcGePoint2d>& poly = a.round ? b.polygon : a.polygon;
+    if (StrictlyInside(circle.centre, poly)) return true;
+    for (size_t i = 0; i < poly.size(); ++i)
+      if (SegmentDistance(circle.centre, poly[i], poly[(i + 1) % poly.size()]) < circle.radius - kTouch) return true;
+    return false;
+  }
+  const auto& p = a.polygon;
+  const auto& q = b.polygon;
+  for (size_t i = 0; i < p.size(); ++i)
+    for (size_t j = 0; j < q.size(); ++j)
+      if (Cross(p[i], p[(i + 1) % p.size()], q[j], q[(j + 1) % q.size()])) return true;
+  for (const AcGePoint2d& x : Probes(p))
+    if (StrictlyInside(x, q)) return true;
+  for (const AcGePoint2d& x : Probes(q))
+    if (StrictlyInside(x, p)) return true;
+  return false;
+}
+
+// Whether an existing column's section shares some area with that of
+// `column`; columns whose boxes stay apart are passed over unmeasured.
 bool OverlapsColumn(const TDbColumn& column) {
   AcDbExtents mine;
-  if (column.getGeomExtents(mine) != Acad::eOk || mine.isEmpty()) return false;
+  ColumnSection section;
+  if (column.getGeomExtents(mine) != Acad::eOk || mine.isEmpty() || !SectionOf(column, section)) return false;
   AcDbBlockTableRecord* space = nullptr;
   AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
   if (!db || acdbOpenObject(space, db->modelSpaceId(), AcDb::kForRead) != Acad::eOk) return false;
   const std::vector<AcDbObjectId> ids = space->entityIds();
   space->close();
-  const double eps = 1e-6;
+  const double eps = kTouch;
   for (const AcDbObjectId& id : ids) {
     TDbColumn* other = nullptr;
     if (acdbOpenObject(other, id, AcDb::kForRead) != Acad::eOk) continue;
     AcDbExtents box;
-    const bool got = other->getGeomExtents(box) == Acad::eOk && !box.isEmpty();
+    ColumnSection theirs;
+    const bool got = other->getGeomExtents(box) == Acad::eOk && !box.isEmpty() && SectionOf(*other, theirs);
     other->close();
     if (!got) continue;
     if (box.minPoint().x < mine.maxPoint().x - eps && mine.minPoint().x < box.maxPoint().x - eps &&
-        box.minPoint().y < mine.maxPoint().y - eps && mine.minPoint().y < box.maxPoint().y - eps)
+        box.minPoint().y < mine.maxPoint().y - eps && mine.minPoint().y < box.maxPoint().y - eps &&
+        Overlap(section, theirs))
       return true;
   }
   return false;
@@ -233,7 +325,8 @@ AcDbObjectId CreateDbColumn(const AcGePoint3d& base, DbColumnShape shape, int si
   data.SetOutlinePoly(outline);
   data.SetHeight(height);
   data.SetMaterial(TColumnData::kConcrete);
-  column->setLayer(InitLayer(LAY_COLUMN, 1));
+  column->setLayer(InitLayer(LAY_COLU, 1));
+  column->SetLayerHatch2d(InitLayer(LAY_HATCH, 0));
   if (OverlapsColumn(*column)) {
     acutPrintf(L"\n同一位置已经有其他柱子!");
     delete column;
@@ -248,14 +341,14 @@ AcDbObjectId CreateDbColumn(const AcGePoint3d& base, DbColumnShape shape, int si
 }
 
 void ImportWalls(CUIISQLiteServer& server, DbSkipTally& skips) {
-  GetWallExtents(server);
   std::vector<DbRow> walls, openings;
   QueryDbRows(server, L"Wall", walls, &skips);
+  GetWallExtents(walls);
   if (server.IsDbTableExist(L"WindowDoorHold")) QueryDbRows(server, L"WindowDoorHold", openings, &skips);
   std::vector<bool> used(openings.size(), false);
   std::multimap<CString, size_t> byWall;  // in row order within each wall
   for (size_t i = 0; i < openings.size(); ++i) byWall.emplace(DbRowText(openings[i], L"WallId"), i);
-  std::vector<CString> wallLevels, openingLevels;
+  std::vector<CString> wallLevels;
   for (const DbRow& row : walls) {
     AcGePoint3d start, end;
     double bulge = 0.0, height = 0.0;
@@ -272,7 +365,8 @@ void ImportWalls(CUIISQLiteServer& server, DbSkipTally& skips) {
       id = CreateDbWall(start, end, bulge, thick, height);
     }
     // The openings of a wall left out are named with it.
-    CreateDbOpenings(DbRowText(row, L"id"), id, openings, byWall, used, openingLevels, skips);
+    CreateDbOpenings(DbRowText(row, L"id"), id, openings, byWall, used, DbRowText(row, L"LevelId"), wallLevels,
+                     skips);
   }
   for (size_t i = 0; i < openings.size(); ++i)
     if (!used[i]) skips.Add(L"WindowDoorHold", L"WallId 无对应的墙");
@@ -320,18 +414,23 @@ void ImportColumns(CUIISQLiteServer& server, DbSkipTally& skips) {
 }
 }  // namespace
 
-void GetWallExtents(CUIISQLiteServer& server) {
-  // Numbers within the coordinate bound only: a text or an infinity in one
-  // row must not move every level.
-  auto bound = [&](const wchar_t* fn, const wchar_t* column) {
-    CString statement;
-    statement.Format(L"select %s(\"%s\") from Wall where typeof(\"%s\") in ('integer','real') and "
-                     L"abs(\"%s\") <= 1e9;",
-                     fn, column, column, column);
-    return SelectReal(server, statement);
+void GetWallExtents(const std::vector<DbRow>& walls) {
+  // Every start point whose coordinate reads as a number, stored as a
+  // number or as its text; a text that is none, or an empty value, moves
+  // no level.
+  double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;
+  bool anyX = false, anyY = false;
+  auto take = [](const DbRow& row, const wchar_t* column, double& lo, double& hi, bool& any) {
+    double v = 0.0;
+    if (DbRowText(row, column).IsEmpty() || !DbRowReal(row, column, v)) return;
+    lo = any ? std::fmin(lo, v) : v;
+    hi = any ? std::fmax(hi, v) : v;
+    any = true;
   };
-  const double maxX = bound(L"max", L"StartPt.x"), minX = bound(L"min", L"StartPt.x");
-  const double maxY = bound(L"max", L"StartPt.y"), minY = bound(L"min", L"StartPt.y");
+  for (const DbRow& row : walls) {
+    take(row, L"StartPt.x", minX, maxX, anyX);
+    take(row, L"StartPt.y", minY, maxY, anyY);
+  }
   g_levelSpacingX = TruncToInt(minX + (maxX - minX) * 0.5);
   g_levelSpacingY = TruncToInt(maxY - (maxY - minY) * 0.5);
 }

@@ -18,7 +18,7 @@ extern int g_levelSpacingX;
 extern int g_levelSpacingY;
 
 // Sets g_levelSpacingX/Y from the middle of the walls' start points.
-void GetWallExtents(CUIISQLiteServer& server);
+void GetWallExtents(const std::vector<DbRow>& walls);
 
 // Moves the points into the cell of the level: the number of levels met so
 // far in the list, five cells to a row; every z becomes 0.

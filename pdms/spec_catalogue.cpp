@@ -97,6 +97,10 @@ int PdmsSpecCatalogue::Count(Table table) const {
 bool PdmsSpecCatalogue::LoadFile(const wchar_t* path) {
   CStdioFile file;
   if (!path || !file.Open(path, CFile::modeRead | CFile::typeText)) return false;
+  // A file saved as UTF-8 with its byte order mark: the mark is no part of
+  // the first reference.
+  unsigned char head[3] = {0, 0, 0};
+  if (file.Read(head, 3) != 3 || head[0] != 0xEF || head[1] != 0xBB || head[2] != 0xBF) file.SeekToBegin();
   int cursor[kTableCount] = {0, 0, 0, 0};
   auto store = [&](Table table, const CString& line) {
     // Lines beyond a table's 300 slots have nowhere to go and are dropped.

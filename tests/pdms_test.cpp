@@ -72,6 +72,21 @@ TEST_F(PdmsTest, LoadReplacesEntriesSlotBySlotPerTable) {
   EXPECT_STREQ(c.At(PdmsSpecCatalogue::kBeam, 1), L"/Concrete_Beams/600x500_Beam");
 }
 
+// Saved as UTF-8 with a byte order mark: the mark is not part of the
+// first reference; a file of one mark only is empty.
+TEST_F(PdmsTest, ByteOrderMarkIsNoPartOfTheFirstReference) {
+  profile_.WriteFile(kSys + "pdmsspec.spc", "\xEF\xBB\xBF/Window-Spec/MY/700x500\r\n/Doors-Spec/MY/800x2000\r\n");
+  LoadPdmsSpecCatalogue();
+  EXPECT_STREQ(GetPdmsSpecCatalogue().At(PdmsSpecCatalogue::kWindow, 0), L"/Window-Spec/MY/700x500");
+  EXPECT_STREQ(GetPdmsSpecCatalogue().At(PdmsSpecCatalogue::kDoor, 0), L"/Doors-Spec/MY/800x2000");
+  GetPdmsSpecCatalogue().Reset();
+  for (const char* text : {"\xEF\xBB\xBF", "\xEF\xBB", ""}) {
+    profile_.WriteFile(kSys + "pdmsspec.spc", text);
+    LoadPdmsSpecCatalogue();
+    EXPECT_STREQ(GetPdmsSpecCatalogue().At(PdmsSpecCatalogue::kWindow, 0), L"/Window-Spec/ST-SP/630x450");
+  }
+}
+
 TEST_F(PdmsTest, MissingCatalogueFileKeepsBuiltIns) {
   std::filesystem::remove(profile_.path() / (kSys + "pdmsspec.spc"));
   LoadPdmsSpecCatalogue();

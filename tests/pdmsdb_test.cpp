@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -278,4 +280,80 @@ TEST(PdmsDbImport, ASecondImportKeepsTheFirstAndRefusesColumnsOnColumns) {
   EXPECT_EQ(qztest::CountOf(m.run.transcript, "同一位置已经有其他柱子!"), 1u) << m.run.transcript;
   EXPECT_EQ(m.All<TDbColumn>().size(), 1u);
   EXPECT_EQ(m.All<TDbWall>().size(), 2u);
+}
+
+namespace {
+// Name of the layer record `id` names in the drawing read back ("" for none).
+std::wstring LayerName(const AcDbObjectId& id) {
+  AcDbLayerTableRecord* layer = nullptr;
+  if (id.isNull() || acdbOpenObject(layer, id, AcDb::kForRead) != Acad::eOk) return L"";
+  std::wstring name = layer->getName();
+  layer->close();
+  return name;
+}
+}  // namespace
+
+// Every value stored as text, as the PDMS side may write them: the levels
+// still get their cells (x 0..10000 gives 5000, y 0..8000 gives 4000). A
+// window of level 3, with no opening on level 2, lands in its wall's cell;
+// round columns overlap by their true distance; doors, columns and their
+// fill go on their own layers.
+TEST(PdmsDbImport, TextNumbersOpeningsInTheirWallsCellsAndRoundColumns) {
+  qztest::TempProfile profile;
+  std::string schema = Schema();
+  for (const char* type : {" REAL", " INTEGER"})
+    for (size_t at = schema.find(type); at != std::string::npos; at = schema.find(type, at))
+      schema.replace(at, std::strlen(type), " TEXT");
+  std::string rows = WallRow(1, 0, 0, 4000, 0, "L1") + WallRow(2, 10000, 8000, 10000, 12000, "L1") +
+                     WallRow(3, 0, 0, 4000, 0, "L2") + WallRow(4, 0, 0, 4000, 0, "L3");
+  rows +=
+      "INSERT INTO WindowDoorHold (id,WallId,\"CenterPt.x\",\"CenterPt.y\",\"CenterPt.z\",Width,Height,"
+      "BottomElevation,Kind,LevelId) VALUES (1,'4','2000','0','0','1500','1500','900','0','L3'),"
+      "(2,'1','1000','0','0','900','2100','0','1','L1');\n"
+      // Round columns of radius 300: 707 apart (boxes overlapping), and one
+      // 400 from the first; a square one whose corner a round one misses.
+      "INSERT INTO \"Column\" (id,\"StartPt.x\",\"StartPt.y\",\"StartPt.z\",Shapes,ShapeSize1,ShapeSize2,Height,"
+      "LevelId) VALUES (1,'0','2000','0','0','600','0','2800','L1'),(2,'500','2500','0','0','600','0','2800','L1'),"
+      "(3,'400','2000','0','0','600','0','2800','L1'),(4,'3000','3000','0','4','600','600','2800','L1'),"
+      "(5,'3550','3550','0','0','600','0','2800','L1'),(6,'3400','3000','0','4','600','600','2800','L1');\n";
+  MakeDb(profile, schema + rows, false);
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((profile.path() / "drives/c/in/m.db").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "select typeof(\"StartPt.x\") from Wall limit 1", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "text");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  Imported m;
+  Import(profile, m);
+  const std::string& t = m.run.transcript;
+  EXPECT_NE(t.find("数据库导入完成！"), std::string::npos) << t;
+  EXPECT_NE(WallStartingAt(m, 0, 0), nullptr) << t;
+  EXPECT_NE(WallStartingAt(m, 10000, 8000), nullptr);
+  EXPECT_NE(WallStartingAt(m, 5000, 0), nullptr);
+  EXPECT_NE(WallStartingAt(m, 10000, 0), nullptr);
+  ASSERT_EQ(m.All<TDbOpening>().size(), 2u) << t;
+  for (TDbOpening* o : m.All<TDbOpening>()) {
+    if (o->GetKind() == TOpeningData::kWindow) {
+      EXPECT_DOUBLE_EQ(o->GetPosition().x, 12000.0);  // the third cell, on its wall
+      EXPECT_STREQ(o->layer(), L"WINDOW");
+    } else {
+      EXPECT_DOUBLE_EQ(o->GetPosition().x, 1000.0);
+      EXPECT_STREQ(o->layer(), L"DOOR");
+      EXPECT_EQ(LayerName(o->GetTextLayer()), L"DOOR");
+    }
+  }
+  // Columns 3 (400 from the first) and 6 (on the square one) overlap.
+  EXPECT_EQ(qztest::CountOf(t, "同一位置已经有其他柱子!"), 2u) << t;
+  std::vector<double> xs;
+  for (TDbColumn* c : m.All<TDbColumn>()) {
+    xs.push_back(c->GetColumnData().GetLocation().x);
+    EXPECT_STREQ(c->layer(), L"COLUMN");
+    EXPECT_EQ(LayerName(c->GetLayerHatch2d()), L"HATCH");
+  }
+  std::sort(xs.begin(), xs.end());
+  EXPECT_EQ(xs, (std::vector<double>{0, 500, 3000, 3550}));
 }

@@ -112,7 +112,9 @@ TEST(PdmsDialog, TheLineStairRunsAlongItsHandrail) {
       const TADSGePoint3d a = path.GetPoint(0), b = path.GetPoint(path.GetNodeNum() - 1);
       rail = AcGeVector3d(b.x - a.x, b.y - a.y, 0).normal();
     }
-    if (auto* s = TDbLineStair::cast(e)) ASSERT_EQ(s->getGeomExtents(plan), Acad::eOk);
+    if (auto* s = TDbLineStair::cast(e)) {
+      ASSERT_EQ(s->getGeomExtents(plan), Acad::eOk);
+    }
     e->close();
   }
   space->close();

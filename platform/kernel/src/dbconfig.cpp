@@ -72,6 +72,10 @@ const wchar_t* LAY_GROUND = L"GROUND";
 const wchar_t* LAY_STAIR = L"STAIR";
 const wchar_t* LAY_HANDRAIL = L"HANDRAIL";
 const wchar_t* LAY_TEXT = L"PUB_TEXT";
+const wchar_t* LAY_DOOR = L"DOOR";
+const wchar_t* LAY_COLU = L"COLUMN";
+const wchar_t* LAY_HATCH = L"HATCH";
+const wchar_t* LAY_OTHER_DIM = L"DIM_OTHER";
 
 namespace {
 // Colours of the kernel's layers; others get white.

@@ -149,6 +149,7 @@ Acad::ErrorStatus TDbColumn::dxfOutFields(AcDbDxfFiler* filer) const {
     filer->writePoint3d(10, data_.outline_.GetPoint(i).AsAcGePoint3d());
     filer->writeDouble(42, data_.outline_.GetBulge(i));
   }
+  if (!hatch2d_.isNull()) filer->writeObjectId(340, hatch2d_);
   return Acad::eOk;
 }
 
@@ -174,6 +175,7 @@ Acad::ErrorStatus TDbColumn::dxfInFields(AcDbDxfFiler* filer) {
       case 42:
         if (o.GetNodeNum() > 0) o.GetNode(o.GetNodeNum() - 1).bulge = g.real[0];
         break;
+      case 340: hatch2d_ = filer->objectId(g); break;
       default: break;
     }
   }
@@ -209,6 +211,16 @@ Acad::ErrorStatus TDbStair::dxfOutFields(AcDbDxfFiler* filer) const {
   filer->writeInt16(71, static_cast<int16_t>(sideBeam_[1]));
   filer->writeInt32(91, static_cast<int32_t>(m_flags));
   filer->writeDouble(44, slabThick_);
+  // Only what differs from a new stair's, so that drawings of stairs that
+  // never set them keep their bytes.
+  if (show2d_ != 1) filer->writeInt16(72, static_cast<int16_t>(show2d_));
+  if (show3d_ != 1) filer->writeInt16(73, static_cast<int16_t>(show3d_));
+  if (onGround_) filer->writeInt16(74, static_cast<int16_t>(onGround_));
+  if (ascent_) filer->writeInt16(75, static_cast<int16_t>(ascent_));
+  if (slant_) filer->writeInt16(76, static_cast<int16_t>(slant_));
+  const AcDbObjectId* layers[] = {&layerHand3d_, &layerRail3d_, &layerText_, &textStyle_, &layerArrow_};
+  for (int k = 0; k < 5; ++k)
+    if (!layers[k]->isNull()) filer->writeObjectId(static_cast<short>(340 + k), *layers[k]);
   return Acad::eOk;
 }
 
@@ -226,6 +238,16 @@ Acad::ErrorStatus TDbStair::dxfInFields(AcDbDxfFiler* filer) {
       case 71: sideBeam_[1] = static_cast<int>(g.integer); break;
       case 91: m_flags = static_cast<uint32_t>(g.integer); break;
       case 44: slabThick_ = g.real[0]; break;
+      case 72: show2d_ = g.integer ? 1 : 0; break;
+      case 73: show3d_ = g.integer ? 1 : 0; break;
+      case 74: onGround_ = g.integer ? 1 : 0; break;
+      case 75: ascent_ = g.integer ? 1 : 0; break;
+      case 76: slant_ = g.integer ? 1 : 0; break;
+      case 340: layerHand3d_ = filer->objectId(g); break;
+      case 341: layerRail3d_ = filer->objectId(g); break;
+      case 342: layerText_ = filer->objectId(g); break;
+      case 343: textStyle_ = filer->objectId(g); break;
+      case 344: layerArrow_ = filer->objectId(g); break;
       default: break;
     }
   }

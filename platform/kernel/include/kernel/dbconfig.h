@@ -47,6 +47,12 @@ extern const wchar_t* LAY_GROUND;
 extern const wchar_t* LAY_STAIR;
 extern const wchar_t* LAY_HANDRAIL;
 extern const wchar_t* LAY_TEXT;
+// Doors; columns as the model database import puts them (the column layer);
+// the 2-D fill of sections; the arrows and marks of stairs.
+extern const wchar_t* LAY_DOOR;
+extern const wchar_t* LAY_COLU;
+extern const wchar_t* LAY_HATCH;
+extern const wchar_t* LAY_OTHER_DIM;
 // Electrical equipment: lights and switches, sockets.
 extern const wchar_t* LAY_EQUIP_ILLUME;
 extern const wchar_t* LAY_EQUIP_SOCKET;

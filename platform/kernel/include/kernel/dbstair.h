@@ -53,6 +53,9 @@ class TDbColumn : public TDbQrnEntity {
 
   TColumnData& GetColumnData() { return data_; }
   const TColumnData& GetColumnData() const { return data_; }
+  // The layer of the section's 2-D fill (null: the column's own).
+  AcDbObjectId GetLayerHatch2d() const { return hatch2d_; }
+  void SetLayerHatch2d(const AcDbObjectId& layer) { hatch2d_ = layer; }
   TEntityData* GetData() override { return &data_; }
   bool GetOutline(QZGePoly2D& outline) const override;
 
@@ -67,6 +70,7 @@ class TDbColumn : public TDbQrnEntity {
 
  private:
   TColumnData data_;
+  AcDbObjectId hatch2d_;
 };
 
 // What every stair has: its steps, the beams along its two sides and the
@@ -88,6 +92,31 @@ class TDbStair : public TDbQrnEntity {
   void SetSlabThick(double t) { slabThick_ = t; }
   // Rise of the whole stair: its steps times their height.
   double GetStairHeight() const { return stepHeight_ * stepNum_; }
+  // Drawn in plan and in 3-D; standing on the ground (no slab below);
+  // drawn with the ascent arrow; the slab under the steps slanting.
+  int Get2DFlag() const { return show2d_; }
+  void Set2DFlag(int on) { show2d_ = on ? 1 : 0; }
+  int Get3DFlag() const { return show3d_; }
+  void Set3DFlag(int on) { show3d_ = on ? 1 : 0; }
+  int GetOnGround() const { return onGround_; }
+  void SetOnGround(int on) { onGround_ = on ? 1 : 0; }
+  int GetAscent() const { return ascent_; }
+  void SetAscent(int on) { ascent_ = on ? 1 : 0; }
+  int GetSlant() const { return slant_; }
+  void SetSlant(int on) { slant_ = on ? 1 : 0; }
+  // Layers of the parts drawn apart from the stair's own (null: the
+  // stair's layer): the 3-D hand-rails and rails, the texts and their
+  // style, the ascent arrow.
+  AcDbObjectId GetLayerHand3d() const { return layerHand3d_; }
+  void SetLayerHand3d(const AcDbObjectId& id) { layerHand3d_ = id; }
+  AcDbObjectId GetLayerRail3d() const { return layerRail3d_; }
+  void SetLayerRail3d(const AcDbObjectId& id) { layerRail3d_ = id; }
+  AcDbObjectId GetLayerText() const { return layerText_; }
+  void SetLayerText(const AcDbObjectId& id) { layerText_ = id; }
+  AcDbObjectId GetTextStyle() const { return textStyle_; }
+  void SetTextStyle(const AcDbObjectId& id) { textStyle_ = id; }
+  AcDbObjectId GetLayerArrow() const { return layerArrow_; }
+  void SetLayerArrow(const AcDbObjectId& id) { layerArrow_ = id; }
   bool GetFlag(int bit) const { return bit >= 0 && bit < 32 && (m_flags >> bit & 1u) != 0; }
   void SetFlag(int bit, bool on) {
     if (bit < 0 || bit >= 32) return;
@@ -99,7 +128,8 @@ class TDbStair : public TDbQrnEntity {
   Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
 
   // The flag word: bit 20 and 21 the beams of the near and far side of the
-  // flights, 4, 13 and 15 the multi stair's own.
+  // flights, 18 a rectangular stair laid out by its rotation as read
+  // back, 4, 13 and 15 the multi stair's own.
   uint32_t m_flags = 0;
 
  protected:
@@ -108,6 +138,8 @@ class TDbStair : public TDbQrnEntity {
  private:
   double stepHeight_ = 0.0, elevation_ = 0.0, slabThick_ = 100.0;
   int stepNum_ = 0, sideBeam_[2] = {0, 0};
+  int show2d_ = 1, show3d_ = 1, onGround_ = 0, ascent_ = 0, slant_ = 0;
+  AcDbObjectId layerHand3d_, layerRail3d_, layerText_, textStyle_, layerArrow_;
 };
 
 class TDbLineStair : public TDbStair {
