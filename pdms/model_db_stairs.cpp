@@ -3,7 +3,11 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "common/ucs.h"
+#include "host/acedads.h"
+#include "host/adsdef.h"
 #include "kernel/dbconfig.h"
+#include "kernel/dbrail.h"
 #include "kernel/dbstair.h"
 #include "pdms/stair_payload.h"
 
@@ -65,7 +69,16 @@ double RotationOf(double angle) {
   return a;
 }
 
-TADSGePoint3d PlanPoint(const AcGePoint3d& p, double elevation) { return TADSGePoint3d(p.x, p.y, elevation); }
+// The payload's point in the current user system, standing at the
+// stair's own elevation there, back in the world system.
+TADSGePoint3d PlacedByUcs(const AcGePoint3d& p, double elevation) {
+  resbuf world{}, user{};
+  world.restype = RTSHORT, world.resval.rint = 0;
+  user.restype = RTSHORT, user.resval.rint = 1;
+  ads_point in = {p.x, p.y, p.z}, out = {p.x, p.y, p.z};
+  acedTrans(in, &world, &user, 0, out);
+  return TADSGePoint3d(UcsToWcs(AcGePoint3d(out[0], out[1], elevation), 0));
+}
 
 // What every flight stair's record carries and the kernel keeps; each kind
 // then sets its own sizes.
@@ -84,13 +97,34 @@ void SetFlightCommon(TDbFlightStair& s, const R& r) {
   s.SetFlag(20, r.flag20 != 0);
   s.SetFlag(21, r.flag21 != 0);
   s.SetRails(r.outRail != 0, r.autoOutRail != 0, r.autoRail != 0);
+  // The rotation the stair went out with (the payload's world direction).
   s.SetRotation(RotationOf(r.angle));
-  s.SetLocation(PlanPoint(r.location, s.GetElevation()));
+  s.SetLocation(PlacedByUcs(r.location, s.GetElevation()));
+  s.SetLayerHand3d(InitLayer(LAY_HANDRAIL, 1));
+  s.SetLayerRail3d(InitLayer(LAY_RAIL, 1));
+  s.SetLayerText(InitLayer(LAY_TEXT, 1));
+  s.SetTextStyle(InitTextStyle(4, nullptr));
+  s.SetLayerArrow(InitLayer(LAY_OTHER_DIM, 1));
 }
 
-void AddStair(TDbStair* stair) {
+// A straight or arc flight: drawn in plan and 3-D, on the ground, its slab
+// slanting, without the ascent arrow.
+void SetFlightShow(TDbStair& s) {
+  s.Set2DFlag(1);
+  s.Set3DFlag(1);
+  s.SetElevation(0.0);
+  s.SetOnGround(1);
+  s.SetAscent(0);
+  s.SetSlant(1);
+}
+
+// Laid out turned with the user system's X axis (the kinds that keep a
+// layout rotation), or not at all.
+enum class Layout { Fixed, ByUcs };
+
+void AddStair(TDbStair* stair, Layout layout) {
   stair->setLayer(InitLayer(LAY_STAIR, 1));
-  stair->SetLayoutRotation(0.0);
+  stair->SetLayoutRotation(layout == Layout::ByUcs ? TransAngleByUcs(0.0) : 0.0);
   QrnExport::AddToModelSpace(stair, true, false);
 }
 
@@ -102,12 +136,12 @@ void Build(const STPdmsLineStairRecord& r) {
   s->SetStepNum(r.stepNum);
   s->SetSideBeam(0, r.sideBeam2);
   s->SetSideBeam(1, r.sideBeam4);
-  s->SetElevation(0.0);
+  SetFlightShow(*s);
   s->SetSlabThick(170.0);
   s->GetXDataMap().SetAt(L"Q77d1", r.stairWidth);
   s->SetRotation(RotationOf(r.angle));
-  s->SetLocation(PlanPoint(r.location, s->GetElevation()));
-  AddStair(s);
+  s->SetLocation(PlacedByUcs(r.location, s->GetElevation()));
+  AddStair(s, Layout::Fixed);
 }
 
 void Build(const STPdmsArcStairRecord& r) {
@@ -121,12 +155,12 @@ void Build(const STPdmsArcStairRecord& r) {
   s->SetRadiusOut(r.radiusOut);
   s->SetSideBeam(0, r.sideBeam2);
   s->SetSideBeam(1, r.sideBeam4);
-  s->SetElevation(0.0);
-  AddStair(s);
+  SetFlightShow(*s);
+  AddStair(s, Layout::Fixed);
 }
 
 template <class Kind>
-void BuildRectLike(const STPdmsRectStairRecord& r) {
+Kind* BuildRectLike(const STPdmsRectStairRecord& r) {
   auto* s = new Kind();
   SetFlightCommon(*s, r);
   s->SetStepNums(r.stepNum1, r.stepNum2);
@@ -135,11 +169,16 @@ void BuildRectLike(const STPdmsRectStairRecord& r) {
   s->SetSlabSize(r.slabSize);
   s->SetAlignment(r.alignment);
   s->SetRailDistMid(r.railDistMid);
-  AddStair(s);
+  return s;
 }
 
-void Build(const STPdmsRectStairRecord& r) { BuildRectLike<TDbRectStair>(r); }
-void Build(const STPdmsScissorsStairRecord& r) { BuildRectLike<TDbScissorsStair>(r); }
+void Build(const STPdmsRectStairRecord& r) {
+  TDbRectStair* s = BuildRectLike<TDbRectStair>(r);
+  // Read back with its rotation set.
+  s->SetFlag(18, true);
+  AddStair(s, Layout::Fixed);
+}
+void Build(const STPdmsScissorsStairRecord& r) { AddStair(BuildRectLike<TDbScissorsStair>(r), Layout::ByUcs); }
 
 void Build(const STPdmsParallelStairRecord& r) {
   auto* s = new TDbParallelStair();
@@ -151,7 +190,7 @@ void Build(const STPdmsParallelStairRecord& r) {
   s->SetSlabSize(r.slabSize);
   s->SetAlignment(r.alignment);
   s->SetRailDistMid(r.railDistMid);
-  AddStair(s);
+  AddStair(s, Layout::ByUcs);
 }
 
 void Build(const STPdmsCornerStairRecord& r) {
@@ -163,7 +202,7 @@ void Build(const STPdmsCornerStairRecord& r) {
   s->SetSlabSize(r.slabSize);
   s->SetSlabLength(r.slabLength);
   s->SetRailDistMid(r.railDistMid);
-  AddStair(s);
+  AddStair(s, Layout::ByUcs);
 }
 
 void Build(const STPdmsDoubleMulStairRecord& r) {
@@ -179,7 +218,7 @@ void Build(const STPdmsDoubleMulStairRecord& r) {
   s->SetSlabWidthM(r.slabWidthM);
   s->SetSlabSizeM(r.slabSizeM);
   s->SetRailDistSide(r.railDistSide);
-  AddStair(s);
+  AddStair(s, Layout::ByUcs);
 }
 
 void Build(const STPdmsCrossStairRecord& r) {
@@ -189,7 +228,7 @@ void Build(const STPdmsCrossStairRecord& r) {
   s->SetSpaceWidth(r.spaceWidth);
   s->SetStairWidth(r.stairWidth);
   s->SetSlabSize(r.slabSize);
-  AddStair(s);
+  AddStair(s, Layout::ByUcs);
 }
 
 void Build(const STPdmsTriangleStairRecord& r) {
@@ -199,7 +238,7 @@ void Build(const STPdmsTriangleStairRecord& r) {
   s->SetStairWidth(r.stairWidth);
   s->SetSlabSize(r.slabSize);
   s->SetSpaceWidth(r.spaceWidth);
-  AddStair(s);
+  AddStair(s, Layout::ByUcs);
 }
 
 void Build(const STPdmsRectCornerStairRecord& r) {
@@ -217,7 +256,7 @@ void Build(const STPdmsRectCornerStairRecord& r) {
   s->SetSlabLength3(r.slabLength3);
   s->SetStepNums(r.stepNum1, r.stepNum2, r.stepNum3, r.stepNum4);
   s->SetStairNum(r.stairNum);
-  AddStair(s);
+  AddStair(s, Layout::ByUcs);
 }
 
 void Build(const STPdmsMultiStairRecord& r) {
@@ -232,7 +271,66 @@ void Build(const STPdmsMultiStairRecord& r) {
   for (int k = 0; k < r.pointCount; ++k) s->AppendPoint(TADSGePoint3d(r.points[k]));
   s->SetFlag(20, r.flag20 != 0), s->SetFlag(21, r.flag21 != 0), s->SetFlag(13, r.flag13 != 0);
   s->SetFlag(15, r.flag15 != 0 || r.flag15b != 0), s->SetFlag(4, r.flag4 != 0);
-  AddStair(s);
+  s->SetLayerHand3d(InitLayer(LAY_HANDRAIL, 1));
+  s->SetLayerRail3d(InitLayer(LAY_RAIL, 1));
+  AddStair(s, Layout::ByUcs);
+}
+
+// Beyond these a payload describes no stair: a flight of more steps than
+// the kernel counts, a length (mm) over 100 m; nothing is negative.
+constexpr int kMaxSteps = 255;
+constexpr int kMaxLength = 100000;
+
+bool Counts(std::initializer_list<int> counts) {
+  for (int n : counts)
+    if (n < 0 || n > kMaxSteps) return false;
+  return true;
+}
+bool Lengths(std::initializer_list<int> lengths) {
+  for (int v : lengths)
+    if (v < 0 || v > kMaxLength) return false;
+  return true;
+}
+template <class R>
+bool FlightLengths(const R& r) {
+  return Lengths({r.stepHeight, r.stepWidth, r.railHeight, r.railWidth, r.beamHeight, r.beamThick, r.slabThick});
+}
+
+bool Sane(const STPdmsLineStairRecord& r) {
+  return Counts({r.stepNum}) && Lengths({r.stepHeight, r.stepWidth, r.stairWidth});
+}
+bool Sane(const STPdmsArcStairRecord& r) {
+  return Counts({r.stepNum}) && Lengths({r.stepHeight, r.radiusIn, r.radiusOut});
+}
+bool Sane(const STPdmsRectStairRecord& r) {
+  return Counts({r.stepNum1, r.stepNum2}) && FlightLengths(r) && Lengths({r.spaceWidth, r.stairWidth, r.slabSize});
+}
+bool Sane(const STPdmsParallelStairRecord& r) {
+  return Counts({r.stepNum1, r.stepNum2}) && FlightLengths(r) &&
+         Lengths({r.spaceWidth, r.stairWidth, r.mStairWidth, r.slabSize});
+}
+bool Sane(const STPdmsCornerStairRecord& r) {
+  return Counts({r.stepNum1, r.stepNum2}) && FlightLengths(r) &&
+         Lengths({r.stairWidth, r.mStairWidth, r.slabSize, r.slabLength});
+}
+bool Sane(const STPdmsDoubleMulStairRecord& r) {
+  return Counts({r.stepNum1, r.stepNum2, r.stepNum3}) && FlightLengths(r) &&
+         Lengths({r.stairWidth, r.mStairWidth, r.stairWidth2, r.spaceWidth, r.slabWidth, r.slabSize, r.slabWidthM,
+                  r.slabSizeM});
+}
+bool Sane(const STPdmsCrossStairRecord& r) {
+  return Counts({r.stepNum}) && FlightLengths(r) && Lengths({r.spaceWidth, r.stairWidth, r.slabSize});
+}
+bool Sane(const STPdmsTriangleStairRecord& r) {
+  return Counts({r.stepNum}) && FlightLengths(r) && Lengths({r.stairWidth, r.slabSize, r.spaceWidth});
+}
+bool Sane(const STPdmsRectCornerStairRecord& r) {
+  return Counts({r.stepNum1, r.stepNum2, r.stepNum3, r.stepNum4}) && FlightLengths(r) &&
+         Lengths({r.stairWidth1, r.stairWidth2, r.stairWidth3, r.stairWidth4, r.slabSize1, r.slabSize2, r.slabSize3,
+                  r.slabLength1, r.slabLength2, r.slabLength3});
+}
+bool Sane(const STPdmsMultiStairRecord& r) {
+  return Counts({r.stepCount}) && Lengths({r.stepHeight, r.stepWidth, r.param0, r.param7});
 }
 
 template <class R>
@@ -240,6 +338,10 @@ void ReadAndBuild(const std::vector<CString>& tokens, DbSkipTally& skips) {
   R record{};
   if (!ReadStairRecord(tokens, record)) {
     skips.Add(L"Stair", L"（载荷值缺少或不是数）");
+    return;
+  }
+  if (!Sane(record)) {
+    skips.Add(L"Stair", L"（尺寸无效）");
     return;
   }
   Build(record);
@@ -388,10 +490,12 @@ void CreateDbStair(const DbRow& row, DbSkipTally& skips) {
     ReadAndBuild<STPdmsDoubleMulStairRecord>(tokens, skips);
   else if (kind == kPdmsScissorsStairKind) {
     STPdmsScissorsStairRecord record{};
-    if (ReadStairRecord(tokens, static_cast<STPdmsRectStairRecord&>(record)))
-      Build(record);
-    else
+    if (!ReadStairRecord(tokens, static_cast<STPdmsRectStairRecord&>(record)))
       skips.Add(L"Stair", L"（载荷值缺少或不是数）");
+    else if (!Sane(record))
+      skips.Add(L"Stair", L"（尺寸无效）");
+    else
+      Build(record);
   } else if (kind == kPdmsCrossStairKind)
     ReadAndBuild<STPdmsCrossStairRecord>(tokens, skips);
   else if (kind == kPdmsTriangleStairKind)

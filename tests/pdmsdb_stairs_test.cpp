@@ -60,8 +60,8 @@ std::string RunTool(const std::string& command) {
 }
 
 // pdms2qz on C:\in\m.db, saved as C:\in\m.dxf and read into `db`.
-qztest::HostRun ImportInto(const qztest::TempProfile& profile, AcDbDatabase& db) {
-  auto run = qztest::RunCadhost(profile, "pdms2qz\nC:\\in\\m.db\nSAVEAS\nC:\\in\\m.dxf\n");
+qztest::HostRun ImportInto(const qztest::TempProfile& profile, AcDbDatabase& db, const std::string& before = "") {
+  auto run = qztest::RunCadhost(profile, before + "pdms2qz\nC:\\in\\m.db\nSAVEAS\nC:\\in\\m.dxf\n");
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   std::wstring dxf = win::WideFromUtf8((profile.path() / "drives/c/in/m.dxf").string());
   EXPECT_EQ(db.readDwgFile(dxf.c_str()), Acad::eOk) << run.transcript;
@@ -247,4 +247,126 @@ TEST(PdmsDbStairs, RoundTripThroughTheMacroKeepsEveryStairRecord) {
     ASSERT_EQ(back.count(kind), 1u);
     EXPECT_EQ(back.at(kind), payloads);
   }
+}
+
+namespace {
+// Name of the layer or text style record `id` names ("" for none).
+bool Near(const TADSGePoint3d& p, const AcGePoint3d& q) {
+  return std::fabs(p.x - q.x) < 1e-6 && std::fabs(p.y - q.y) < 1e-6 && std::fabs(p.z - q.z) < 1e-6;
+}
+
+std::wstring RecordName(const AcDbObjectId& id) {
+  AcDbSymbolTableRecord* record = nullptr;
+  if (id.isNull() || acdbOpenObject(record, id, AcDb::kForRead) != Acad::eOk) return L"";
+  std::wstring name = record->getName();
+  record->close();
+  return name;
+}
+}  // namespace
+
+// Built in a user system turned a quarter and raised by 500, saved, opened
+// again in another host and saved there: every stair keeps the flags and
+// layers it was built with, stands at its own elevation in that system, and
+// the kinds laid out by it turn with its X axis. Stairs with negative or
+// absurd sizes are refused and counted.
+TEST(PdmsDbStairs, RebuiltStairsCarryTheirFlagsAndLayers) {
+  qztest::TempProfile profile;
+  const AcGePoint3d at(1000, 2000, 3000);
+  STPdmsLineStairRecord line{};
+  line.stepHeight = 150, line.stepWidth = 280, line.stepNum = 10, line.stairWidth = 1200, line.location = at;
+  line.angle = 0.3 + M_PI / 2;
+  STPdmsArcStairRecord arc{};
+  arc.stepHeight = 150, arc.stepNum = 8, arc.radiusIn = 1000, arc.radiusOut = 2500, arc.center = at;
+  arc.sweepAngle = 1.5;
+  STPdmsRectStairRecord rect{};
+  rect.stepNum1 = rect.stepNum2 = 10, rect.stepHeight = 150, rect.stepWidth = 280, rect.spaceWidth = 2600;
+  rect.stairWidth = 1200, rect.slabSize = 1400, rect.slabThick = 100, rect.location = at, rect.angle = 0.3 + M_PI / 2;
+  STPdmsCornerStairRecord corner{};
+  corner.stepNum1 = 8, corner.stepNum2 = 10, corner.stepHeight = 150, corner.stepWidth = 280;
+  corner.stairWidth = 1200, corner.mStairWidth = 1500, corner.slabSize = corner.slabLength = 1500;
+  corner.location = at, corner.angle = M_PI / 2;
+  STPdmsMultiStairRecord multi{};
+  multi.stepHeight = 150, multi.stepWidth = 280, multi.param0 = 1200, multi.stepCount = 20, multi.pointCount = 3;
+  multi.points[1] = AcGePoint3d(5000, 0, 0), multi.points[2] = AcGePoint3d(5000, 6000, 0);
+  auto text = [](const auto& r) { return win::Utf8FromWide(StairPayload(r)); };
+  STPdmsLineStairRecord down = line, many = line;
+  down.stepNum = -20, many.stepNum = 1000000000;
+  STPdmsRectStairRecord narrow = rect;
+  narrow.stairWidth = -1200;
+  STPdmsArcStairRecord wide = arc;
+  wide.radiusOut = 1000000000;
+  WriteStairRows(profile, {{"LINESTAIR", text(line)},
+                           {"ARCSTAIR", text(arc)},
+                           {"RECTSTAIR", text(rect)},
+                           {"CORNERSTAIR", text(corner)},
+                           {"MULTISTAIR", text(multi)},
+                           {"LINESTAIR", text(down)},
+                           {"LINESTAIR", text(many)},
+                           {"RECTSTAIR", text(narrow)},
+                           {"ARCSTAIR", text(wide)}});
+  // X along the world's Y, 500 up.
+  AcDbDatabase first(false, true);
+  auto run = ImportInto(profile, first, "UCS\n0,0,500\n0,1,500\n-1,0,500\n");
+  EXPECT_NE(run.transcript.find("未导入的行 4 个：Stair 4 行（尺寸无效）。"), std::string::npos) << run.transcript;
+  const auto again = profile.path() / "drives/c/in/again.dxf";
+  run = qztest::RunCadhost(profile, "SAVEAS\nC:\\in\\again.dxf\n",
+                           {"/i", (profile.path() / "drives/c/in/m.dxf").string()});
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  AcDbDatabase db(false, true);
+  ASSERT_EQ(db.readDwgFile(win::WideFromUtf8(again.string()).c_str()), Acad::eOk) << run.transcript;
+  int seen = 0;
+  AcDbBlockTableRecord* space = nullptr;
+  ASSERT_EQ(acdbOpenObject(space, db.modelSpaceId(), AcDb::kForRead), Acad::eOk);
+  for (AcDbObjectId id : space->entityIds()) {
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, id, AcDb::kForRead), Acad::eOk);
+    auto* stair = dynamic_cast<TDbStair*>(e);
+    if (!stair) {
+      e->close();
+      continue;
+    }
+    ++seen;
+    SCOPED_TRACE(win::Utf8FromWide(e->isA()->dxfName()));
+    EXPECT_STREQ(e->layer(), L"STAIR");
+    const auto* f = dynamic_cast<const TDbFlightStair*>(e);
+    const bool flight = f != nullptr, isMulti = TDbMultiStair::cast(e) != nullptr;
+    if (TDbLineStair::cast(e) || TDbArcStair::cast(e)) {
+      EXPECT_EQ(stair->Get2DFlag(), 1);
+      EXPECT_EQ(stair->Get3DFlag(), 1);
+      EXPECT_EQ(stair->GetOnGround(), 1);
+      EXPECT_EQ(stair->GetAscent(), 0);
+      EXPECT_EQ(stair->GetSlant(), 1);
+      EXPECT_DOUBLE_EQ(stair->GetElevation(), 0.0);
+      EXPECT_DOUBLE_EQ(stair->GetLayoutRotation(), 0.0);
+    }
+    if (auto* l = TDbLineStair::cast(e)) {
+      EXPECT_TRUE(Near(l->GetLocation(), {1000, 2000, 500})) << l->GetLocation().z;
+      EXPECT_NEAR(l->GetRotation(), 0.3, 1e-5);
+    }
+    if (auto* a = TDbArcStair::cast(e)) {
+      EXPECT_TRUE(Near(a->GetCenter(), at));
+    }
+    if (flight || isMulti) {
+      EXPECT_EQ(RecordName(stair->GetLayerHand3d()), L"HANDRAIL");
+      EXPECT_EQ(RecordName(stair->GetLayerRail3d()), L"RAIL");
+    }
+    if (flight) {
+      EXPECT_EQ(RecordName(stair->GetLayerText()), L"PUB_TEXT");
+      EXPECT_EQ(RecordName(stair->GetTextStyle()), L"_TEXT");
+      EXPECT_EQ(RecordName(stair->GetLayerArrow()), L"DIM_OTHER");
+      EXPECT_TRUE(Near(f->GetLocation(), {1000, 2000, 500})) << f->GetLocation().z;
+    }
+    if (TDbRectStair::cast(e)) {
+      EXPECT_TRUE(stair->GetFlag(18));
+      EXPECT_DOUBLE_EQ(stair->GetLayoutRotation(), 0.0);
+      EXPECT_NEAR(TDbRectStair::cast(e)->GetRotation(), 0.3, 1e-5);
+    }
+    if (TDbCornerStair::cast(e) || isMulti) {
+      EXPECT_NEAR(stair->GetLayoutRotation(), M_PI / 2, 1e-9);
+      EXPECT_FALSE(stair->GetFlag(18));
+    }
+    e->close();
+  }
+  space->close();
+  EXPECT_EQ(seen, 5);
 }
