@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <map>
+#include <unordered_map>
 
 #include "host/aced.h"
 #include "host/adsdef.h"
@@ -268,33 +269,81 @@ bool Overlap(const ColumnSection& a, const ColumnSection& b) {
   return false;
 }
 
-// Whether an existing column's section shares some area with that of
-// `column`; columns whose boxes stay apart are passed over unmeasured.
-bool OverlapsColumn(const TDbColumn& column) {
-  AcDbExtents mine;
-  ColumnSection section;
-  if (column.getGeomExtents(mine) != Acad::eOk || mine.isEmpty() || !SectionOf(column, section)) return false;
-  AcDbBlockTableRecord* space = nullptr;
-  AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
-  if (!db || acdbOpenObject(space, db->modelSpaceId(), AcDb::kForRead) != Acad::eOk) return false;
-  const std::vector<AcDbObjectId> ids = space->entityIds();
-  space->close();
-  const double eps = kTouch;
-  for (const AcDbObjectId& id : ids) {
-    TDbColumn* other = nullptr;
-    if (acdbOpenObject(other, id, AcDb::kForRead) != Acad::eOk) continue;
-    AcDbExtents box;
-    ColumnSection theirs;
-    const bool got = other->getGeomExtents(box) == Acad::eOk && !box.isEmpty() && SectionOf(*other, theirs);
-    other->close();
-    if (!got) continue;
-    if (box.minPoint().x < mine.maxPoint().x - eps && mine.minPoint().x < box.maxPoint().x - eps &&
-        box.minPoint().y < mine.maxPoint().y - eps && mine.minPoint().y < box.maxPoint().y - eps &&
-        Overlap(section, theirs))
-      return true;
+// The sections of the columns in the drawing, found by the cells of a
+// grid their boxes touch: read from model space once per run, then grown
+// by every column the run makes, so that each new column is measured
+// against its neighbours only.
+class ColumnIndex {
+ public:
+  // Whether `section` (in `box`) shares some area with a column held.
+  bool Overlaps(const ColumnSection& section, const AcDbExtents& box) {
+    Load();
+    std::vector<size_t> near = wide_;
+    ForCells(box, [&](int64_t key) {
+      const auto it = cells_.find(key);
+      if (it != cells_.end()) near.insert(near.end(), it->second.begin(), it->second.end());
+    });
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    for (size_t i : near) {
+      const Entry& e = entries_[i];
+      if (e.box.minPoint().x < box.maxPoint().x - kTouch && box.minPoint().x < e.box.maxPoint().x - kTouch &&
+          e.box.minPoint().y < box.maxPoint().y - kTouch && box.minPoint().y < e.box.maxPoint().y - kTouch &&
+          Overlap(section, e.section))
+        return true;
+    }
+    return false;
   }
-  return false;
-}
+  void Add(ColumnSection section, const AcDbExtents& box) {
+    Load();
+    const size_t i = entries_.size();
+    entries_.push_back({std::move(section), box});
+    if (!ForCells(box, [&](int64_t key) { cells_[key].push_back(i); })) wide_.push_back(i);
+  }
+
+ private:
+  struct Entry {
+    ColumnSection section;
+    AcDbExtents box;
+  };
+  static constexpr double kCell = 2000.0;
+  static constexpr int64_t kMaxCellsAcross = 16;  // wider boxes are kept apart
+
+  // Calls `f` for every cell the box touches; false (no call) for a box
+  // wider than kMaxCellsAcross cells.
+  template <class F>
+  static bool ForCells(const AcDbExtents& box, F f) {
+    const double x0 = std::floor(box.minPoint().x / kCell), x1 = std::floor(box.maxPoint().x / kCell);
+    const double y0 = std::floor(box.minPoint().y / kCell), y1 = std::floor(box.maxPoint().y / kCell);
+    if (!(x1 - x0 < kMaxCellsAcross && y1 - y0 < kMaxCellsAcross)) return false;
+    for (double x = x0; x <= x1; ++x)
+      for (double y = y0; y <= y1; ++y)
+        f(static_cast<int64_t>(x) * 4294967296LL + static_cast<int64_t>(static_cast<uint32_t>(static_cast<int64_t>(y))));
+    return true;
+  }
+  void Load() {
+    if (loaded_) return;
+    loaded_ = true;
+    AcDbBlockTableRecord* space = nullptr;
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    if (!db || acdbOpenObject(space, db->modelSpaceId(), AcDb::kForRead) != Acad::eOk) return;
+    const std::vector<AcDbObjectId> ids = space->entityIds();
+    space->close();
+    for (const AcDbObjectId& id : ids) {
+      TDbColumn* other = nullptr;
+      if (acdbOpenObject(other, id, AcDb::kForRead) != Acad::eOk) continue;
+      AcDbExtents box;
+      ColumnSection section;
+      const bool got = other->getGeomExtents(box) == Acad::eOk && !box.isEmpty() && SectionOf(*other, section);
+      other->close();
+      if (got) Add(std::move(section), box);
+    }
+  }
+  bool loaded_ = false;
+  std::vector<Entry> entries_;
+  std::unordered_map<int64_t, std::vector<size_t>> cells_;
+  std::vector<size_t> wide_;
+};
 
 // Section codes of the model database: 4 rectangular; 0 round, and 1, the
 // code our own export gives a round section.
@@ -305,7 +354,8 @@ DbColumnShape ColumnShapeOf(int code) {
   return DbColumnShape::Unknown;
 }
 
-AcDbObjectId CreateDbColumn(const AcGePoint3d& base, DbColumnShape shape, int size1, int size2, double height) {
+AcDbObjectId CreateDbColumn(const AcGePoint3d& base, DbColumnShape shape, int size1, int size2, double height,
+                            ColumnIndex& columns) {
   QZGePoly2D outline;
   const TADSGePoint3d p(base);
   int section = TColumnData::kRectangle;
@@ -327,7 +377,10 @@ AcDbObjectId CreateDbColumn(const AcGePoint3d& base, DbColumnShape shape, int si
   data.SetMaterial(TColumnData::kConcrete);
   column->setLayer(InitLayer(LAY_COLU, 1));
   column->SetLayerHatch2d(InitLayer(LAY_HATCH, 0));
-  if (OverlapsColumn(*column)) {
+  AcDbExtents box;
+  ColumnSection plan;
+  const bool measured = column->getGeomExtents(box) == Acad::eOk && !box.isEmpty() && SectionOf(*column, plan);
+  if (measured && columns.Overlaps(plan, box)) {
     acutPrintf(L"\n同一位置已经有其他柱子!");
     delete column;
     return AcDbObjectId();
@@ -337,7 +390,9 @@ AcDbObjectId CreateDbColumn(const AcGePoint3d& base, DbColumnShape shape, int si
     column->GetXDataMap().SetAt(L"cmdName", L"QZZZCLColumn");
     column->GetXDataMap().SetAt(L"cmdEntityType", L"QZZZCLYZ");
   }
-  return QrnExport::AddToModelSpace(column, true, false);
+  const AcDbObjectId id = QrnExport::AddToModelSpace(column, true, false);
+  if (measured && !id.isNull()) columns.Add(std::move(plan), box);
+  return id;
 }
 
 void ImportWalls(CUIISQLiteServer& server, DbSkipTally& skips) {
@@ -389,6 +444,7 @@ void ImportColumns(CUIISQLiteServer& server, DbSkipTally& skips) {
   std::vector<DbRow> rows;
   QueryDbRows(server, L"Column", rows, &skips);
   std::vector<CString> levels;
+  ColumnIndex columns;
   for (const DbRow& row : rows) {
     AcGePoint3d base;
     int code = 0, size1 = 0, size2 = 0;
@@ -409,7 +465,7 @@ void ImportColumns(CUIISQLiteServer& server, DbSkipTally& skips) {
       continue;
     }
     PlaceByLevel(DbRowText(row, L"LevelId"), {&base}, levels);
-    if (CreateDbColumn(base, shape, size1, size2, height).isNull()) skips.Add(L"Column", L"与已有柱子重叠");
+    if (CreateDbColumn(base, shape, size1, size2, height, columns).isNull()) skips.Add(L"Column", L"与已有柱子重叠");
   }
 }
 }  // namespace
