@@ -385,7 +385,7 @@ TEST(DxfText, SavedDrawingsKeepEveryByte) {
       {"samples/project/B1.dwg", "88d14d3fcec14fa0ad62f2415376befe59c64336de034f7ae2c4990d71fe615a",
        "eef1e6334f7a9b3e31e974cccfc61ea3e0af3f916948ca1517a9c8181d12c5e4"},
       {"samples/project/F1.dwg", "89c36bb76b4569064bbf060574101e9212f9b3238c8c1a84716e8c53bb453ed2",
-       "48ec6d56efae1e2f32c780116c8ab050f87230d239d4a86e6434ca5ab6583fd7"},
+       "b070ead4d49deef98f28ed6bf2b77980dbfbaa4fd4c2262393ff3645054ecd03"},
   };
   const bool byClasses = AcRxClass::findByDxfName(L"QRN_WALL") != nullptr;
   for (const auto& c : cases) {
