@@ -174,7 +174,7 @@ Kind* BuildRectLike(const STPdmsRectStairRecord& r) {
 
 void Build(const STPdmsRectStairRecord& r) {
   TDbRectStair* s = BuildRectLike<TDbRectStair>(r);
-  // Read back with its rotation set.
+  // Marked as rebuilt from the model database, once its rotation is set.
   s->SetFlag(18, true);
   AddStair(s, Layout::Fixed);
 }

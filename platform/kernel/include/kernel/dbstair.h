@@ -128,8 +128,8 @@ class TDbStair : public TDbQrnEntity {
   Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
 
   // The flag word: bit 20 and 21 the beams of the near and far side of the
-  // flights, 18 a rectangular stair laid out by its rotation as read
-  // back, 4, 13 and 15 the multi stair's own.
+  // flights, 18 set on a rectangular stair rebuilt from a model database,
+  // 4, 13 and 15 the multi stair's own.
   uint32_t m_flags = 0;
 
  protected:
