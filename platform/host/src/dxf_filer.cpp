@@ -44,7 +44,7 @@ DxfKind DxfKindOf(int c) {
 }
 
 bool DxfIsPointCode(int c) {
-  return (c >= 10 && c <= 18) || (c >= 110 && c <= 112) || c == 210 || (c >= 1010 && c <= 1013);
+  return (c >= 10 && c <= 18) || (c >= 110 && c <= 112) || (c >= 210 && c <= 213) || (c >= 1010 && c <= 1013);
 }
 
 bool AcDbDxfGroup::operator==(const AcDbDxfGroup& o) const {
