@@ -37,9 +37,9 @@ double AcDbArc::totalAngle() const {
 Acad::ErrorStatus AcDbArc::getParamAtPoint(const AcGePoint3d& p, double& param) const {
   AcGePoint3d c;
   AcDbCircle::getClosestPointTo(p, c);
-  if (c.distanceTo(p) > std::max(Tol(), 1e-9)) return Acad::eInvalidInput;
+  if (c.distanceTo(p) > OnCurveTol(p)) return Acad::eInvalidInput;
   double rel = NormAngle(angleOf(p) - start_);
-  double tol = radius_ > 0 ? std::max(Tol(), 1e-9) / radius_ : 0;
+  double tol = radius_ > 0 ? OnCurveTol(p) / radius_ : 0;
   if (rel > totalAngle() + tol) {
     if (kTwoPi - rel <= tol) rel = 0;
     else return Acad::eInvalidInput;

@@ -9,6 +9,7 @@
 #include "host/aced.h"
 #include "host/acedads.h"
 #include "host/dbents.h"
+#include "host/dbpoly2d.h"
 #include "host/dbsymtb.h"
 #include "host/session.h"
 #include "input_internal.h"
@@ -251,13 +252,53 @@ bool JoinInto(AcDbPolyline* a, AcDbPolyline* b, double fuzz) {
   } else {
     return false;
   }
-  // Ends within the fuzz distance meet half way.
-  AcGePoint2d meet((va.back().pt.x + vb.front().pt.x) / 2, (va.back().pt.y + vb.front().pt.y) / 2);
-  va.back().pt = meet;
-  va.back().bulge = vb.front().bulge;
-  va.back().startWidth = vb.front().startWidth;
-  va.back().endWidth = vb.front().endWidth;
-  va.insert(va.end(), vb.begin() + 1, vb.end());
+  // Ends apart within the fuzz distance are joined without turning a
+  // segment: two straight ones are extended to where their lines meet (on
+  // one line, the second starts where the first ends), a straight one to the
+  // end of an arc on its line; anything else is bridged by a straight segment.
+  const AcGePoint2d a0 = va[va.size() - 2].pt, a1 = va.back().pt, b0 = vb.front().pt, b1 = vb[1].pt;
+  const bool aStraight = va[va.size() - 2].bulge == 0, bStraight = vb.front().bulge == 0;
+  const double eps = 1e-9 * (1 + std::fabs(a1.x) + std::fabs(a1.y) + a0.distanceTo(a1) + b0.distanceTo(b1));
+  // Distance of q from the line through p and r (infinite when p is r).
+  auto offLine = [](const AcGePoint2d& p, const AcGePoint2d& r, const AcGePoint2d& q) {
+    const double dx = r.x - p.x, dy = r.y - p.y, l = std::hypot(dx, dy);
+    return l > 0 ? std::fabs(dx * (q.y - p.y) - dy * (q.x - p.x)) / l : HUGE_VAL;
+  };
+  bool bridge = false;
+  AcGePoint2d meet = a1;
+  if (a1.distanceTo(b0) <= eps) {
+  } else if (aStraight && bStraight) {
+    const double rx = a1.x - a0.x, ry = a1.y - a0.y, sx = b1.x - b0.x, sy = b1.y - b0.y;
+    const double den = rx * sy - ry * sx, scale = std::hypot(rx, ry) * std::hypot(sx, sy);
+    if (scale <= 0) {
+      bridge = true;
+    } else if (std::fabs(den) <= 1e-12 * scale) {
+      bridge = offLine(a0, a1, b0) > eps;  // parallel beside each other
+    } else {
+      const double t = ((b0.x - a0.x) * sy - (b0.y - a0.y) * sx) / den;
+      meet = AcGePoint2d(a0.x + t * rx, a0.y + t * ry);
+      bridge = meet.distanceTo(a1) > tol || meet.distanceTo(b0) > tol;
+    }
+  } else if (aStraight) {
+    meet = b0;
+    bridge = offLine(a0, a1, b0) > eps;
+  } else if (bStraight) {
+    bridge = offLine(b0, b1, a1) > eps;
+  } else {
+    bridge = true;
+  }
+  if (bridge) {
+    va.back().pt = a1;
+    va.back().bulge = 0;
+    va.back().startWidth = va.back().endWidth = 0;
+    va.insert(va.end(), vb.begin(), vb.end());
+  } else {
+    va.back().pt = meet;
+    va.back().bulge = vb.front().bulge;
+    va.back().startWidth = vb.front().startWidth;
+    va.back().endWidth = vb.front().endWidth;
+    va.insert(va.end(), vb.begin() + 1, vb.end());
+  }
   bool closed = va.size() > 2 && near(va.front().pt, va.back().pt);
   if (closed) va.pop_back();
   while (a->numVerts()) a->removeVertexAt(0);
@@ -291,7 +332,7 @@ int Pedit(Answers& answers) {
     auto* o = AcDbCurve::cast(db->objectAt(id.value()));
     if (!o || o->isErased() || LayerLocked(db, o->layer())) continue;
     if (AcDbLine::cast(o) || AcDbArc::cast(o)) hasLinesOrArcs = true;
-    else if (!AcDbPolyline::cast(o)) continue;
+    else if (!AcDbPolyline::cast(o) && !AcDb2dPolyline::cast(o)) continue;
     curves.push_back(id);
   }
   bool convert = false;
@@ -305,6 +346,21 @@ int Pedit(Answers& answers) {
   for (const auto& id : curves) {
     auto* c = AcDbCurve::cast(db->objectAt(id.value()));
     if (auto* pl = AcDbPolyline::cast(c)) {
+      polys.push_back(pl);
+      continue;
+    }
+    if (AcDb2dPolyline::cast(c)) {
+      // Edited as the lightweight polyline that takes over its id; a
+      // spline-fit one is left as it is.
+      auto* pl = new AcDbPolyline();
+      AcDbEntity* old = c;
+      DbAccess::setWriter(old, true);
+      if (pl->convertFrom(old, true) != Acad::eOk) {
+        DbAccess::setWriter(c, false);
+        delete pl;
+        continue;
+      }
+      DbAccess::setWriter(pl, false);
       polys.push_back(pl);
       continue;
     }
