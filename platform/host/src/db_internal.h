@@ -60,9 +60,8 @@ bool WcMatch(const std::wstring& text, const std::wstring& pattern);
 void InitBuiltInClasses();
 // Angles are degrees in a file and radians in an object. Radians do not
 // turn back into the same degrees exactly, so the degrees read are kept and
-// written again while the angle still is what they gave.
+// written again while the angle still is what they gave; other angles are
+// written as the shortest degrees near them that give them back.
 inline double DxfRadians(double degrees) { return degrees * M_PI / 180.0; }
-inline double DxfDegrees(double radians, double degreesRead) {
-  return DxfRadians(degreesRead) == radians ? degreesRead : radians * 180.0 / M_PI;
-}
+double DxfDegrees(double radians, double degreesRead);
 }  // namespace host
