@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <deque>
 #include <memory>
+#include <optional>
 
 #include "db_internal.h"
 #include "host/aced.h"
@@ -214,6 +215,38 @@ AcDbPolyline* AsPolyline(const AcDbCurve* c) {
   return pl;
 }
 
+// Where a segment ending at a1 (from a0) and one starting at b0 (to b1),
+// ends apart by at most `fuzz`, are joined without turning either: two
+// straight ones where their lines meet (on one line, at a1), a straight one
+// at the end of an arc on its line. None when a straight segment must
+// bridge the gap.
+std::optional<AcGePoint2d> MeetingPoint(const AcGePoint2d& a0, const AcGePoint2d& a1, bool aStraight,
+                                        const AcGePoint2d& b0, const AcGePoint2d& b1, bool bStraight, double fuzz) {
+  const double eps = 1e-9 * (1 + std::fabs(a1.x) + std::fabs(a1.y) + a0.distanceTo(a1) + b0.distanceTo(b1));
+  // Distance of q from the line through p and r (infinite when p is r).
+  auto offLine = [](const AcGePoint2d& p, const AcGePoint2d& r, const AcGePoint2d& q) {
+    const double dx = r.x - p.x, dy = r.y - p.y, l = std::hypot(dx, dy);
+    return l > 0 ? std::fabs(dx * (q.y - p.y) - dy * (q.x - p.x)) / l : HUGE_VAL;
+  };
+  if (a1.distanceTo(b0) <= eps) return a1;
+  if (aStraight && bStraight) {
+    const double rx = a1.x - a0.x, ry = a1.y - a0.y, sx = b1.x - b0.x, sy = b1.y - b0.y;
+    const double den = rx * sy - ry * sx, scale = std::hypot(rx, ry) * std::hypot(sx, sy);
+    if (scale <= 0) return std::nullopt;
+    if (std::fabs(den) <= 1e-12 * scale) {  // parallel: on one line, or beside each other
+      if (offLine(a0, a1, b0) > eps) return std::nullopt;
+      return a1;
+    }
+    const double t = ((b0.x - a0.x) * sy - (b0.y - a0.y) * sx) / den;
+    const AcGePoint2d meet(a0.x + t * rx, a0.y + t * ry);
+    if (meet.distanceTo(a1) > fuzz || meet.distanceTo(b0) > fuzz) return std::nullopt;
+    return meet;
+  }
+  if (aStraight && offLine(a0, a1, b0) <= eps) return b0;
+  if (bStraight && offLine(b0, b1, a1) <= eps) return a1;
+  return std::nullopt;
+}
+
 // Appends b to a when an end of b meets an end of a within `fuzz`.
 bool JoinInto(AcDbPolyline* a, AcDbPolyline* b, double fuzz) {
   if (a->isClosed() || b->isClosed() || a->numVerts() < 2 || b->numVerts() < 2) return false;
@@ -252,55 +285,34 @@ bool JoinInto(AcDbPolyline* a, AcDbPolyline* b, double fuzz) {
   } else {
     return false;
   }
-  // Ends apart within the fuzz distance are joined without turning a
-  // segment: two straight ones are extended to where their lines meet (on
-  // one line, the second starts where the first ends), a straight one to the
-  // end of an arc on its line; anything else is bridged by a straight segment.
-  const AcGePoint2d a0 = va[va.size() - 2].pt, a1 = va.back().pt, b0 = vb.front().pt, b1 = vb[1].pt;
-  const bool aStraight = va[va.size() - 2].bulge == 0, bStraight = vb.front().bulge == 0;
-  const double eps = 1e-9 * (1 + std::fabs(a1.x) + std::fabs(a1.y) + a0.distanceTo(a1) + b0.distanceTo(b1));
-  // Distance of q from the line through p and r (infinite when p is r).
-  auto offLine = [](const AcGePoint2d& p, const AcGePoint2d& r, const AcGePoint2d& q) {
-    const double dx = r.x - p.x, dy = r.y - p.y, l = std::hypot(dx, dy);
-    return l > 0 ? std::fabs(dx * (q.y - p.y) - dy * (q.x - p.x)) / l : HUGE_VAL;
+  // Where the chain's last segment (a0 to a1) and the next one (b0 to b1)
+  // meet; none when they are to be bridged by a straight segment.
+  auto joint = [&](const AcDbPolyline::Vertex& before, const AcDbPolyline::Vertex& last,
+                   const AcDbPolyline::Vertex& next, const AcGePoint2d& b1) {
+    return MeetingPoint(before.pt, last.pt, before.bulge == 0, next.pt, b1, next.bulge == 0, tol);
   };
-  bool bridge = false;
-  AcGePoint2d meet = a1;
-  if (a1.distanceTo(b0) <= eps) {
-  } else if (aStraight && bStraight) {
-    const double rx = a1.x - a0.x, ry = a1.y - a0.y, sx = b1.x - b0.x, sy = b1.y - b0.y;
-    const double den = rx * sy - ry * sx, scale = std::hypot(rx, ry) * std::hypot(sx, sy);
-    if (scale <= 0) {
-      bridge = true;
-    } else if (std::fabs(den) <= 1e-12 * scale) {
-      bridge = offLine(a0, a1, b0) > eps;  // parallel beside each other
-    } else {
-      const double t = ((b0.x - a0.x) * sy - (b0.y - a0.y) * sx) / den;
-      meet = AcGePoint2d(a0.x + t * rx, a0.y + t * ry);
-      bridge = meet.distanceTo(a1) > tol || meet.distanceTo(b0) > tol;
-    }
-  } else if (aStraight) {
-    meet = b0;
-    bridge = offLine(a0, a1, b0) > eps;
-  } else if (bStraight) {
-    bridge = offLine(b0, b1, a1) > eps;
-  } else {
-    bridge = true;
-  }
-  if (bridge) {
-    va.back().pt = a1;
-    va.back().bulge = 0;
-    va.back().startWidth = va.back().endWidth = 0;
-    va.insert(va.end(), vb.begin(), vb.end());
-  } else {
-    va.back().pt = meet;
+  if (auto meet = joint(va[va.size() - 2], va.back(), vb.front(), vb[1].pt)) {
+    va.back().pt = *meet;
     va.back().bulge = vb.front().bulge;
     va.back().startWidth = vb.front().startWidth;
     va.back().endWidth = vb.front().endWidth;
     va.insert(va.end(), vb.begin() + 1, vb.end());
+  } else {
+    va.back().bulge = 0;
+    va.back().startWidth = va.back().endWidth = 0;
+    va.insert(va.end(), vb.begin(), vb.end());
   }
+  // Ends that meet close the polyline, in the same way.
   bool closed = va.size() > 2 && near(va.front().pt, va.back().pt);
-  if (closed) va.pop_back();
+  if (closed) {
+    if (auto meet = joint(va[va.size() - 2], va.back(), va.front(), va[1].pt)) {
+      va.front().pt = *meet;
+      va.pop_back();
+    } else {
+      va.back().bulge = 0;
+      va.back().startWidth = va.back().endWidth = 0;
+    }
+  }
   while (a->numVerts()) a->removeVertexAt(0);
   for (const auto& v : va) a->addVertexAt(a->numVerts(), v.pt, v.bulge, v.startWidth, v.endWidth);
   a->setClosed(closed);
