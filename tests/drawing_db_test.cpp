@@ -703,6 +703,38 @@ print('GROUPS', ','.join(name for name, g in doc.groups))
   EXPECT_NE(out.find("GROUPS G1"), std::string::npos) << out;
 }
 
+// Angles set in radians are written as the shortest degrees that give them
+// back: 30, not 29.999999999999996.
+TEST_F(DrawingDb, AnglesAreWrittenInTheirShortestDegrees) {
+  std::wstring path = dir.file("angles.dwg");
+  {
+    AcDbDatabase db(true, true);
+    Append(&db, new AcDbArc(AcGePoint3d(0, 0, 0), 5, 30.1 * M_PI / 180.0, 200.75 * M_PI / 180.0));
+    auto* text = new AcDbText(AcGePoint3d(1, 1, 0), L"t");
+    text->setRotation(15 * M_PI / 180.0);
+    Append(&db, text);
+    AcDbBlockTable* bt = nullptr;
+    db.getBlockTable(bt, AcDb::kForWrite);
+    auto* btr = new AcDbBlockTableRecord();
+    btr->setName(L"BLK");
+    AcDbObjectId bid;
+    bt->add(bid, btr);
+    bt->close();
+    btr->close();
+    auto* ref = new AcDbBlockReference(AcGePoint3d(5, 5, 0), bid);
+    ref->setRotation(30 * M_PI / 180.0);
+    Append(&db, ref);
+    ASSERT_EQ(db.saveAs(path.c_str()), Acad::eOk);
+  }
+  AcDbDatabase back(false, true);
+  ASSERT_EQ(back.readDwgFile(path.c_str()), Acad::eOk);
+  const std::string text = back.dxfText();
+  for (const char* spelling : {"\r\n30.1\r\n", "\r\n200.75\r\n", "\r\n15.0\r\n", "\r\n30.0\r\n"})
+    EXPECT_NE(text.find(spelling), std::string::npos) << spelling;
+  EXPECT_EQ(text.find("9999999"), std::string::npos);
+  EXPECT_EQ(text.find("0000000"), std::string::npos);
+}
+
 // What the drawing written by ezdxf holds, read here, saved and read again.
 void CheckEzdxfDrawing(const std::wstring& path, const std::wstring& again, bool trueColour) {
   AcDbDatabase db(false, true);

@@ -1,7 +1,8 @@
 // Drawings written by ezdxf, opened in the console host and saved with
 // SAVEAS, read back in ezdxf: audit clean, $HANDSEED above every handle,
 // and every entity of the model space and of each block with the same
-// coordinates and texts (tests/fixtures/drawing/ezdxf_corpus.py).
+// coordinates, texts and flags, angles exactly
+// (tests/fixtures/drawing/ezdxf_corpus.py).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -47,6 +48,10 @@ const Case kCases[] = {
     {"texts_1252.dxf", "ANSI_1252 texts, with characters beyond the page"},
     {"texts_1251.dxf", "ANSI_1251 texts, with characters beyond the page"},
     {"texts_936.dxf", "ANSI_936 texts, with characters beyond the page"},
+    {"attributes_936.dxf", "attributes with field lengths and vertical alignment"},
+    {"attributes_2018.dxf", "attributes of the 2018 format, with their attribute type"},
+    {"shapes_936.dxf", "angles kept to the last digit, splines in space and in a plane"},
+    {"sections_936.dxf", "a section path sign and its section result"},
 };
 
 class EzdxfCorpus : public ::testing::TestWithParam<Case> {

@@ -337,6 +337,43 @@ TEST_F(Input, EntityGroupsAndNames) {
   EXPECT_EQ(acDocManager->unlockDocument(doc), Acad::eNotApplicable);
 }
 
+// A gap within the fuzz distance closes without bending a segment: the
+// lines are extended to their corner, also where the polyline closes.
+TEST_F(Input, PeditClosesGapsAtTheCornersOfTheLines) {
+  const double ends[][4] = {{0, 0.4, 100, 0.4}, {100.5, 0, 100.5, 100}, {100, 100, 0, 100}, {0, 100.3, 0, 0.5}};
+  ads_name ss;
+  for (const auto& e : ends) {
+    ads_name name;
+    acdbGetAdsName(name, Add(new AcDbLine(AcGePoint3d(e[0], e[1], 0), AcGePoint3d(e[2], e[3], 0))));
+    acedSSAdd(name, &e == &ends[0] ? nullptr : ss, ss);
+  }
+  EXPECT_EQ(acedCommandS(RTSTR, L"PEDIT", RTSTR, L"M", RTPICKS, ss, RTSTR, L"", RTSTR, L"Y", RTSTR, L"J", RTSTR, L"J",
+                         RTSTR, L"E", RTREAL, 1.0, RTSTR, L"", RTNONE),
+            RTNORM);
+  acedSSFree(ss);
+  ads_name all;
+  ASSERT_EQ(acedSSGet(L"X", nullptr, nullptr, nullptr, all), RTNORM);
+  auto ids = Members(all);
+  acedSSFree(all);
+  ASSERT_EQ(ids.size(), 1u);
+  AcDbPolyline* joined = nullptr;
+  ASSERT_EQ(acdbOpenObject(joined, ids[0], AcDb::kForRead), Acad::eOk);
+  EXPECT_TRUE(joined->isClosed());
+  ASSERT_EQ(joined->numVerts(), 4u);
+  // The corners where the lines meet, in some order and direction.
+  const AcGePoint2d corners[] = {{0, 0.4}, {100.5, 0.4}, {100.5, 100}, {0, 100}};
+  for (const auto& c : corners) {
+    bool found = false;
+    for (unsigned i = 0; i < joined->numVerts(); ++i) {
+      AcGePoint2d p;
+      joined->getPointAt(i, p);
+      found = found || p.distanceTo(c) < 1e-9;
+    }
+    EXPECT_TRUE(found) << c.x << "," << c.y;
+  }
+  joined->close();
+}
+
 TEST_F(Input, PeditJoinsLinesArcsAndPolylines) {
   // A square from two lines, an arc and a polyline, given out of order.
   AcDbObjectId a = Add(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)));

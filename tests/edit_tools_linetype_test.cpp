@@ -108,6 +108,24 @@ TEST_F(ChDash, NoSelectionEndsTheCommand) {
   EXPECT_STREQ(Saved<AcDbLine>(a)->linetype(), L"ByLayer");
 }
 
+// Window and crossing are boxes in the current user system: turned by 45°
+// with the drawing, they hold what they held in the world.
+TEST_F(ChDash, WindowsLieInTheUserSystem) {
+  const double c = std::cos(M_PI / 4), s = std::sin(M_PI / 4);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 6; ++i) {
+    const double x = 10.0 * i;
+    lines.push_back(AddLine(x * c, x * s, x * c - 5 * s, x * s + 5 * c));
+  }
+  for (const char* window : {"W -1,-1 51,6", "C -1,1 51,4"}) {
+    SCOPED_TRACE(window);
+    auto run = Run(std::string("UCS\n0,0\n1,1\n-1,1\nTChDash\n") + window + "\n\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.transcript.find("找到 6 个"), std::string::npos) << run.transcript;
+    for (const auto& line : lines) EXPECT_STREQ(Saved<AcDbLine>(line)->linetype(), L"DASH");
+  }
+}
+
 class GlobalWidth : public qztest::EditDrawing {
  protected:
   static void ExpectVertex(const AcDbPolyline* pl, unsigned i, double x, double y, double bulge) {

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "host/dbents.h"
+#include "host/dbpoly2d.h"
 #include "host/dbsymtb.h"
 #include "support/host_run.h"
 #include "win/format.h"
@@ -49,6 +52,11 @@ class Drawing {
     pl->setClosed(closed);
     return Add(pl, L"0");
   }
+  std::string Polyline2d(const std::vector<AcGePoint2d>& points) {
+    AcGePoint3dArray vertices;
+    for (const auto& p : points) vertices.append(AcGePoint3d(p.x, p.y, 0));
+    return Add(new AcDb2dPolyline(AcDb::k2dSimplePoly, vertices), L"0");
+  }
   void Save(const TempProfile& profile) {
     path_ = (profile.path() / "t.dwg").string();
     ASSERT_EQ(db_.saveAs(win::WideFromUtf8(path_).c_str()), Acad::eOk);
@@ -81,7 +89,7 @@ class Drawing {
 
 // What the drawing holds after the run, one entry per live entity.
 struct Shape {
-  std::string kind;  // LINE, ARC, CIRCLE, LWPOLYLINE
+  std::string kind;  // LINE, ARC, CIRCLE, LWPOLYLINE, POLYLINE
   std::string handle;
   std::string layer;
   std::vector<AcGePoint3d> points;  // polyline vertices; curve ends (and an arc's middle)
@@ -168,6 +176,21 @@ TEST(LineToPoly, FirstRunShowsDefaultsAndJoinsTouchingCurves) {
   EXPECT_EQ(shapes[0].points.size(), 4u);
 }
 
+// The selection prompt stands on the line as the dialog left it.
+TEST(LineToPoly, TwoDPolylinesAreJoinedWithLinesToo) {
+  TempProfile profile;
+  Drawing d;
+  std::string a = d.Polyline2d({{0, 0}, {100, 0}}), b = d.Line(100, 0, 100, 100), c = d.Polyline2d({{100, 100}, {0, 100}});
+  d.Save(profile);
+  HostRun r = RunOn(profile, d, "TLineToPoly\n" + a + " " + b + " " + c + "\n");
+  EXPECT_EQ(r.transcript.find("\n请选择要合并的线："), std::string::npos) << r.transcript;
+  EXPECT_NE(r.transcript.find("请选择要合并的线："), std::string::npos) << r.transcript;
+  auto shapes = ReadBack(d.path());
+  ASSERT_EQ(shapes.size(), 1u) << r.transcript;
+  EXPECT_EQ(shapes[0].kind, "LWPOLYLINE");
+  EXPECT_EQ(shapes[0].points.size(), 4u);
+}
+
 TEST(LineToPoly, SinglePolylineIsLeftAlone) {
   TempProfile profile;
   Drawing d;
@@ -228,6 +251,34 @@ TEST(LineToPoly, PrecisionJoinsGapsInTheSecondPass) {
     auto shapes = ReadBack(d.path());
     EXPECT_EQ(shapes.size(), c.polylines) << c.precision;
     EXPECT_EQ(CountKind(shapes, "LWPOLYLINE"), static_cast<int>(c.polylines)) << c.precision;
+  }
+}
+
+// Ends apart by less than the precision are joined without bending a
+// segment: straight ones meet where their lines do, parallel ones beside
+// each other are bridged.
+TEST(LineToPoly, GapsAreClosedWithoutBendingASegment) {
+  struct Case {
+    const char* name;
+    double l1[4], l2[4];
+    std::vector<AcGePoint2d> want;
+  } cases[] = {
+      {"corner", {100, 0, 100, 100}, {100.5, 100, 200, 100}, {{100, 0}, {100, 100}, {200, 100}}},
+      {"one line", {0, 0, 100, 0}, {100.5, 0, 200, 0}, {{0, 0}, {100, 0}, {200, 0}}},
+      {"beside", {0, 0, 100, 0}, {100.5, 0.5, 200, 0.5}, {{0, 0}, {100, 0}, {100.5, 0.5}, {200, 0.5}}},
+  };
+  for (const auto& c : cases) {
+    TempProfile profile;
+    Drawing d;
+    std::string a = d.Line(c.l1[0], c.l1[1], c.l1[2], c.l1[3]), b = d.Line(c.l2[0], c.l2[1], c.l2[2], c.l2[3]);
+    d.Save(profile);
+    RunOn(profile, d, "TLineToPoly\n@text 1000 1\n" + a + " " + b + "\n");
+    auto shapes = ReadBack(d.path());
+    ASSERT_EQ(shapes.size(), 1u) << c.name;
+    ASSERT_EQ(shapes[0].points.size(), c.want.size()) << c.name;
+    for (size_t i = 0; i < c.want.size(); ++i)
+      EXPECT_LT(shapes[0].points[i].distanceTo({c.want[i].x, c.want[i].y, 0}), 1e-9)
+          << c.name << " " << i << ": " << shapes[0].points[i].x << "," << shapes[0].points[i].y;
   }
 }
 
@@ -371,6 +422,102 @@ TEST(LineBreak, PolylineIsCutOnlyWhereItMeetsItself) {
     for (const auto& s : shapes)
       if (s.points.back().distanceTo(c.meeting) < 1e-6 || s.points.front().distanceTo(c.meeting) < 1e-6) ++ending;
     EXPECT_EQ(ending, c.ending) << c.name;
+  }
+}
+
+// 2-D polylines are cut, as the lightweight polylines they turn into, and
+// cut what crosses them.
+TEST(LineBreak, TwoDPolylinesAreCutAndCutOthers) {
+  struct Case {
+    const char* name;
+    bool secondIs2d;
+    int lines, polylines;
+  } cases[] = {{"line across", false, 2, 2}, {"2-D polyline across", true, 0, 4}};
+  for (const auto& c : cases) {
+    TempProfile profile;
+    Drawing d;
+    d.Polyline2d({{0, 50}, {100, 50}, {100, 100}});
+    if (c.secondIs2d) d.Polyline2d({{50, 0}, {50, 100}});
+    else d.Line(50, 0, 50, 100);
+    d.Save(profile);
+    HostRun r = RunOn(profile, d, "TLineBk\n40,40\n60,60\n<esc>\n");
+    EXPECT_EQ(CountOf(r.transcript, "区域内交点已打断"), 1u) << c.name << r.transcript;
+    auto shapes = ReadBack(d.path());
+    EXPECT_EQ(CountKind(shapes, "POLYLINE"), 0) << c.name;
+    EXPECT_EQ(CountKind(shapes, "LINE"), c.lines) << c.name;
+    EXPECT_EQ(CountKind(shapes, "LWPOLYLINE"), c.polylines) << c.name;
+    int ending = 0;
+    for (const auto& s : shapes)
+      if (s.points.front().distanceTo({50, 50, 0}) < 1e-9 || s.points.back().distanceTo({50, 50, 0}) < 1e-9) ++ending;
+    EXPECT_EQ(ending, 4) << c.name;
+  }
+}
+
+// The rectangle is dragged in the user system: turned with the drawing, it
+// cuts what it cut in the world. A crossing inside the rectangle that the
+// same corners give in the world, outside the turned one, stays.
+TEST(LineBreak, ARectangleInATurnedUserSystemLiesInIt) {
+  const double c = std::cos(M_PI / 4), s = std::sin(M_PI / 4);
+  auto turned = [&](double x, double y) { return AcGePoint3d(x * c - y * s, x * s + y * c, 0); };
+  TempProfile profile;
+  Drawing d;
+  // Crossing at (45, 55) of the user system, off the middle of the rectangle.
+  for (const auto& [a, b] : {std::pair{turned(41, 55), turned(49, 55)}, std::pair{turned(45, 51), turned(45, 59)}})
+    d.Line(a.x, a.y, b.x, b.y);
+  const AcGePoint3d w(50, 50, 0);
+  d.Line(w.x - 2, w.y, w.x + 2, w.y);
+  d.Line(w.x, w.y - 2, w.x, w.y + 2);
+  d.Save(profile);
+  HostRun r = RunOn(profile, d, "UCS\n0,0\n1,1\n-1,1\nTLineBk\n40,40\n60,60\n<esc>\n");
+  EXPECT_EQ(CountOf(r.transcript, "区域内交点已打断"), 1u) << r.transcript;
+  auto shapes = ReadBack(d.path());
+  EXPECT_EQ(CountKind(shapes, "LINE"), 6) << r.transcript;
+  for (const auto& [a, b] : {std::pair{turned(41, 55), turned(45, 55)}, std::pair{turned(45, 55), turned(49, 55)},
+                             std::pair{turned(45, 51), turned(45, 55)}, std::pair{turned(45, 55), turned(45, 59)}})
+    EXPECT_TRUE(HasLine(shapes, a, b)) << a.x << "," << a.y << " " << b.x << "," << b.y;
+}
+
+// Points count as equal in proportion to their coordinates: far from the
+// origin the same lines give the same pieces, and no sliver of rounding.
+TEST(LineBreak, FarFromTheOriginTheSamePiecesAsNearIt) {
+  // The same 25 lines each time, from a fixed sequence.
+  uint64_t state = 29;
+  auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / static_cast<double>(1ULL << 53);
+  };
+  std::vector<std::array<double, 4>> lines(25);
+  for (auto& l : lines)
+    for (double& v : l) v = std::round(next() * 1e5);
+  std::vector<std::vector<std::pair<AcGePoint3d, AcGePoint3d>>> results;
+  for (double offset : {0.0, 1e7, 1e8}) {
+    TempProfile profile;
+    Drawing d;
+    for (const auto& l : lines) d.Line(l[0] + offset, l[1] + offset, l[2] + offset, l[3] + offset);
+    d.Save(profile);
+    char corners[96];
+    std::snprintf(corners, sizeof corners, "%.1f,%.1f\n%.1f,%.1f\n", offset - 10, offset - 10, offset + 1e5 + 10,
+                  offset + 1e5 + 10);
+    RunOn(profile, d, std::string("TLineBk\n") + corners + "<esc>\n");
+    std::vector<std::pair<AcGePoint3d, AcGePoint3d>> pieces;
+    double shortest = 1e300;
+    for (const auto& s : ReadBack(d.path())) {
+      shortest = std::min(shortest, s.points[0].distanceTo(s.points[1]));
+      AcGeVector3d back(-offset, -offset, 0);
+      pieces.emplace_back(s.points[0] + back, s.points[1] + back);
+    }
+    EXPECT_GE(shortest, 100.0) << offset;  // 1e-6 of 1e8
+    results.push_back(pieces);
+  }
+  ASSERT_GT(results[0].size(), 100u);
+  for (size_t k = 1; k < results.size(); ++k) {
+    EXPECT_EQ(results[k].size(), results[0].size()) << k;
+    for (const auto& [a, b] : results[0]) {
+      bool found = false;
+      for (const auto& [p, q] : results[k])
+        found = found || (a.distanceTo(p) < 1e-6 && b.distanceTo(q) < 1e-6) || (a.distanceTo(q) < 1e-6 && b.distanceTo(p) < 1e-6);
+      EXPECT_TRUE(found) << k << ": " << a.x << "," << a.y << " " << b.x << "," << b.y;
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include "common/ucs.h"
 #include "host/acedads.h"
 #include "host/dbintersect.h"
+#include "host/dbpoly2d.h"
 #include "host/dbsymtb.h"
 #include "kernel/qrngelib.h"
 #include "tools/commands.h"
@@ -57,6 +58,17 @@ std::unique_ptr<AcDbCurve> SegmentCurve(const QZGeCurveSegment& s) {
   return pl;
 }
 
+// Points are equal within the tolerance in proportion to their coordinates:
+// far from the origin a computed crossing is off by more than gTol, and an
+// absolute test would leave slivers of rounding or miss an end.
+AcGeTol TolAt(const AcGePoint3d& p) {
+  AcGeTol tol = AcGeContext::gTol;
+  tol.setEqualPoint(tol.equalPoint() * std::max({1.0, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}));
+  return tol;
+}
+
+bool Same(const AcGePoint3d& a, const AcGePoint3d& b) { return a.isEqualTo(b, TolAt(a)); }
+
 double PlanDistance(const AcDbCurve* c, const AcGePoint3d& p) {
   AcGePoint3d q;
   if (c->getClosestPointTo(p, q) != Acad::eOk) return 1e300;
@@ -65,7 +77,7 @@ double PlanDistance(const AcDbCurve* c, const AcGePoint3d& p) {
 }  // namespace
 
 bool PlPtInfo::operator==(const PlPtInfo& o) const {
-  if (!point.isEqualTo(o.point) || indices.GetSize() != o.indices.GetSize()) return false;
+  if (!Same(point, o.point) || indices.GetSize() != o.indices.GetSize()) return false;
   for (int i = 0; i < indices.GetSize(); ++i)
     if (indices[i] != o.indices[i]) return false;
   return true;
@@ -98,7 +110,7 @@ int PointInRegion(const AcGePoint3d& point, const QZGePoly2D& region) {
     for (int i = 0; i < region.GetNodeNum() && clear; ++i) {
       AcGePoint3d node = region.GetPoint(i);
       node.z = 0;
-      if (node.isEqualTo(AcGePoint3d(p[0], p[1], 0))) return 5;
+      if (Same(node, AcGePoint3d(p[0], p[1], 0))) return 5;
       if (PlanDistance(&ray, node) <= snap) clear = false;
     }
     if (clear || attempt == 5) break;
@@ -155,7 +167,7 @@ double DistanceAlongPolyline(TLineTool&, AcDbPolyline* polyline, int pieceIndex,
     AcGePoint3d start, vertex;
     piece->getStartPoint(start);
     polyline->getPointAt(static_cast<unsigned>(pieceIndex), vertex);
-    if (!start.isEqualTo(vertex)) within = CurveLength(piece) - within;
+    if (!Same(start, vertex)) within = CurveLength(piece) - within;
   }
   return before + within;
 }
@@ -163,7 +175,7 @@ double DistanceAlongPolyline(TLineTool&, AcDbPolyline* polyline, int pieceIndex,
 void MergeCoincidentCrossings(TLineTool&, TArray<PlPtInfo>& records) {
   for (int i = 0; i < records.GetSize(); ++i) {
     for (int j = i + 1; j < records.GetSize();) {
-      if (!records[i].point.isEqualTo(records[j].point)) {
+      if (!Same(records[i].point, records[j].point)) {
         ++j;
         continue;
       }
@@ -201,7 +213,9 @@ void CollectSelfCrossingParams(TLineTool& tool, AcDbPolyline* polyline, const Ac
   };
   double total = 0;
   for (void* p : pieces) total += CurveLength(static_cast<AcDbCurve*>(p));
-  const double tol = AcGeContext::gTol.equalPoint() * (1 + total);
+  AcGePoint3d first;
+  polyline->getStartPoint(first);
+  const double tol = std::max(AcGeContext::gTol.equalPoint() * (1 + total), TolAt(first).equalPoint());
   for (int i = 0; i < n; ++i) {
     auto* a = static_cast<AcDbCurve*>(pieces[i]);
     for (int k = i + 1; k < n; ++k) {
@@ -289,14 +303,26 @@ void SplitSelfCrossingPolylines(TLineTool& tool, AcDbObjectIdArray& ids) {
   }
 }
 
-bool BreakCurveAtPoint(TLineTool& tool, const AcGePoint3d& point, AcDbEntity* curve, AcDbObjectIdArray& newIds,
+bool BreakCurveAtPoint(TLineTool& tool, const AcGePoint3d& point, AcDbEntity*& curve, AcDbObjectIdArray& newIds,
                        int& replaced) {
   replaced = 0;
+  if (AcDb2dPolyline::cast(curve)) {
+    // Cut as the lightweight polyline that takes over its id (and stays,
+    // cut or not); a spline-fit one has no such twin and is left whole.
+    auto* twin = new AcDbPolyline();
+    AcDbEntity* old = curve;
+    if (twin->convertFrom(old, true) != Acad::eOk) {
+      delete twin;
+      return false;
+    }
+    curve = twin;
+    replaced = 1;
+  }
   auto* c = AcDbCurve::cast(curve);
   if (!c || !(AcDbLine::cast(c) || AcDbArc::cast(c) || AcDbPolyline::cast(c))) return false;
   AcGePoint3d start, end;
   if (c->getStartPoint(start) != Acad::eOk || c->getEndPoint(end) != Acad::eOk) return false;
-  if (point.isEqualTo(start) || point.isEqualTo(end)) return false;
+  if (Same(point, start) || Same(point, end)) return false;
   AcGePoint3dArray cuts;
   if (!AcDbPolyline::cast(c)) cuts.append(start);
   cuts.append(point);
@@ -325,10 +351,10 @@ bool BreakPairAtCrossing(TLineTool& tool, AcDbObjectId& first, AcDbObjectId& sec
   bool cut = false;
   for (const AcGePoint3d& p : points) {
     if (PointInRegion(p, tool.m_regionPolygon) != 3) continue;
-    for (auto [entity, id] : {std::pair{f, first}, std::pair{g, second}}) {
+    for (auto [entity, id] : {std::pair{&f, first}, std::pair{&g, second}}) {
       AcDbObjectIdArray pieces;
       int replaced = 0;
-      if (!BreakCurveAtPoint(tool, p, entity, pieces, replaced)) continue;
+      if (!BreakCurveAtPoint(tool, p, *entity, pieces, replaced)) continue;
       int at = 0;
       if (ids.find(id, at)) ids.removeAt(at);
       ids.append(pieces);

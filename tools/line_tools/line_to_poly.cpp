@@ -202,7 +202,7 @@ bool JoinToPolylinesByPedit(TLineTool& tool, const AcDbObjectIdArray& group) {
 
 int TLineTool::LinesToPolylines(TLineToPolyDlg& dlg) {
   resbuf* filter = LineToolFilter(false);
-  const wchar_t* prompts[2] = {L"\n请选择要合并的线：", L"\n取消选中"};
+  const wchar_t* prompts[2] = {L"请选择要合并的线：", L"取消选中"};
   ads_name ss;
   int rc = acedSSGet(L":$", prompts, nullptr, filter, ss);
   acutRelRb(filter);

@@ -56,7 +56,9 @@ double DistanceAlongPolyline(TLineTool& tool, AcDbPolyline* polyline, int pieceI
 int PointInRegion(const AcGePoint3d& point, const QZGePoly2D& region);
 bool BreakMutualCrossings(TLineTool& tool, AcDbObjectIdArray& ids);
 bool BreakPairAtCrossing(TLineTool& tool, AcDbObjectId& first, AcDbObjectId& second, AcDbObjectIdArray& ids);
-bool BreakCurveAtPoint(TLineTool& tool, const AcGePoint3d& point, AcDbEntity* curve, AcDbObjectIdArray& newIds,
+// A 2-D polyline is first replaced by its lightweight twin: `curve` then
+// points to it and `replaced` is 1.
+bool BreakCurveAtPoint(TLineTool& tool, const AcGePoint3d& point, AcDbEntity*& curve, AcDbObjectIdArray& newIds,
                        int& replaced);
 // Appends to the space (or block) `space`, model space when null; the id
 // stays null when that fails.

@@ -37,9 +37,9 @@ double AcDbArc::totalAngle() const {
 Acad::ErrorStatus AcDbArc::getParamAtPoint(const AcGePoint3d& p, double& param) const {
   AcGePoint3d c;
   AcDbCircle::getClosestPointTo(p, c);
-  if (c.distanceTo(p) > std::max(Tol(), 1e-9)) return Acad::eInvalidInput;
+  if (c.distanceTo(p) > OnCurveTol(p)) return Acad::eInvalidInput;
   double rel = NormAngle(angleOf(p) - start_);
-  double tol = radius_ > 0 ? std::max(Tol(), 1e-9) / radius_ : 0;
+  double tol = radius_ > 0 ? OnCurveTol(p) / radius_ : 0;
   if (rel > totalAngle() + tol) {
     if (kTwoPi - rel <= tol) rel = 0;
     else return Acad::eInvalidInput;
@@ -126,8 +126,8 @@ AcDbCurve* AcDbArc::subCurve(double from, double to) const {
 Acad::ErrorStatus AcDbArc::dxfOutFields(AcDbDxfFiler* filer) const {
   AcDbCircle::dxfOutFields(filer);
   filer->writeString(100, L"AcDbArc");
-  filer->writeDouble(50, start_ * 180.0 / M_PI);
-  filer->writeDouble(51, end_ * 180.0 / M_PI);
+  filer->writeDouble(50, host::DxfDegrees(start_, startRead_));
+  filer->writeDouble(51, host::DxfDegrees(end_, endRead_));
   return Acad::eOk;
 }
 
@@ -136,8 +136,8 @@ Acad::ErrorStatus AcDbArc::dxfInFields(AcDbDxfFiler* filer) {
   filer->atSubclassData(L"AcDbArc");
   AcDbDxfGroup g;
   while (filer->readItem(g) == Acad::eOk) {
-    if (g.code == 50) start_ = NormAngle(g.real[0] * M_PI / 180.0);
-    else if (g.code == 51) end_ = NormAngle(g.real[0] * M_PI / 180.0);
+    if (g.code == 50) start_ = NormAngle(host::DxfRadians(startRead_ = g.real[0]));
+    else if (g.code == 51) end_ = NormAngle(host::DxfRadians(endRead_ = g.real[0]));
   }
   return Acad::eOk;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the curve classes' code shares: the point tolerance, angles brought
 // into [0, 2π) and the plane's x axis.
+#include <algorithm>
 #include <cmath>
 
 #include "host/acge.h"
@@ -8,6 +9,11 @@
 namespace host::curve {
 constexpr double kTwoPi = 2 * M_PI;
 inline double Tol() { return AcGeContext::gTol.equalPoint(); }
+// How far a point may lie from a curve and count as on it: rounding moves a
+// computed point in proportion to its coordinates.
+inline double OnCurveTol(const AcGePoint3d& p) {
+  return std::max(1e-9, Tol() * std::max({1.0, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}));
+}
 inline double NormAngle(double a) {
   a = std::fmod(a, kTwoPi);
   if (a < 0) a += kTwoPi;

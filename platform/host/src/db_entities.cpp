@@ -375,9 +375,9 @@ void AcDbText::outTextFields(AcDbDxfFiler* filer, bool withVertMode) const {
   filer->writePoint3d(10, pos_);
   filer->writeDouble(40, height_);
   filer->writeString(1, text_);
-  if (rotation_ != 0) filer->writeDouble(50, rotation_ * 180.0 / M_PI);
+  if (rotation_ != 0) filer->writeDouble(50, host::DxfDegrees(rotation_, rotationRead_));
   if (width_ != 1) filer->writeDouble(41, width_);
-  if (oblique_ != 0) filer->writeDouble(51, oblique_ * 180.0 / M_PI);
+  if (oblique_ != 0) filer->writeDouble(51, host::DxfDegrees(oblique_, obliqueRead_));
   filer->writeString(7, style_);
   if (generation_) filer->writeInt16(71, static_cast<int16_t>(generation_));
   if (hmode_ != AcDb::kTextLeft) filer->writeInt16(72, static_cast<int16_t>(hmode_));
@@ -392,9 +392,9 @@ bool AcDbText::inTextField(const AcDbDxfGroup& g) {
     case 10: pos_ = g.point(); break;
     case 40: height_ = g.real[0]; break;
     case 1: text_ = g.text; break;
-    case 50: rotation_ = g.real[0] * M_PI / 180.0; break;
+    case 50: rotation_ = host::DxfRadians(rotationRead_ = g.real[0]); break;
     case 41: width_ = g.real[0]; break;
-    case 51: oblique_ = g.real[0] * M_PI / 180.0; break;
+    case 51: oblique_ = host::DxfRadians(obliqueRead_ = g.real[0]); break;
     case 7: style_ = g.text; break;
     case 71: generation_ = static_cast<int>(g.integer); break;
     // A justification outside the enumeration is no justification: default.
@@ -443,7 +443,9 @@ Acad::ErrorStatus AcDbAttributeDefinition::dxfOutFields(AcDbDxfFiler* filer) con
   filer->writeString(3, prompt_);
   filer->writeString(2, tag_);
   filer->writeInt16(70, static_cast<int16_t>(flags_));
+  if (fieldLength_) filer->writeInt16(73, static_cast<int16_t>(fieldLength_));
   if (vmode_ != AcDb::kTextBase) filer->writeInt16(74, static_cast<int16_t>(vmode_));
+  if (attributeType_) filer->writeInt16(71, static_cast<int16_t>(attributeType_));
   return Acad::eOk;
 }
 
@@ -456,6 +458,10 @@ Acad::ErrorStatus AcDbAttributeDefinition::dxfInFields(AcDbDxfFiler* filer) {
     if (own && g.code == 3) prompt_ = g.text;
     else if (own && g.code == 2) tag_ = g.text;
     else if (own && g.code == 70) flags_ = static_cast<int>(g.integer);
+    // In the attribute's own data 73 is the field length and 71 the
+    // attribute's type, not the text's alignment and generation.
+    else if (own && g.code == 73) fieldLength_ = static_cast<uint16_t>(g.integer);
+    else if (own && g.code == 71) attributeType_ = static_cast<int>(g.integer);
     else inTextField(g);
   }
   return Acad::eOk;
@@ -478,6 +484,7 @@ Acad::ErrorStatus AcDbAttribute::setAttributeFromBlock(const AcDbAttributeDefini
   vmode_ = def->verticalMode();
   tag_ = def->tagConst();
   flags_ = def->isInvisible() ? 1 : 0;
+  fieldLength_ = def->fieldLength();
   setPropertiesFrom(def);
   return transformBy(xf);
 }
@@ -489,7 +496,9 @@ Acad::ErrorStatus AcDbAttribute::dxfOutFields(AcDbDxfFiler* filer) const {
   filer->writeString(100, L"AcDbAttribute");
   filer->writeString(2, tag_);
   filer->writeInt16(70, static_cast<int16_t>(flags_));
+  if (fieldLength_) filer->writeInt16(73, static_cast<int16_t>(fieldLength_));
   if (vmode_ != AcDb::kTextBase) filer->writeInt16(74, static_cast<int16_t>(vmode_));
+  if (attributeType_) filer->writeInt16(71, static_cast<int16_t>(attributeType_));
   return Acad::eOk;
 }
 
@@ -501,6 +510,10 @@ Acad::ErrorStatus AcDbAttribute::dxfInFields(AcDbDxfFiler* filer) {
     if (g.code == 100) { own = g.text == L"AcDbAttribute"; continue; }
     if (own && g.code == 2) tag_ = g.text;
     else if (own && g.code == 70) flags_ = static_cast<int>(g.integer);
+    // In the attribute's own data 73 is the field length and 71 the
+    // attribute's type, not the text's alignment and generation.
+    else if (own && g.code == 73) fieldLength_ = static_cast<uint16_t>(g.integer);
+    else if (own && g.code == 71) attributeType_ = static_cast<int>(g.integer);
     else inTextField(g);
   }
   return Acad::eOk;
@@ -766,7 +779,7 @@ Acad::ErrorStatus AcDbBlockReference::dxfOutFields(AcDbDxfFiler* filer) const {
   if (scale_.sx != 1) filer->writeDouble(41, scale_.sx);
   if (scale_.sy != 1) filer->writeDouble(42, scale_.sy);
   if (scale_.sz != 1) filer->writeDouble(43, scale_.sz);
-  if (rotation_ != 0) filer->writeDouble(50, rotation_ * 180.0 / M_PI);
+  if (rotation_ != 0) filer->writeDouble(50, host::DxfDegrees(rotation_, rotationRead_));
   if (normal_ != AcGeVector3d::kZAxis) filer->writeVector3d(210, normal_);
   return Acad::eOk;
 }
@@ -793,7 +806,7 @@ Acad::ErrorStatus AcDbBlockReference::dxfInFields(AcDbDxfFiler* filer) {
       case 41: scale_.sx = g.real[0]; break;
       case 42: scale_.sy = g.real[0]; break;
       case 43: scale_.sz = g.real[0]; break;
-      case 50: rotation_ = g.real[0] * M_PI / 180.0; break;
+      case 50: rotation_ = host::DxfRadians(rotationRead_ = g.real[0]); break;
       case 210: normal_ = g.point().asVector(); break;
       default: break;
     }

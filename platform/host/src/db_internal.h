@@ -1,6 +1,7 @@
 #pragma once
 // Access of the database's own code to the private state of objects.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "host/acdb.h"
@@ -57,4 +58,10 @@ std::wstring DxfNameOf(const AcDbObject* obj);
 bool WcMatch(const std::wstring& text, const std::wstring& pattern);
 // Registers the host's own classes once.
 void InitBuiltInClasses();
+// Angles are degrees in a file and radians in an object. Radians do not
+// turn back into the same degrees exactly, so the degrees read are kept and
+// written again while the angle still is what they gave; other angles are
+// written as the shortest degrees near them that give them back.
+inline double DxfRadians(double degrees) { return degrees * M_PI / 180.0; }
+double DxfDegrees(double radians, double degreesRead);
 }  // namespace host

@@ -1,6 +1,8 @@
-// Plan intersections of lines, arcs, circles and lightweight polylines.
+// Plan intersections of lines, arcs, circles and polylines of both kinds.
 #include "host/dbintersect.h"
+#include "host/dbpoly2d.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -58,6 +60,13 @@ bool Pieces(const AcDbEntity* e, bool extended, std::vector<Piece>& out) {
     if (ArcPiece(circle, extended, p)) out.push_back(p);
     return true;
   }
+  if (auto* p2 = AcDb2dPolyline::cast(e)) {
+    // Through its vertices, as its lightweight twin; a spline-fit one does
+    // not run through them.
+    if (p2->polyType() == AcDb::k2dQuadSplinePoly || p2->polyType() == AcDb::k2dCubicSplinePoly) return false;
+    std::unique_ptr<AcDbPolyline> twin(p2->lightweightCopy());
+    return Pieces(twin.get(), extended, out);
+  }
   if (auto* pl = AcDbPolyline::cast(e)) {
     AcDbVoidPtrArray parts;
     if (pl->explode(parts) != Acad::eOk) return false;
@@ -80,8 +89,15 @@ bool OnArc(const Piece& p, const AcGePoint3d& q) {
   return d <= sweep + tol || d >= kTwoPi - tol;
 }
 
-bool OnLine(const Piece& p, double t) {
-  return p.extended || (t >= -kParamTol && t <= 1 + kParamTol);
+// The slack beyond the ends is a length (in proportion to the coordinates
+// of the point q), at most kParamTol of the piece: along a long piece a
+// parameter's slack would reach far past its ends.
+bool OnLine(const Piece& p, double t, const AcGePoint3d& q) {
+  if (p.extended) return true;
+  const double length = std::hypot(p.b.x - p.a.x, p.b.y - p.a.y);
+  const double reach = AcGeContext::gTol.equalPoint() * std::max({1.0, std::fabs(q.x), std::fabs(q.y)});
+  const double tol = length > 0 ? std::min(kParamTol, reach / length) : kParamTol;
+  return t >= -tol && t <= 1 + tol;
 }
 
 // Parameter of a plan point along a line piece.
@@ -92,7 +108,7 @@ double LineParam(const Piece& p, const AcGePoint3d& q) {
 }
 
 bool OnPiece(const Piece& p, const AcGePoint3d& q) {
-  return p.isLine ? OnLine(p, LineParam(p, q)) : OnArc(p, q);
+  return p.isLine ? OnLine(p, LineParam(p, q), q) : OnArc(p, q);
 }
 
 // Plan points of a circle (centre c, radius r) on the line through a, b.
@@ -163,10 +179,12 @@ Acad::ErrorStatus acdbIntersectWith(const AcDbEntity* a, const AcDbEntity* b, Ac
   std::vector<AcGePoint3d> found;
   for (const auto& p : pa)
     for (const auto& q : pb) Cross(p, q, found);
-  // A point shared by two neighbouring pieces counts once.
+  // A point shared by two neighbouring pieces counts once (within the
+  // tolerance in proportion to the coordinates, as rounding is).
   for (const auto& f : found) {
     bool seen = false;
-    for (const auto& g : points) seen = seen || std::hypot(f.x - g.x, f.y - g.y) <= AcGeContext::gTol.equalPoint() * 10;
+    const double tol = AcGeContext::gTol.equalPoint() * 10 * std::max({1.0, std::fabs(f.x), std::fabs(f.y)});
+    for (const auto& g : points) seen = seen || std::hypot(f.x - g.x, f.y - g.y) <= tol;
     if (!seen) points.append(f);
   }
   return Acad::eOk;

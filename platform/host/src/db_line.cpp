@@ -32,7 +32,7 @@ Acad::ErrorStatus AcDbLine::getFirstDeriv(double, AcGeVector3d& d) const {
 Acad::ErrorStatus AcDbLine::getParamAtPoint(const AcGePoint3d& p, double& param) const {
   AcGePoint3d c;
   getClosestPointTo(p, c);
-  if (c.distanceTo(p) > std::max(Tol(), 1e-9)) return Acad::eInvalidInput;
+  if (c.distanceTo(p) > OnCurveTol(p)) return Acad::eInvalidInput;
   param = c.distanceTo(start_);
   return Acad::eOk;
 }

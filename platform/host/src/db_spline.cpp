@@ -123,6 +123,7 @@ Acad::ErrorStatus AcDbSpline::setNurbsData(int degree, bool rational, bool close
   if (rational) weights_.assign(weights.begin(), weights.end());
   else weights_.clear();
   fit_.clear();
+  shapeFlags_ = -1;
   return Acad::eOk;
 }
 
@@ -253,11 +254,37 @@ AcDbCurve* AcDbSpline::subCurve(double from, double to) const {
   return sp;
 }
 
+namespace {
+// Whether the points lie in one plane, within a tolerance of their spread.
+bool Planar(const std::vector<AcGePoint3d>& points) {
+  if (points.size() < 4) return true;
+  const AcGePoint3d& o = points[0];
+  AcGeVector3d along;
+  for (const AcGePoint3d& p : points)
+    if ((p - o).lengthSqrd() > along.lengthSqrd()) along = p - o;
+  const double tol = 1e-9 * along.length() + AcGeContext::gTol.equalPoint();
+  AcGeVector3d normal;
+  for (const AcGePoint3d& p : points) {
+    AcGeVector3d n = along.crossProduct(p - o);
+    if (n.lengthSqrd() > normal.lengthSqrd()) normal = n;
+  }
+  if (normal.length() <= tol * along.length()) return true;  // on one line
+  normal = normal * (1.0 / normal.length());
+  for (const AcGePoint3d& p : points)
+    if (std::fabs((p - o).dotProduct(normal)) > tol) return false;
+  return true;
+}
+}  // namespace
+
 Acad::ErrorStatus AcDbSpline::dxfOutFields(AcDbDxfFiler* filer) const {
   AcDbEntity::dxfOutFields(filer);
   filer->writeString(100, L"AcDbSpline");
   filer->writeVector3d(210, normal_);
-  int flags = (closed_ ? 1 : 0) | (periodic_ ? 2 : 0) | (isRational() ? 4 : 0) | 8;
+  // Planar only when it is: a file's flag is kept as read (a planar spline
+  // may come without it), a flag of a spline in space dropped.
+  int shape = shapeFlags_ >= 0 ? shapeFlags_ : 8;
+  if (!Planar(ctrl_)) shape &= ~8;
+  int flags = (closed_ ? 1 : 0) | (periodic_ ? 2 : 0) | (isRational() ? 4 : 0) | shape;
   filer->writeInt16(70, static_cast<int16_t>(flags));
   filer->writeInt16(71, static_cast<int16_t>(degree_));
   filer->writeInt16(72, static_cast<int16_t>(knots_.size()));
@@ -280,11 +307,16 @@ Acad::ErrorStatus AcDbSpline::dxfInFields(AcDbDxfFiler* filer) {
   fit_.clear();
   knots_.clear();
   weights_.clear();
+  shapeFlags_ = 0;
   AcDbDxfGroup g;
   while (filer->readItem(g) == Acad::eOk) {
     switch (g.code) {
       case 210: normal_ = g.point().asVector(); break;
-      case 70: closed_ = (g.integer & 1) != 0; periodic_ = (g.integer & 2) != 0; break;
+      case 70:
+        closed_ = (g.integer & 1) != 0;
+        periodic_ = (g.integer & 2) != 0;
+        shapeFlags_ = static_cast<int>(g.integer & (8 | 16));
+        break;
       case 71: degree_ = static_cast<int>(g.integer); break;
       case 40: knots_.push_back(g.real[0]); break;
       case 41: weights_.push_back(g.real[0]); break;

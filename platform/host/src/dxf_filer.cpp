@@ -2,6 +2,10 @@
 // conversion and wildcard matching.
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
@@ -44,7 +48,30 @@ DxfKind DxfKindOf(int c) {
 }
 
 bool DxfIsPointCode(int c) {
-  return (c >= 10 && c <= 18) || (c >= 110 && c <= 112) || c == 210 || (c >= 1010 && c <= 1013);
+  return (c >= 10 && c <= 18) || (c >= 110 && c <= 112) || (c >= 210 && c <= 213) || (c >= 1010 && c <= 1013);
+}
+
+double host::DxfDegrees(double radians, double degreesRead) {
+  if (DxfRadians(degreesRead) == radians) return degreesRead;
+  const double near = radians * 180.0 / M_PI;
+  if (!std::isfinite(near)) return near;
+  double best = near;
+  size_t shortest = SIZE_MAX;
+  double up = near, down = near;
+  for (int step = 0; step <= 4; ++step) {
+    for (double c : {up, down}) {
+      char text[32];
+      auto r = std::to_chars(text, text + sizeof text, c);
+      const size_t length = static_cast<size_t>(r.ptr - text);
+      if (DxfRadians(c) == radians && length < shortest) {
+        best = c;
+        shortest = length;
+      }
+    }
+    up = std::nextafter(up, HUGE_VAL);
+    down = std::nextafter(down, -HUGE_VAL);
+  }
+  return best;
 }
 
 bool AcDbDxfGroup::operator==(const AcDbDxfGroup& o) const {

@@ -4,11 +4,13 @@
 #include <cstdarg>
 #include <deque>
 #include <memory>
+#include <optional>
 
 #include "db_internal.h"
 #include "host/aced.h"
 #include "host/acedads.h"
 #include "host/dbents.h"
+#include "host/dbpoly2d.h"
 #include "host/dbsymtb.h"
 #include "host/session.h"
 #include "input_internal.h"
@@ -213,6 +215,38 @@ AcDbPolyline* AsPolyline(const AcDbCurve* c) {
   return pl;
 }
 
+// Where a segment ending at a1 (from a0) and one starting at b0 (to b1),
+// ends apart by at most `fuzz`, are joined without turning either: two
+// straight ones where their lines meet (on one line, at a1), a straight one
+// at the end of an arc on its line. None when a straight segment must
+// bridge the gap.
+std::optional<AcGePoint2d> MeetingPoint(const AcGePoint2d& a0, const AcGePoint2d& a1, bool aStraight,
+                                        const AcGePoint2d& b0, const AcGePoint2d& b1, bool bStraight, double fuzz) {
+  const double eps = 1e-9 * (1 + std::fabs(a1.x) + std::fabs(a1.y) + a0.distanceTo(a1) + b0.distanceTo(b1));
+  // Distance of q from the line through p and r (infinite when p is r).
+  auto offLine = [](const AcGePoint2d& p, const AcGePoint2d& r, const AcGePoint2d& q) {
+    const double dx = r.x - p.x, dy = r.y - p.y, l = std::hypot(dx, dy);
+    return l > 0 ? std::fabs(dx * (q.y - p.y) - dy * (q.x - p.x)) / l : HUGE_VAL;
+  };
+  if (a1.distanceTo(b0) <= eps) return a1;
+  if (aStraight && bStraight) {
+    const double rx = a1.x - a0.x, ry = a1.y - a0.y, sx = b1.x - b0.x, sy = b1.y - b0.y;
+    const double den = rx * sy - ry * sx, scale = std::hypot(rx, ry) * std::hypot(sx, sy);
+    if (scale <= 0) return std::nullopt;
+    if (std::fabs(den) <= 1e-12 * scale) {  // parallel: on one line, or beside each other
+      if (offLine(a0, a1, b0) > eps) return std::nullopt;
+      return a1;
+    }
+    const double t = ((b0.x - a0.x) * sy - (b0.y - a0.y) * sx) / den;
+    const AcGePoint2d meet(a0.x + t * rx, a0.y + t * ry);
+    if (meet.distanceTo(a1) > fuzz || meet.distanceTo(b0) > fuzz) return std::nullopt;
+    return meet;
+  }
+  if (aStraight && offLine(a0, a1, b0) <= eps) return b0;
+  if (bStraight && offLine(b0, b1, a1) <= eps) return a1;
+  return std::nullopt;
+}
+
 // Appends b to a when an end of b meets an end of a within `fuzz`.
 bool JoinInto(AcDbPolyline* a, AcDbPolyline* b, double fuzz) {
   if (a->isClosed() || b->isClosed() || a->numVerts() < 2 || b->numVerts() < 2) return false;
@@ -251,15 +285,34 @@ bool JoinInto(AcDbPolyline* a, AcDbPolyline* b, double fuzz) {
   } else {
     return false;
   }
-  // Ends within the fuzz distance meet half way.
-  AcGePoint2d meet((va.back().pt.x + vb.front().pt.x) / 2, (va.back().pt.y + vb.front().pt.y) / 2);
-  va.back().pt = meet;
-  va.back().bulge = vb.front().bulge;
-  va.back().startWidth = vb.front().startWidth;
-  va.back().endWidth = vb.front().endWidth;
-  va.insert(va.end(), vb.begin() + 1, vb.end());
+  // Where the chain's last segment (a0 to a1) and the next one (b0 to b1)
+  // meet; none when they are to be bridged by a straight segment.
+  auto joint = [&](const AcDbPolyline::Vertex& before, const AcDbPolyline::Vertex& last,
+                   const AcDbPolyline::Vertex& next, const AcGePoint2d& b1) {
+    return MeetingPoint(before.pt, last.pt, before.bulge == 0, next.pt, b1, next.bulge == 0, tol);
+  };
+  if (auto meet = joint(va[va.size() - 2], va.back(), vb.front(), vb[1].pt)) {
+    va.back().pt = *meet;
+    va.back().bulge = vb.front().bulge;
+    va.back().startWidth = vb.front().startWidth;
+    va.back().endWidth = vb.front().endWidth;
+    va.insert(va.end(), vb.begin() + 1, vb.end());
+  } else {
+    va.back().bulge = 0;
+    va.back().startWidth = va.back().endWidth = 0;
+    va.insert(va.end(), vb.begin(), vb.end());
+  }
+  // Ends that meet close the polyline, in the same way.
   bool closed = va.size() > 2 && near(va.front().pt, va.back().pt);
-  if (closed) va.pop_back();
+  if (closed) {
+    if (auto meet = joint(va[va.size() - 2], va.back(), va.front(), va[1].pt)) {
+      va.front().pt = *meet;
+      va.pop_back();
+    } else {
+      va.back().bulge = 0;
+      va.back().startWidth = va.back().endWidth = 0;
+    }
+  }
   while (a->numVerts()) a->removeVertexAt(0);
   for (const auto& v : va) a->addVertexAt(a->numVerts(), v.pt, v.bulge, v.startWidth, v.endWidth);
   a->setClosed(closed);
@@ -291,7 +344,7 @@ int Pedit(Answers& answers) {
     auto* o = AcDbCurve::cast(db->objectAt(id.value()));
     if (!o || o->isErased() || LayerLocked(db, o->layer())) continue;
     if (AcDbLine::cast(o) || AcDbArc::cast(o)) hasLinesOrArcs = true;
-    else if (!AcDbPolyline::cast(o)) continue;
+    else if (!AcDbPolyline::cast(o) && !AcDb2dPolyline::cast(o)) continue;
     curves.push_back(id);
   }
   bool convert = false;
@@ -305,6 +358,21 @@ int Pedit(Answers& answers) {
   for (const auto& id : curves) {
     auto* c = AcDbCurve::cast(db->objectAt(id.value()));
     if (auto* pl = AcDbPolyline::cast(c)) {
+      polys.push_back(pl);
+      continue;
+    }
+    if (AcDb2dPolyline::cast(c)) {
+      // Edited as the lightweight polyline that takes over its id; a
+      // spline-fit one is left as it is.
+      auto* pl = new AcDbPolyline();
+      AcDbEntity* old = c;
+      DbAccess::setWriter(old, true);
+      if (pl->convertFrom(old, true) != Acad::eOk) {
+        DbAccess::setWriter(c, false);
+        delete pl;
+        continue;
+      }
+      DbAccess::setWriter(pl, false);
       polys.push_back(pl);
       continue;
     }

@@ -11,6 +11,7 @@
 #include "host/aced.h"
 #include "host/acedads.h"
 #include "host/dbents.h"
+#include "host/dbpoly2d.h"
 #include "host/dbsymtb.h"
 #include "host/session.h"
 #include "input_internal.h"
@@ -147,9 +148,50 @@ bool PassesFilter(AcDbObjectId id, const DxfGroups& filter) {
 
 bool Extents(const AcDbEntity* e, AcDbExtents& ext) { return e->getGeomExtents(ext) == Acad::eOk && !ext.isEmpty(); }
 
-bool InsideWindow(const AcDbEntity* e, const AcGePoint3d& lo, const AcGePoint3d& hi) {
+// Windows are boxes in the current user system: entities are seen in it.
+struct UcsView {
+  bool world = true;
+  AcGeMatrix3d toUcs;  // world to user coordinates
+  UcsView() {
+    auto* s = S();
+    if (!s) return;
+    const host::Document& d = s->CurrentDocument();
+    AcGeVector3d z = d.ucsX.crossProduct(d.ucsY).normal();
+    world = d.ucsOrigin == AcGePoint3d::kOrigin && d.ucsX == AcGeVector3d::kXAxis && d.ucsY == AcGeVector3d::kYAxis;
+    const AcGeVector3d axes[3] = {d.ucsX, d.ucsY, z};
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) toUcs.entry[r][c] = axes[r][c];
+      toUcs.entry[r][3] = -d.ucsOrigin.asVector().dotProduct(axes[r]);
+    }
+  }
+  AcGePoint3d operator()(AcGePoint3d p) const { return world ? p : p.transformBy(toUcs); }
+  // The entity's extents in the user system: of its transformed copy, or
+  // the box round its world extents for kinds that cannot be transformed.
+  bool extents(const AcDbEntity* e, AcDbExtents& ext) const {
+    if (world) return Extents(e, ext);
+    AcDbEntity* copy = nullptr;
+    if (auto* p2 = AcDb2dPolyline::cast(e)) {
+      std::unique_ptr<AcDbPolyline> twin(p2->lightweightCopy());
+      return twin->transformBy(toUcs) == Acad::eOk && Extents(twin.get(), ext);
+    }
+    if (e->getTransformedCopy(toUcs, copy) == Acad::eOk) {
+      std::unique_ptr<AcDbEntity> owned(copy);
+      return Extents(copy, ext);
+    }
+    AcDbExtents w;
+    if (!Extents(e, w)) return false;
+    ext = AcDbExtents();
+    const AcGePoint3d& a = w.minPoint();
+    const AcGePoint3d& b = w.maxPoint();
+    for (int i = 0; i < 8; ++i)
+      ext.addPoint((*this)(AcGePoint3d(i & 1 ? b.x : a.x, i & 2 ? b.y : a.y, i & 4 ? b.z : a.z)));
+    return true;
+  }
+};
+
+bool InsideWindow(const AcDbEntity* e, const UcsView& view, const AcGePoint3d& lo, const AcGePoint3d& hi) {
   AcDbExtents ext;
-  if (!Extents(e, ext)) return false;
+  if (!view.extents(e, ext)) return false;
   return ext.minPoint().x >= lo.x - 1e-9 && ext.minPoint().y >= lo.y - 1e-9 && ext.maxPoint().x <= hi.x + 1e-9 &&
          ext.maxPoint().y <= hi.y + 1e-9;
 }
@@ -171,9 +213,9 @@ bool SegmentHitsBox(const AcGePoint3d& a, const AcGePoint3d& b, const AcGePoint3
   return true;
 }
 
-bool CrossesWindow(const AcDbEntity* e, const AcGePoint3d& lo, const AcGePoint3d& hi) {
+bool CrossesWindow(const AcDbEntity* e, const UcsView& view, const AcGePoint3d& lo, const AcGePoint3d& hi) {
   AcDbExtents ext;
-  if (!Extents(e, ext)) return false;
+  if (!view.extents(e, ext)) return false;
   if (ext.maxPoint().x < lo.x || ext.minPoint().x > hi.x || ext.maxPoint().y < lo.y || ext.minPoint().y > hi.y) return false;
   auto* c = AcDbCurve::cast(e);
   if (!c) return true;
@@ -184,9 +226,11 @@ bool CrossesWindow(const AcDbEntity* e, const AcGePoint3d& lo, const AcGePoint3d
   const int n = 256;
   AcGePoint3d prev;
   c->getPointAtParam(s, prev);
+  prev = view(prev);
   for (int i = 1; i <= n; ++i) {
     AcGePoint3d p;
     c->getPointAtParam(s + (t - s) * i / n, p);
+    p = view(p);
     if (SegmentHitsBox(prev, p, lo, hi)) return true;
     prev = p;
   }
@@ -233,13 +277,15 @@ void Corners(const AcGePoint3d& a, const AcGePoint3d& b, AcGePoint3d& lo, AcGePo
   hi.set(std::max(a.x, b.x), std::max(a.y, b.y), 0);
 }
 
+// The corners `a` and `b` in the current user system.
 std::vector<AcDbObjectId> ByWindow(AcDbDatabase* db, const AcGePoint3d& a, const AcGePoint3d& b, bool crossing) {
   AcGePoint3d lo, hi;
   Corners(a, b, lo, hi);
+  const UcsView view;
   std::vector<AcDbObjectId> out;
   for (const auto& id : SpaceEntities(db)) {
     auto* e = AcDbEntity::cast(db->objectAt(id.value()));
-    if (e && (crossing ? CrossesWindow(e, lo, hi) : InsideWindow(e, lo, hi))) out.push_back(id);
+    if (e && (crossing ? CrossesWindow(e, view, lo, hi) : InsideWindow(e, view, lo, hi))) out.push_back(id);
   }
   return out;
 }
@@ -278,7 +324,7 @@ std::optional<std::vector<AcDbObjectId>> Answered(AcDbDatabase* db, const std::w
     auto a = host::ParsePointAnswer(tokens[1]);
     auto b = host::ParsePointAnswer(tokens[2]);
     if (!a || !b) return std::nullopt;
-    return ByWindow(db, host::UcsToWorld(*a), host::UcsToWorld(*b), head == L"C");
+    return ByWindow(db, *a, *b, head == L"C");
   }
   if (tokens[0][0] == L'#') {
     std::vector<AcDbObjectId> out;
@@ -356,7 +402,7 @@ int acedSSGet(const wchar_t* modeIn, const void* pt1, const void* pt2, const res
   };
   auto point = [](const void* p) {
     auto* a = static_cast<const double*>(p);
-    return host::UcsToWorld(AcGePoint3d(a[0], a[1], a[2]));
+    return AcGePoint3d(a[0], a[1], a[2]);
   };
   if (mode == L"X" || mode == L"A" || mode == L"ALL") return finish(SpaceEntities(db));
   if ((mode == L"W" || mode == L"C") && pt1 && pt2) return finish(ByWindow(db, point(pt1), point(pt2), mode == L"C"));

@@ -145,7 +145,7 @@ Acad::ErrorStatus TDbSection::getGeomExtents(AcDbExtents& extents) const {
 }
 
 // 10 origin; 290, 291 the flags; 70 style; 330 the sign; 90 times drawn;
-// 11, 12, 211, 40, 1 the path last drawn from.
+// 11, 12, 211 (a point group, as 210 is), 40, 1 the path last drawn from.
 Acad::ErrorStatus TDbSection::dxfOutFields(AcDbDxfFiler* filer) const {
   TDbQrnEntity::dxfOutFields(filer);
   filer->writeString(100, L"TDbSection");

@@ -268,6 +268,7 @@ class AcDbArc : public AcDbCircle {
 
  private:
   double start_ = 0, end_ = 0;
+  double startRead_ = 0, endRead_ = 0;  // degrees as the file gave them
 };
 
 // Lightweight polyline: 2-D vertices in its plane (elevation, normal) with
@@ -391,6 +392,7 @@ class AcDbSpline : public AcDbCurve {
   std::vector<AcGePoint3d> ctrl_, fit_;
   std::vector<double> knots_, weights_;
   AcGeVector3d normal_{0, 0, 1};
+  int shapeFlags_ = -1;  // the planar (8) and linear (16) bits of 70 as read; -1 when not read
 };
 
 class AcDbPoint : public AcDbEntity {
@@ -470,6 +472,7 @@ class AcDbText : public AcDbEntity {
   AcDb::TextVertMode vmode_ = AcDb::kTextBase;
   AcGeVector3d normal_{0, 0, 1};
   int generation_ = 0;
+  double rotationRead_ = 0, obliqueRead_ = 0;  // degrees as the file gave them
 };
 
 class AcDbAttributeDefinition : public AcDbText {
@@ -487,12 +490,16 @@ class AcDbAttributeDefinition : public AcDbText {
   Acad::ErrorStatus setInvisible(bool v) { flags_ = v ? flags_ | 1 : flags_ & ~1; return Acad::eOk; }
   bool isConstant() const { return (flags_ & 2) != 0; }
   Acad::ErrorStatus setConstant(bool v) { flags_ = v ? flags_ | 2 : flags_ & ~2; return Acad::eOk; }
+  uint16_t fieldLength() const { return fieldLength_; }
+  Acad::ErrorStatus setFieldLength(uint16_t n) { fieldLength_ = n; return Acad::eOk; }
   Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
   Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
 
  private:
   std::wstring tag_, prompt_;
   int flags_ = 0;
+  uint16_t fieldLength_ = 0;  // 73
+  int attributeType_ = 0;     // 71 of the later formats (1 single line), 0 when the file had none
 };
 
 class AcDbAttribute : public AcDbText {
@@ -507,12 +514,16 @@ class AcDbAttribute : public AcDbText {
   Acad::ErrorStatus setInvisible(bool v) { flags_ = v ? flags_ | 1 : flags_ & ~1; return Acad::eOk; }
   // Takes the definition's text, tag and placement, moved by the reference's transform.
   Acad::ErrorStatus setAttributeFromBlock(const AcDbAttributeDefinition* def, const AcGeMatrix3d& blockTransform);
+  uint16_t fieldLength() const { return fieldLength_; }
+  Acad::ErrorStatus setFieldLength(uint16_t n) { fieldLength_ = n; return Acad::eOk; }
   Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
   Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
 
  private:
   std::wstring tag_;
   int flags_ = 0;
+  uint16_t fieldLength_ = 0;  // 73
+  int attributeType_ = 0;     // 71 of the later formats (1 single line), 0 when the file had none
 };
 
 namespace AcDbMTextAttach {}
@@ -621,6 +632,7 @@ class AcDbBlockReference : public AcDbEntity {
   AcDbObjectId block_;
   AcGeScale3d scale_;
   double rotation_ = 0;
+  double rotationRead_ = 0;  // degrees as the file gave them
   AcGeVector3d normal_{0, 0, 1};
   std::vector<uint64_t> attributes_;
   std::vector<AcDbAttribute*> pendingAttributes_;  // before the reference is resident
