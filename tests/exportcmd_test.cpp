@@ -287,7 +287,7 @@ TEST_F(ExportCommands, UnreadableDuplicateAndMissingFloorsAreNamed) {
     const std::string& t = run.transcript;
     EXPECT_FALSE(fs::exists(File(c.name + "-lisp.qzl")));
     EXPECT_EQ(t.find("导出成功"), std::string::npos) << t;
-    if (!c.report.empty()) EXPECT_EQ(Gbk(c.name + "-lisp.chk"), c.report);
+    if (!c.report.empty()) { EXPECT_EQ(Gbk(c.name + "-lisp.chk"), c.report); }
     for (const std::string& line : c.printed) EXPECT_NE(t.find("\n" + line), std::string::npos) << line << "\n" << t;
     EXPECT_EQ(fs::exists(File(c.name + ".qzl")), c.written);
   }
