@@ -705,8 +705,6 @@ class DxfReader {
   }
 
  private:
-  // The file's encoding and its highest handle; the groups themselves are
-  // read as the records ask for them, a few at a time.
   // The line where the file stops reading: that of the group that does not
   // read, of the current group when it is out of place, or the one after
   // the last when the file is cut off.
@@ -717,6 +715,8 @@ class DxfReader {
     return Acad::eBadDwgHeader;
   }
 
+  // The file's encoding and its highest handle; the groups themselves are
+  // read as the records ask for them, a few at a time.
   Acad::ErrorStatus prepare(const std::string& bytes) {
     if (bytes.compare(0, 18, "AutoCAD Binary DXF") == 0) return Acad::eInvalidDwgVersion;
     // A DWG file starts with its version ("AC1015"); no DXF text does.
