@@ -13,7 +13,7 @@
 
 namespace {
 
-int Trunc(double v) { return static_cast<int>(v); }
+int Trunc(double v) { return PdmsTrunc(v); }
 
 void Lines(CStdioFile* file, std::initializer_list<const wchar_t*> texts) {
   for (const wchar_t* text : texts) WritePdmsLine(file, text);

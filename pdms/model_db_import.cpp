@@ -30,9 +30,6 @@ int g_levelSpacingX = 0;
 int g_levelSpacingY = 0;
 
 namespace {
-// Beyond this a coordinate or size (mm) is no building's: the row is left out.
-constexpr double kMaxCoordinate = kDbMaxCoordinate;
-
 const wchar_t* const kBadNumber = L"数值无效";
 const wchar_t* const kBadSize = L"尺寸无效";
 

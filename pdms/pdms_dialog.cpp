@@ -129,8 +129,8 @@ class CQZ2PDMSDlg : public CDialog {
     if (floor.DoModal() != IDOK) return;
     const int row = m_list.GetItemCount();
     m_list.InsertItem(row, win::Format(L"%d", row + 1).c_str(), 0);
-    m_list.SetItemText(row, 1, win::Format(L"%d", static_cast<int>(floor.m_height)).c_str());
-    m_list.SetItemText(row, 2, win::Format(L"%d", static_cast<int>(floor.m_elevation)).c_str());
+    m_list.SetItemText(row, 1, win::Format(L"%d", PdmsTrunc(floor.m_height)).c_str());
+    m_list.SetItemText(row, 2, win::Format(L"%d", PdmsTrunc(floor.m_elevation)).c_str());
     m_list.SetItemText(row, 3, L"");
     m_list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
   }

@@ -151,7 +151,7 @@ bool ChooseOpeningSpec(STPdmsOpeningRecord& record) {
     const wchar_t* best = nullptr;
     int bestDistance = 9999999;
     for (const wchar_t* entry : list) {
-      int d = static_cast<int>(std::fabs(target - size(entry)));
+      int d = PdmsTrunc(std::fabs(target - size(entry)));
       if (d < bestDistance) {
         bestDistance = d;
         best = entry;
@@ -178,8 +178,8 @@ int AssignOpeningSpec(STPdmsOpeningRecord& record) {
   int count = catalogue.Count(table);
   if (count == 0) return 0;
   auto entry = [&](int i) { return catalogue.At(table, i); };
-  int w = static_cast<int>(record.width + 0.5);
-  int h = static_cast<int>(record.height + 0.5);
+  int w = PdmsTrunc(record.width + 0.5);
+  int h = PdmsTrunc(record.height + 0.5);
   int chosen = -1;
   int first = 0;
   while (first < count && PdmsEntryWidth(entry(first)) < w) ++first;
@@ -221,8 +221,8 @@ int AssignOpeningSpec(STPdmsOpeningRecord& record) {
 
 int ChooseColumnSpec(STPdmsColumnRecord& record) {
   if (record.shapeCode != 4) return 0;
-  int n = static_cast<int>(record.size1 + 0.5);
-  if (n != static_cast<int>(record.size2 + 0.5)) return 0;
+  int n = PdmsTrunc(record.size1 + 0.5);
+  if (n != PdmsTrunc(record.size2 + 0.5)) return 0;
   std::wstring size = win::Format(L"%dx%d", n, n);
   const PdmsSpecCatalogue& catalogue = GetPdmsSpecCatalogue();
   int count = catalogue.Count(PdmsSpecCatalogue::kColumn);

@@ -387,7 +387,16 @@ std::string MakeLargeProject(const std::string& folder, int floors, int entities
       const double x = (r % perRow) * 6000.0, y = (r / perRow) * 6000.0;
       Storey(d, x, y, x + 6000, y + 6000, f == 1 ? 2900 : 3000, L"房间");
     }
+// GCC 12 sees an overlap in "literal" + string that cannot happen (its
+// known -Wrestrict false positive).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
     const std::string name = "F" + std::to_string(f) + ".dwg";
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     if (!d.Save(Join(folder, name.c_str()))) {
       error = "cannot write " + name;
       return "";

@@ -372,7 +372,8 @@ TEST(DxfText, ValuesKeepTheirSpelling) {
 // Drawings read and saved again give the same bytes as they always did:
 // one written by ezdxf and floors of the sample project. The floors' walls
 // and spaces are written by their classes where the module's library is
-// loaded into the test, else kept as they came (proxies).
+// loaded into the test, else kept as they came (proxies); the CLASS
+// records they were read with are kept, so both give the same bytes.
 TEST(DxfText, SavedDrawingsKeepEveryByte) {
   struct Case {
     const char* file;
@@ -380,12 +381,12 @@ TEST(DxfText, SavedDrawingsKeepEveryByte) {
     const char* byClasses;
   };
   const Case cases[] = {
-      {"tests/fixtures/drawing/ezdxf_r2000.dxf", "88c3aaf709b736cb7d5ea795281cdd5b3c5b0a08464b0a5103515ffac467bb76",
-       "88c3aaf709b736cb7d5ea795281cdd5b3c5b0a08464b0a5103515ffac467bb76"},
-      {"samples/project/B1.dwg", "88d14d3fcec14fa0ad62f2415376befe59c64336de034f7ae2c4990d71fe615a",
+      {"tests/fixtures/drawing/ezdxf_r2000.dxf", "1537069bb6125c26a46ec2e2c069e136d90f2c0b27bab3320c524ce76000d880",
+       "1537069bb6125c26a46ec2e2c069e136d90f2c0b27bab3320c524ce76000d880"},
+      {"samples/project/B1.dwg", "eef1e6334f7a9b3e31e974cccfc61ea3e0af3f916948ca1517a9c8181d12c5e4",
        "eef1e6334f7a9b3e31e974cccfc61ea3e0af3f916948ca1517a9c8181d12c5e4"},
-      {"samples/project/F1.dwg", "89c36bb76b4569064bbf060574101e9212f9b3238c8c1a84716e8c53bb453ed2",
-       "b070ead4d49deef98f28ed6bf2b77980dbfbaa4fd4c2262393ff3645054ecd03"},
+      {"samples/project/F1.dwg", "48ec6d56efae1e2f32c780116c8ab050f87230d239d4a86e6434ca5ab6583fd7",
+       "48ec6d56efae1e2f32c780116c8ab050f87230d239d4a86e6434ca5ab6583fd7"},
   };
   const bool byClasses = AcRxClass::findByDxfName(L"QRN_WALL") != nullptr;
   for (const auto& c : cases) {

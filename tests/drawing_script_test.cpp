@@ -45,8 +45,9 @@ TEST(ScriptAnswers, MessageBoxTakesOnlyItsButtons) {
     qztest::ScriptConsole console({c.line});
     EXPECT_EQ(AfxMessageBox(L"要替换它吗?", c.type), c.expected) << win::Utf8FromWide(c.line);
     EXPECT_EQ(console.faults.size(), c.fault ? 1u : 0u) << win::Utf8FromWide(c.line);
-    if (c.fault && !console.faults.empty())
+    if (c.fault && !console.faults.empty()) {
       EXPECT_NE(console.faults[0].find(win::Utf8FromWide(c.line)), std::string::npos) << console.faults[0];
+    }
   }
 }
 

@@ -195,17 +195,31 @@ TEST_F(XrefCommands, OtherAnswersEndTheBind) {
 TEST_F(XrefCommands, OpeningAMissingOrBadDrawingFails) {
   auto run = RunCadhost(profile, "TFINDREF\n", {"/i", (folder / "nothing.dwg").string()});
   EXPECT_EQ(run.exitCode, 2) << run.errors;
-  EXPECT_NE(run.errors.find("drawing not found"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("nothing.dwg: no such file"), std::string::npos) << run.errors;
   // Damaged files (a bad number, a section cut off) are not opened, so that
-  // saving cannot lose what the reader did not see.
-  for (const char* text : {"0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot a number\n0\nENDSEC\n0\nEOF\n",
-                           "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1\n20\n2\n30\nz\n0\nENDSEC\n0\nEOF\n",
-                           "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1\n20\ny\n0\nENDSEC\n0\nEOF\n",
-                           "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1\n20\n2\n"}) {
-    profile.WriteFile("drives/c/proj/bad.dwg", text);
+  // saving cannot lose what the reader did not see; the reason is said.
+  const struct {
+    std::string text;
+    const char* says;
+  } cases[] = {
+      {"0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot a number\n0\nENDSEC\n0\nEOF\n", "damaged at line 7"},
+      {"0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1\n20\n2\n30\nz\n0\nENDSEC\n0\nEOF\n", "damaged at line 7"},
+      {"0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1\n20\ny\n0\nENDSEC\n0\nEOF\n", "damaged at line 7"},
+      {"0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1\n20\n2\n", "damaged at line 11"},
+      {"0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nSECTION\n5\nx\n0\nENDSEC\n0\nEOF\n", "damaged at line 7"},
+      {"<?xml version=\"1.0\"?>\n<drawing/>\n", "not a DXF file"},
+      {"", "not a DXF file"},
+      {"0\nLINE\n8\n0\n", "not a DXF file"},
+      {std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + "\x00\x00", "a binary DXF or DWG file"},
+      {std::string("AC1015\0\0\0\0\0\x0f", 12), "a binary DXF or DWG file"},
+  };
+  for (const auto& c : cases) {
+    profile.WriteFile("drives/c/proj/bad.dwg", c.text);
     run = RunCadhost(profile, "TFINDREF\n", {"/i", (folder / "bad.dwg").string()});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.errors.find("cannot read drawing"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("cannot open drawing " + (folder / "bad.dwg").string() + ": " + c.says),
+              std::string::npos)
+        << c.says << ": " << run.errors;
   }
 }
 

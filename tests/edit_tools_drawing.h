@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/gcc_restrict.h"
 #include "host/dbents.h"
 #include "host/dbsymtb.h"
 #include "support/host_run.h"
@@ -35,7 +36,9 @@ class EditDrawing : public ::testing::Test {
     ms->appendAcDbEntity(id, entity);
     entity->close();
     ms->close();
+    QZ_RESTRICT_FALSE_POSITIVE_BEGIN
     return "#" + win::Utf8FromWide(id.handle().text());
+    QZ_RESTRICT_FALSE_POSITIVE_END
   }
   std::string AddLine(double x0, double y0, double x1, double y1, const wchar_t* layer = nullptr) {
     return Add(new AcDbLine(AcGePoint3d(x0, y0, 0), AcGePoint3d(x1, y1, 0)), layer);
@@ -97,7 +100,9 @@ class EditDrawing : public ::testing::Test {
       AcDbObjectIdArray ids;
       g->allEntityIds(ids);
       std::vector<std::string> picks;
+      QZ_RESTRICT_FALSE_POSITIVE_BEGIN
       for (const auto& id : ids) picks.push_back("#" + win::Utf8FromWide(id.handle().text()));
+      QZ_RESTRICT_FALSE_POSITIVE_END
       out.emplace_back(it->name(), picks);
     }
     return out;

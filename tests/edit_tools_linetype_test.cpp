@@ -1,6 +1,7 @@
 // TChDash and TPolyGlobleWidth_OLD through the console host.
 #include <cmath>
 
+#include "support/gcc_restrict.h"
 #include "edit_tools_drawing.h"
 #include "host/dbpoly2d.h"
 
@@ -294,7 +295,9 @@ class WidthPlane : public qztest::EditDrawing {
     owner->appendAcDbEntity(id, e);
     e->close();
     owner->close();
+    QZ_RESTRICT_FALSE_POSITIVE_BEGIN
     return "#" + win::Utf8FromWide(id.handle().text());
+    QZ_RESTRICT_FALSE_POSITIVE_END
   }
   std::vector<AcDbPolyline*> SavedPolylinesIn(AcDbObjectId space) const {
     std::vector<AcDbPolyline*> out;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -286,7 +287,7 @@ TEST_F(ExportCommands, UnreadableDuplicateAndMissingFloorsAreNamed) {
     const std::string& t = run.transcript;
     EXPECT_FALSE(fs::exists(File(c.name + "-lisp.qzl")));
     EXPECT_EQ(t.find("导出成功"), std::string::npos) << t;
-    if (!c.report.empty()) EXPECT_EQ(Gbk(c.name + "-lisp.chk"), c.report);
+    if (!c.report.empty()) { EXPECT_EQ(Gbk(c.name + "-lisp.chk"), c.report); }
     for (const std::string& line : c.printed) EXPECT_NE(t.find("\n" + line), std::string::npos) << line << "\n" << t;
     EXPECT_EQ(fs::exists(File(c.name + ".qzl")), c.written);
   }
@@ -323,6 +324,79 @@ TEST_F(ExportCommands, FailedPostProcessingIsNoSuccess) {
   EXPECT_EQ(CountOf(t, "后处理失败"), 2u) << t;
   EXPECT_EQ(t.find("导出成功！"), std::string::npos) << t;
   EXPECT_EQ(t.find("XML导出成功!"), std::string::npos) << t;
+}
+
+// Each sample floor opened with /i in a new process and exported whole
+// (TGetXml A): every entity the drawing holds, counted by its DXF name by a
+// reader we did not write, is in the model file; the drawing saved again
+// keeps every CLASS record it was read with.
+TEST_F(ExportCommands, EachFloorOpenedWithIKeepsEveryEntity) {
+  std::string py;
+  for (const char* candidate : {"/usr/bin/python3", "python3"})
+    if (py.empty() && std::system((std::string(candidate) + " -c 'import ezdxf' >/dev/null 2>&1").c_str()) == 0)
+      py = candidate;
+  ASSERT_FALSE(py.empty()) << "python3 with ezdxf is needed (scripts/install-deps)";
+  const fs::path check = File("check.py");
+  std::ofstream(check) << R"(import sys, re, collections, ezdxf
+drawing, saved, xml = sys.argv[1:4]
+doc = ezdxf.readfile(drawing)
+text = open(xml, encoding="gbk").read()
+tags = collections.Counter(re.findall(r"<(QRN_[A-Z0-9_]+)[ >/]", text))
+# What the model export writes under other names, or leaves to other exports.
+other = {"QRN_AXIS_LABEL": "labels of the axes' elements", "QRN_RECTSTAIR": "PDMS only",
+         "QRN_PARALSTAIR": "PDMS only", "QRN_CORNERSTAIR": "PDMS only", "QRN_DBLMULSTAIR": "PDMS only",
+         "QRN_SCISSORSTAIR": "PDMS only", "QRN_CROSSSTAIR": "PDMS only", "QRN_TRIANGLESTAIR": "PDMS only",
+         "QRN_RCCORNERSTAIR": "PDMS only", "QRN_MULTISTAIR": "PDMS only"}
+want = collections.Counter()
+for e in doc.modelspace():
+    name = e.dxftype()
+    layer = e.dxf.layer if name in ("LINE", "ARC", "LWPOLYLINE") else ""
+    if name in other: continue
+    elif name in ("LINE", "ARC") and layer == "AXIS": want["QRN_AXIS_CURVE"] += 1
+    elif name == "INSERT": want["QRN_BLOCK*"] += 1
+    elif name == "LWPOLYLINE" and layer in ("CABLELAY", "E-CABLE-LEAD"): want["QRN_CABLELAY"] = 1
+    elif name.startswith("QRN_"): want[name] += 1
+    else: print("not known to the test:", name, "on", layer)
+tags["QRN_BLOCK*"] = sum(n for t, n in tags.items() if t.startswith("QRN_BLOCK"))
+for name, n in sorted(want.items()):
+    if tags[name] != n: print(f"{name}: {n} in the drawing, {tags[name]} in the model file")
+    else: print("kept", name, n)
+names = lambda d: sorted(c.dxf.name for c in d.classes)
+if names(doc) != names(ezdxf.readfile(saved)):
+    print("CLASS records:", names(doc), "saved as", names(ezdxf.readfile(saved)))
+)";
+  const struct {
+    const char* floor;
+    Strings kinds;  // among those checked
+  } floors[] = {
+      {"B1", {"QRN_PIPE 2", "QRN_EQUIPMENTKVB 2", "QRN_WELL 1", "QRN_CABLETRY 2", "QRN_EFITTING 1", "QRN_COLUMN 4"}},
+      {"F1", {"QRN_OPENING 3", "QRN_CURTAIN_WALL 1", "QRN_DIMENSION2 2", "QRN_CABLELAY 1", "QRN_BLOCK* 4"}},
+      {"F2-5", {"QRN_SLAB 1", "QRN_VERTSLAB 1", "QRN_AXIS_CURVE 7"}},
+      {"Top", {"QRN_DBHVACDUCT 5", "QRN_DBHFITTING 5", "QRN_DBHEQUIPMENT 2", "QRN_RADIATOR 2", "QRN_SLOPEROOF 1"}},
+  };
+  for (const auto& f : floors) {
+    const std::string name = f.floor;
+    HostRun run = Run("TGetXml\nA\n\nD:/Sample/" + name + "-all.qzl\n@click 退出\n__DecryptQZL\nD:/Sample/" + name +
+                          "-all.qzl\nSAVEAS\nD:/Sample/" + name + "-saved.dxf\n",
+                      {"/i", File(name + ".dwg").string()});
+    ASSERT_TRUE(fs::exists(File(name + "-all.xml"))) << run.transcript << run.errors;
+    std::string out;
+    const std::string command = py + " '" + check.string() + "' '" + File(name + ".dwg").string() + "' '" +
+                                File(name + "-saved.dxf").string() + "' '" + File(name + "-all.xml").string() + "' 2>&1";
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      while (size_t n = fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+      pclose(p);
+    }
+    std::istringstream lines(out);
+    size_t kept = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("kept ", 0) == 0) ++kept;
+      else ADD_FAILURE() << name << ": " << line;
+    }
+    EXPECT_GT(kept, 3u) << name << ": " << out;
+    for (const std::string& kind : f.kinds) EXPECT_NE(out.find("kept " + kind + "\n"), std::string::npos) << name << ": " << kind << "\n" << out;
+  }
 }
 
 }  // namespace

@@ -119,11 +119,14 @@ TEST(ModuleEntry, ExportFunctionRunsWithEchoAndBlipsOffThenRestoresThem) {
   EXPECT_NE(after.find("输入 CMDECHO 的新值 <1>: "), std::string::npos);
 }
 
-TEST(ModuleEntry, DoNothingCommandIsSilentAndUnknownCommandsSaySo) {
+// A line that names no command makes the script malformed: it is named and
+// nothing after it runs.
+TEST(ModuleEntry, DoNothingCommandIsSilentAndUnknownCommandsEndTheScript) {
   TempProfile profile;
-  auto run = RunCadhost(profile, "TQzDownLoad\ntqzdownload\nNOSUCHCMD\n");
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  auto run = RunCadhost(profile, "TQzDownLoad\ntqzdownload\n; a comment\nNOSUCHCMD\nCMDECHO\n0\n");
+  EXPECT_EQ(run.exitCode, 1) << run.errors;
   EXPECT_EQ(run.transcript, "\n命令: TQzDownLoad\n命令: tqzdownload\n命令: NOSUCHCMD\n未知命令“NOSUCHCMD”。\n");
+  EXPECT_EQ(run.errors, "cadhost: script line 4: \"NOSUCHCMD\" names no command\n");
 }
 
 TEST(ModuleEntry, EveryCommandIsReachable) {

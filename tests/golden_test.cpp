@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/gcc_restrict.h"
 #include "golden_sha256.h"
 #include "support/host_run.h"
 
@@ -225,7 +226,9 @@ std::vector<std::string> Select(sqlite3* db, const std::string& sql) {
   }
   while (sqlite3_step(st) == SQLITE_ROW) {
     std::string row;
+    QZ_RESTRICT_FALSE_POSITIVE_BEGIN
     for (int c = 0; c < sqlite3_column_count(st); ++c) row += (c ? "|" : "") + ValueText(st, c);
+    QZ_RESTRICT_FALSE_POSITIVE_END
     rows.push_back(row);
   }
   sqlite3_finalize(st);

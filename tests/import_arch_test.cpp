@@ -66,7 +66,7 @@ TEST_F(Arch, WallsStartingAboveOneThousandAreNotBuilt) {
     EXPECT_EQ(list.size(), c.built ? 1u : 0u) << c.start;
     XmlSkipReason reason;
     EXPECT_EQ(builder.TakeSkip(reason), !c.built);
-    if (!c.built) EXPECT_EQ(reason, XmlSkipReason::WallTooHigh);
+    if (!c.built) { EXPECT_EQ(reason, XmlSkipReason::WallTooHigh); }
   }
 }
 

@@ -533,8 +533,8 @@ TEST_F(Kinds, RevitBlock2dCurves) {
     AcDbEntity* e = nullptr;
     ASSERT_EQ(acdbOpenObject(e, id, AcDb::kForRead), Acad::eOk);
     kinds.push_back(e->isA()->name());
-    if (AcDbSpline* spline = AcDbSpline::cast(e)) EXPECT_EQ(spline->numFitPoints(), 5);
-    if (AcDbArc* arc = AcDbArc::cast(e)) EXPECT_EQ(arc->center() == AcGePoint3d(0, 0, 0), arc->normal().z < 0);
+    if (AcDbSpline* spline = AcDbSpline::cast(e)) { EXPECT_EQ(spline->numFitPoints(), 5); }
+    if (AcDbArc* arc = AcDbArc::cast(e)) { EXPECT_EQ(arc->center() == AcGePoint3d(0, 0, 0), arc->normal().z < 0); }
     e->close();
   }
   block->close();

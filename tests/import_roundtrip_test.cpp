@@ -151,16 +151,20 @@ std::pair<int, std::string> RoundTripVerdict(const fs::path& exported, const fs:
 }
 
 // The bundled sample project exported by the module's own export, imported
-// into an empty drawing, saved and exported again, all through the host
-// as samples/roundtrip.scr does it for scripts/run-sample. The layout
-// moves each floor along +X, so the baselines are compared by their
-// direction and their y and z.
+// into an empty drawing and saved; the saved drawing opened with /i in a
+// second process and exported again, all through the host as
+// samples/roundtrip.scr and roundtrip-reopened.scr do it for
+// scripts/run-sample. The layout moves each floor along +X, so the
+// baselines are compared by their direction and their y and z.
 TEST_F(RoundTrip, SampleProjectThroughTheHost) {
   const fs::path sample = qztest::CopySampleProject(profile);
-  std::ifstream scriptFile(fs::path(QZ_SOURCE_DIR) / "samples/roundtrip.scr", std::ios::binary);
-  const std::string script((std::istreambuf_iterator<char>(scriptFile)), std::istreambuf_iterator<char>());
-  ASSERT_FALSE(script.empty());
-  auto run = qztest::RunCadhost(profile, script);
+  auto script = [](const char* name) {
+    std::ifstream in(fs::path(QZ_SOURCE_DIR) / "samples" / name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  ASSERT_FALSE(script("roundtrip.scr").empty());
+  auto run = qztest::RunCadhost(profile, script("roundtrip.scr"));
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
   // An export that writes nothing fails here: there is nothing to carry back.
   ASSERT_TRUE(fs::exists(sample / "Tower-export.qzl")) << run.transcript << run.errors;
   ASSERT_GT(fs::file_size(sample / "Tower-export.qzl"), 0u) << run.transcript;
@@ -198,8 +202,12 @@ TEST_F(RoundTrip, SampleProjectThroughTheHost) {
   for (const std::wstring& e : missing) ADD_FAILURE() << "not rebuilt: " << win::Utf8FromWide(e);
   for (const std::wstring& e : extra) ADD_FAILURE() << "not in the file: " << win::Utf8FromWide(e);
 
-  // Every kind the import rebuilds comes back, element for element.
-  ASSERT_TRUE(fs::exists(sample / "Tower-again.xml")) << run.transcript << run.errors;
+  // Every kind the import rebuilds comes back, element for element, from
+  // the saved drawing opened again in a new process.
+  ASSERT_FALSE(script("roundtrip-reopened.scr").empty());
+  auto again = qztest::RunCadhost(profile, script("roundtrip-reopened.scr"), {"/i", (sample / "Tower-rebuilt.dxf").string()});
+  ASSERT_EQ(again.exitCode, 0) << again.errors;
+  ASSERT_TRUE(fs::exists(sample / "Tower-again.xml")) << again.transcript << again.errors;
   auto [status, verdict] = RoundTripVerdict(sample / "Tower-export.xml", sample / "Tower-again.xml");
   EXPECT_EQ(status, 0) << verdict;
   EXPECT_NE(verdict.find("round trip: kept"), std::string::npos) << verdict;

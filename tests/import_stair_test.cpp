@@ -98,7 +98,7 @@ TEST_F(Stairs, ColumnMaterial) {
       EXPECT_EQ(column->GetXDataMap().GetAt(L"Q77s1", s1), c.kept != nullptr);
       bool rectangle = shape == std::wstring(L"矩形");
       EXPECT_EQ(column->GetXDataMap().GetAt(L"Q77s5", s5), c.kept != nullptr && rectangle);
-      if (c.kept) EXPECT_EQ(s1, c.kept);
+      if (c.kept) { EXPECT_EQ(s1, c.kept); }
     }
   }
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/gcc_restrict.h"
 #include "host/dbents.h"
 #include "host/dbpoly2d.h"
 #include "host/dbsymtb.h"
@@ -81,7 +82,9 @@ class Drawing {
     ms->appendAcDbEntity(id, e);
     e->close();
     ms->close();
+    QZ_RESTRICT_FALSE_POSITIVE_BEGIN
     return "#" + win::Utf8FromWide(id.handle().text());
+    QZ_RESTRICT_FALSE_POSITIVE_END
   }
   AcDbDatabase db_;
   std::string path_;
@@ -106,7 +109,9 @@ std::vector<Shape> ReadBack(const std::string& path) {
     if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
     Shape s;
     s.kind = win::Utf8FromWide(e->isA()->dxfName());
+    QZ_RESTRICT_FALSE_POSITIVE_BEGIN
     s.handle = "#" + win::Utf8FromWide(id.handle().text());
+    QZ_RESTRICT_FALSE_POSITIVE_END
     s.layer = win::Utf8FromWide(e->layer());
     if (auto* pl = AcDbPolyline::cast(e)) {
       for (unsigned i = 0; i < pl->numVerts(); ++i) {

@@ -119,6 +119,10 @@ TEST_F(PdmsTest, NearestSizeChoice) {
     EXPECT_EQ(r.width, c.wAfter);
     EXPECT_EQ(r.height, c.hAfter);
   }
+  // Sizes beyond the integers take the widest entry; none has no size.
+  STPdmsOpeningRecord huge = Opening(1e20, -1e20);
+  EXPECT_EQ(AssignOpeningSpec(huge), 1);
+  EXPECT_EQ(std::wstring(huge.spec).rfind(L"/Window-Spec/", 0), 0u) << win::Utf8FromWide(huge.spec);
   STPdmsOpeningRecord hole = Opening(800, 600);
   hole.isHole = 1;
   EXPECT_EQ(AssignOpeningSpec(hole), 0);
@@ -153,6 +157,8 @@ TEST_F(PdmsTest, SquareColumnsOnlyGetASpec) {
       {4, 600, 500, 0, L""},
       {1, 600, 0, 0, L""},
       {4, 650, 650, 0, L""},
+      {4, 1e20, 1e20, 0, L""},
+      {4, std::nan(""), std::nan(""), 0, L""},
   };
   for (const Case& c : cases) {
     STPdmsColumnRecord r{};
@@ -322,6 +328,9 @@ TEST_F(PdmsTest, EmptyFloorWritesLevelAndFrameworkOnly) {
   EXPECT_NE(text.find("_01_LEVEL_2_FLOORS_2\r\nPURP FLOO\r\n"), std::string::npos);
   EXPECT_EQ(text.find("SBFRAMEWORK"), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 12), "\r\nEND\r\nEND\r\n");
+  // Elevations beyond the integers stop at their ends.
+  EXPECT_NE(WriteFloor(profile_, 3, 1e20).find("\r\nPOS E 0 N 0 U 2147483647\r\n"), std::string::npos);
+  EXPECT_NE(WriteFloor(profile_, 3, -1e20).find("\r\nPOS E 0 N 0 U -2147483648\r\n"), std::string::npos);
 }
 
 TEST_F(PdmsTest, FloorColumnsWallsAndFittings) {

@@ -38,6 +38,16 @@ TEST(PdmsDialog, FloorTableAndExportOfSampleFloors) {
   EXPECT_EQ(macro.find("LEVEL_4"), std::string::npos);
 }
 
+// Heights and elevations beyond the integers the table shows stop at their
+// nearest end (rather than wrapping round to the other).
+TEST(PdmsDialog, HugeHeightsAndElevationsStopAtTheIntegersEnds) {
+  qztest::TempProfile profile;
+  const auto run = qztest::RunCadhost(profile, "qz2pdms\n@click 102\n@text 108 -1e20\n@text 109 1e20\n@click 1\n"
+                                               "@click 102\n@text 108 1e300\n@text 109 -3e9\n@click 1\n");
+  EXPECT_NE(run.transcript.find("1 | -2147483648 | 2147483647 |"), std::string::npos) << run.transcript;
+  EXPECT_NE(run.transcript.find("2 | 2147483647 | -2147483648 |"), std::string::npos) << run.transcript;
+}
+
 TEST(PdmsDialog, NoSiteAndCancelledSaveWriteNoSite) {
   qztest::TempProfile profile;
   const std::string out = (profile.path() / "out.pms").string();
@@ -176,7 +186,7 @@ TEST(PdmsDialog, UnwritableTargetAndUnreadableFloorsAreNamed) {
                            (project / "B1.dwg").string() + "\n";
   const auto run = qztest::RunCadhost(profile, "qz2pdms\n" + rows + "@click 1\n" + out + "\n");
   const std::string& t = run.transcript;
-  for (const std::string line : {"\n第1层的图纸 " + bad + " 无法读取, 该楼层未导出。",
+  for (const std::string& line : {"\n第1层的图纸 " + bad + " 无法读取, 该楼层未导出。",
                                  std::string("\n第3层没有指定实体或图纸, 该楼层未导出。"),
                                  "\nPDMS文件 " + out + " 不完整: 第1，3层未导出!"})
     EXPECT_NE(t.find(line), std::string::npos) << line << "\n" << t;

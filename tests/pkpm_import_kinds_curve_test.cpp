@@ -126,8 +126,8 @@ TEST(PkpmCurveRead, EveryWrittenForm) {
       const char k = f.kinds[i];
       EXPECT_EQ(s[i].IsCircle(), k == 'c');
       EXPECT_EQ(s[i].IsArc(), k == '+' || k == '-');
-      if (k == '+') EXPECT_GT(s[i].GetAngle(), 0);
-      if (k == '-') EXPECT_LT(s[i].GetAngle(), 0);
+      if (k == '+') { EXPECT_GT(s[i].GetAngle(), 0); }
+      if (k == '-') { EXPECT_LT(s[i].GetAngle(), 0); }
     }
     if (s.empty()) continue;
     EXPECT_TRUE(Near(s.front().GetStartPoint(), f.first));

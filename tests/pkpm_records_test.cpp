@@ -278,7 +278,7 @@ TEST(PkpmFixed6, StoredDoublesOfTheSixthDecimal) {
   for (const Case& c : cases) {
     double stored = -1;
     EXPECT_EQ(Fixed6StoredDouble(c.value, stored), c.known) << c.value;
-    if (c.known) EXPECT_EQ(stored, c.stored) << c.value;
+    if (c.known) { EXPECT_EQ(stored, c.stored) << c.value; }
   }
   double stored = 1;
   ASSERT_TRUE(Fixed6StoredDouble(-1e-9, stored));

@@ -193,14 +193,14 @@ TEST(WinFile, ReadsOnlyRegularFilesUpToTheLimit) {
     std::wstring why = L"x";
     const std::wstring path = L"C:\\r\\" + win::WideFromUtf8(c.name);
     EXPECT_EQ(win::ReadFileBytes(path, bytes, &why), c.read);
-    if (c.read) EXPECT_EQ(bytes.size(), c.size);
-    if (!c.read) EXPECT_EQ(bytes, "kept");
-    if (*c.why) EXPECT_NE(why.find(c.why), std::wstring::npos) << win::Utf8FromWide(why);
-    if (!*c.why) EXPECT_EQ(why, L"");
+    if (c.read) { EXPECT_EQ(bytes.size(), c.size); }
+    if (!c.read) { EXPECT_EQ(bytes, "kept"); }
+    if (*c.why) { EXPECT_NE(why.find(c.why), std::wstring::npos) << win::Utf8FromWide(why); }
+    if (!*c.why) { EXPECT_EQ(why, L""); }
     // So does reading a file's first bytes.
     std::string head = "kept";
     EXPECT_EQ(win::ReadFileHead(path, 10, head), c.read);
-    if (c.read) EXPECT_EQ(head, std::string(std::min<size_t>(c.size, 10), 'x'));
+    if (c.read) { EXPECT_EQ(head, std::string(std::min<size_t>(c.size, 10), 'x')); }
     // Files opened for reading line by line follow the same rules.
     CStdioFile f;
     EXPECT_EQ(f.Open(path.c_str(), CFile::modeRead | CFile::typeText) != FALSE, c.read);

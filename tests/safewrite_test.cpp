@@ -276,7 +276,7 @@ TEST_P(KilledOrFailedWrite, LeavesTheFileAsItWasAndNothingBesideIt) {
   HostRun run = Run(c.script, args);
   EXPECT_EQ(run.exitCode, 0) << run.transcript << run.errors;
   EXPECT_NE(inode(), originalInode);
-  if (!c.openLarge) EXPECT_NE(Read(File(c.target)), original);
+  if (!c.openLarge) { EXPECT_NE(Read(File(c.target)), original); }
   EXPECT_EQ(Names(sample_), before);
 }
 

@@ -69,6 +69,7 @@ void AcDbDatabase::clear() {
   nod_ = groupDict_ = modelSpace_ = paperSpace_ = 0;
   otherTables_.clear();
   extraHeader_.clear();
+  classRecords_.clear();
   codePage_ = 936;
   handseed_ = 1;
 }

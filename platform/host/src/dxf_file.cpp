@@ -421,11 +421,18 @@ class DxfWriter : public AcDbDxfFiler {
 
   void classes() {
     section("CLASSES");
-    std::set<std::wstring> seen;
+    std::set<std::wstring> seen;  // record names
+    // The records the drawing was read with, then those of classes new to it.
+    for (const DxfGroups& record : db_->classRecords_) {
+      for (const auto& g : record)
+        if (g.code == 1) seen.insert(g.text);
+      raw(0, "CLASS");
+      for (const auto& g : record) writeItem(g);
+    }
     for (const auto& [h, o] : all_) {
       if (o->isErased()) continue;
       AcRxClass* c = o->isA();
-      if (c->isBuiltIn() || !*c->dxfName() || !seen.insert(c->name()).second) continue;
+      if (c->isBuiltIn() || !*c->dxfName() || !seen.insert(c->dxfName()).second) continue;
       raw(0, "CLASS");
       writeString(1, c->dxfName());
       writeString(2, c->name());
@@ -662,13 +669,14 @@ class DxfReader {
       db->clear();
       db->buildDefault();
     }
+    db->damagedLine_ = reader.damagedLine_;
     return es;
   }
 
   Acad::ErrorStatus run(const std::string& bytes) {
     Acad::ErrorStatus es = prepare(bytes);
     if (es != Acad::eOk) return es;
-    if (!has(0)) return Acad::eBadDwgHeader;
+    if (!has(0)) return damaged();
     db_->handseed_ = top_ + 1;
     while (has(i_)) {
       const auto& g = groups_[i_ - base_];
@@ -681,25 +689,40 @@ class DxfReader {
         else if (name == L"BLOCKS") blocks();
         else if (name == L"ENTITIES") entities(db_->modelSpace_);
         else if (name == L"OBJECTS") objects();
+        else if (name == L"CLASSES") classRecords();
         else skipSection();
         // A section that does not end is a damaged (cut off) file.
-        if (!has(i_ - 1) || group(i_ - 1).code != 0 || group(i_ - 1).text != L"ENDSEC") return Acad::eBadDwgHeader;
+        if (!has(i_ - 1) || group(i_ - 1).code != 0 || group(i_ - 1).text != L"ENDSEC") return damaged();
         continue;
       }
-      return Acad::eBadDwgHeader;
+      return damaged();
     }
     // Every group must read, those after the end as well.
-    while (!bad_ && parseNext()) groups_.pop_back();
-    if (bad_) return Acad::eBadDwgHeader;
+    while (!bad_ && parseNext()) groups_.pop_back(), lines_.pop_back();
+    if (bad_) return damaged();
     finish();
     return Acad::eOk;
   }
 
  private:
+  // The line where the file stops reading: that of the group that does not
+  // read, of the current group when it is out of place, or the one after
+  // the last when the file is cut off.
+  Acad::ErrorStatus damaged() {
+    if (bad_) damagedLine_ = groupLine_;
+    else if (has(i_)) damagedLine_ = lines_[i_ - base_];
+    else damagedLine_ = line_ + 1;
+    return Acad::eBadDwgHeader;
+  }
+
   // The file's encoding and its highest handle; the groups themselves are
   // read as the records ask for them, a few at a time.
   Acad::ErrorStatus prepare(const std::string& bytes) {
     if (bytes.compare(0, 18, "AutoCAD Binary DXF") == 0) return Acad::eInvalidDwgVersion;
+    // A DWG file starts with its version ("AC1015"); no DXF text does.
+    if (bytes.size() >= 6 && bytes.compare(0, 2, "AC") == 0 &&
+        std::all_of(bytes.begin() + 2, bytes.begin() + 6, [](char ch) { return ch >= '0' && ch <= '9'; }))
+      return Acad::eInvalidDwgVersion;
     bool utf8 = true;
     size_t v = bytes.find("$ACADVER");
     if (v != std::string::npos) {
@@ -788,6 +811,7 @@ class DxfReader {
     const size_t dead = i_ > base_ + 1 ? std::min(i_ - 1 - base_, groups_.size()) : 0;
     if (dead >= kDeadGroups) {
       groups_.erase(groups_.begin(), groups_.begin() + static_cast<std::ptrdiff_t>(dead));
+      lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(dead));
       base_ += dead;
     }
     while (base_ + groups_.size() <= k) {
@@ -807,6 +831,8 @@ class DxfReader {
     size_t afterValue = nextLine(afterCode, val);
     if (afterValue == std::string::npos) return false;  // a code without its value
     pos_ = afterValue;
+    groupLine_ = line_ + 1;
+    line_ += 2;
     bad_ = true;  // until the group is read whole
     size_t b = c.find_first_not_of(' ');
     if (b == std::string_view::npos) return false;
@@ -814,6 +840,7 @@ class DxfReader {
     auto r = std::from_chars(c.data() + b, c.data() + c.size(), code);
     if (r.ec != std::errc()) return false;
     AcDbDxfGroup& g = groups_.emplace_back();
+    lines_.push_back(groupLine_);
     g.code = code;
     DxfKind kind = DxfKindOf(code);
     // A point arrives as x, then y (+10) and z (+20).
@@ -822,6 +849,7 @@ class DxfReader {
       if (a2 == std::string::npos || Code(c2) != want) return 0;
       if (!Real(val2, out)) return -1;
       pos_ = a2;
+      line_ += 2;
       return 1;
     };
     if (kind == DxfKind::kPoint) {
@@ -1279,6 +1307,28 @@ class DxfReader {
     poly->verts_.push_back(v);
   }
 
+  // CLASS records, kept to be written back: the first of each record name,
+  // a bounded number of them, only the groups a record is made of.
+  void classRecords() {
+    static constexpr size_t kClassRecordsKept = 4096;
+    std::set<std::wstring> seen;
+    while (has(i_) && !at(L"ENDSEC")) {
+      if (!at(L"CLASS")) { ++i_; continue; }
+      ++i_;
+      DxfGroups record;
+      std::wstring name;
+      while (!atZero()) {
+        auto& g = group(i_++);
+        if (g.code == 1) name = g.text;
+        if (g.code == 1 || g.code == 2 || g.code == 3 || g.code == 90 || g.code == 280 || g.code == 281)
+          record.push_back(std::move(g));
+      }
+      if (name.empty() || db_->classRecords_.size() >= kClassRecordsKept || !seen.insert(name).second) continue;
+      db_->classRecords_.push_back(std::move(record));
+    }
+    ++i_;
+  }
+
   void objects() {
     bool first = true;
     while (has(i_) && !at(L"ENDSEC")) {
@@ -1417,6 +1467,10 @@ class DxfReader {
   // References to groups hold only until the next has(): reading one may
   // move them.
   std::vector<AcDbDxfGroup> groups_;
+  std::vector<size_t> lines_;  // the line of each group's code, beside groups_
+  size_t line_ = 0;            // lines read
+  size_t groupLine_ = 0;       // of the group read last
+  size_t damagedLine_ = 0;
   static constexpr size_t kDeadGroups = 64;
   size_t base_ = 0;
   bool bad_ = false;
@@ -1444,6 +1498,7 @@ Acad::ErrorStatus AcDbDatabase::readDwgFile(const wchar_t* fileName, int shareMo
   (void)allowCPConversion;
   (void)password;
   if (!fileName || !*fileName) return Acad::eInvalidInput;
+  damagedLine_ = 0;
   if (!win::FileExists(fileName) || win::IsDirectory(fileName)) return Acad::eFileNotFound;
   // The heap freed by drawings read before (and closed) is given back
   // first: this one's text and objects would otherwise come on top of it

@@ -1,6 +1,7 @@
 #include "host/session.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cwctype>
@@ -87,7 +88,13 @@ bool Session::OpenDrawing(const std::string& path, std::string* error) {
   auto db = std::make_unique<AcDbDatabase>(false, false);
   Acad::ErrorStatus es = db->readDwgFile(wide.c_str(), _SH_DENYWR);
   if (es != Acad::eOk) {
-    if (error) *error = es == Acad::eFileNotFound ? "drawing not found: " + path : "cannot read drawing " + path;
+    if (!error) return false;
+    *error = "cannot open drawing " + path + ": ";
+    if (es == Acad::eFileNotFound) *error += "no such file";
+    else if (es == Acad::eInvalidDwgVersion) *error += "a binary DXF or DWG file (only ASCII DXF drawings are read here)";
+    else if (es == Acad::eBadDwgHeader && db->damagedLine() <= 1) *error += "not a DXF file";
+    else if (es == Acad::eBadDwgHeader) *error += "damaged at line " + std::to_string(db->damagedLine());
+    else *error += "the file cannot be read";
     return false;
   }
   if (acdbHostApplicationServices()->workingDatabase() == document_.database.get())
@@ -183,6 +190,13 @@ void Session::SetScript(const std::vector<std::wstring>& lines) {
 
 bool Session::LoadScriptFile(const std::string& path, std::string* error) {
   std::string bytes;
+  interactive_ = false;
+  if (path == "-" && ::isatty(STDIN_FILENO)) {
+    // Typed at a terminal: each line is run as it comes.
+    SetScript({});
+    interactive_ = true;
+    return true;
+  }
   if (path == "-") {
     std::ostringstream ss;
     ss << std::cin.rdbuf();
@@ -221,7 +235,7 @@ void Session::FailScript(const std::string& reason) {
 std::optional<std::wstring> Session::ReadLine() {
   // Once the script is found wrong, nothing more of it is taken as input.
   if (!scriptError_.empty()) return std::nullopt;
-  while (cursor_ < script_.size()) {
+  while (cursor_ < script_.size() || (interactive_ && TypeLine())) {
     const std::wstring& line = script_[cursor_++];
     lineNumber_ = cursor_;
     if (IsComment(line)) continue;
@@ -230,9 +244,25 @@ std::optional<std::wstring> Session::ReadLine() {
   return std::nullopt;
 }
 
+// The next line typed at the terminal, appended to the script; false at
+// the end of input.
+bool Session::TypeLine() {
+  std::fflush(stdout);
+  std::string bytes;
+  if (!std::getline(std::cin, bytes)) {
+    interactive_ = false;
+    return false;
+  }
+  if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+  script_.push_back(win::WideFromUtf8(bytes));
+  return true;
+}
+
 int Session::RunScript() {
   for (;;) {
     if (!scriptError_.empty()) break;
+    // The terminal shows what is typed: the prompt comes first, no echo after.
+    if (interactive_) Write(L"\n命令: ");
     auto line = ReadLine();
     if (!line) break;
     ExecuteLine(*line);
@@ -248,14 +278,14 @@ void Session::ExecuteLine(const std::wstring& raw) {
     if (!win::DispatchDialogAction(line, error)) FailScript(error);
     return;
   }
-  Write(L"\n命令: ");
+  if (!interactive_) Write(L"\n命令: ");
   if (line.empty()) return;
   if (line[0] == L'(') {
-    Write(line);
+    if (!interactive_) Write(line);
     RunLispLine(line);
     return;
   }
-  Write(line);
+  if (!interactive_) Write(line);
   RunCommand(line);
 }
 
@@ -275,6 +305,9 @@ void Session::RunCommand(const std::wstring& typed) {
   }
   if (!cmd) {
     Write(L"\n未知命令“" + win::ToUpper(name) + L"”。");
+    // A script goes on only with what it meant to run; one typed at a
+    // terminal is simply typed again.
+    if (!interactive_) FailScript("\"" + win::Utf8FromWide(typed) + "\" names no command");
     return;
   }
   AcRxFunctionPtr fn = cmd->function;  // the handler may change the stack
@@ -391,7 +424,7 @@ std::optional<std::wstring> Session::Prompt(const std::wstring& prompt) {
     Write(L"*取消*");
     return std::nullopt;
   }
-  Write(*line);
+  if (!interactive_) Write(*line);
   return *line;
 }
 
@@ -505,6 +538,7 @@ bool ParseHostArgs(int argc, char** argv, HostOptions& options, std::string& err
       options.modules.push_back(m);
     }
     else if (a == "/trace" || a == "-trace") options.traceSysVars = true;
+    else if (a == "/?" || a == "-h" || a == "--help") options.help = true;
     else {
       error = "unknown argument " + a;
       return false;

@@ -519,7 +519,6 @@ Acad::ErrorStatus TDbAxisLabelSet::dxfInFields(AcDbDxfFiler* filer) {
   if (!filer->atSubclassData(L"TDbAxisLabelSet")) return Acad::eBadDxfSequence;
   axes_.clear();
   AcDbDxfGroup g;
-  TADSGePoint3d start;
   while (filer->nextInSubclass(g)) {
     switch (g.code) {
       case 340: textStyle_ = filer->objectId(g); break;

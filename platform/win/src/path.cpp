@@ -193,7 +193,16 @@ std::string MapPath(std::wstring_view path) {
     }
     out = next;
   }
+// GCC 12 sees an overlap in this assignment that cannot happen (its known
+// -Wrestrict false positive).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
   if (out.empty()) out = ".";
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   // Keep a trailing separator: callers join names onto folder paths.
   if (!path.empty() && (path.back() == L'\\' || path.back() == L'/') && out.back() != '/') out += '/';
   return out;

@@ -338,8 +338,13 @@ LSTATUS RegSetValueExW(HKEY key, const wchar_t* valueName, DWORD, DWORD type, co
     v.data.resize(v.data.size() - v.data.size() % sizeof(wchar_t));
     v.data.append(sizeof(wchar_t), '\0');
   }
-  if (Value* existing = k->Find(v.name)) *existing = v;
-  else k->values.push_back(v);
+  if (Value* existing = k->Find(v.name)) {
+    // The value it already has: nothing to write.
+    if (existing->name == v.name && existing->type == v.type && existing->data == v.data) return ERROR_SUCCESS;
+    *existing = v;
+  } else {
+    k->values.push_back(v);
+  }
   reg.Save();
   return ERROR_SUCCESS;
 }

@@ -487,6 +487,9 @@ class AcDbDatabase : public AcRxObject {
   // DXF text of the whole drawing, and a drawing read from such text.
   std::string dxfText() const;
   Acad::ErrorStatus readDxfText(const std::string& bytes);
+  // The line at which the last read found the file damaged (eBadDwgHeader;
+  // 1: the file is no DXF text at all); 0 after any other outcome.
+  size_t damagedLine() const { return damagedLine_; }
 
   AcGePoint3d insbase() const { return insbase_; }
   Acad::ErrorStatus setInsbase(const AcGePoint3d& p) { insbase_ = p; return Acad::eOk; }
@@ -544,6 +547,9 @@ class AcDbDatabase : public AcRxObject {
   bool isSideDatabase() const { return noDocument_; }
   // Extra header variables read from a file (written back unchanged).
   DxfGroups& extraHeader() { return extraHeader_; }
+  // The CLASS records read from a file, one per record name, written back
+  // with the drawing: other readers need those of objects kept as proxies.
+  const std::vector<DxfGroups>& classRecords() const { return classRecords_; }
   // The ANSI code page of the drawing's texts in the file ($DWGCODEPAGE).
   unsigned codePage() const { return codePage_; }
 
@@ -577,6 +583,8 @@ class AcDbDatabase : public AcRxObject {
            regAppTable_ = 0, nod_ = 0, groupDict_ = 0, modelSpace_ = 0, paperSpace_ = 0;
   std::vector<uint64_t> otherTables_;  // tables of kinds the host does not model (kept)
   DxfGroups extraHeader_;
+  std::vector<DxfGroups> classRecords_;
+  size_t damagedLine_ = 0;
   unsigned codePage_ = 936;
   friend class DxfReader;
   friend class DxfWriter;

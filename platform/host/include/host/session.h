@@ -130,6 +130,7 @@ class Session : public win::UserConsole {
   void RunCommand(const std::wstring& name);
   void RunLispLine(const std::wstring& line);
   void SetSysVarFromPrompt(const std::wstring& name);
+  bool TypeLine();
 
   std::function<void(const std::string&)> output_;
   std::vector<std::unique_ptr<App>> apps_;
@@ -143,6 +144,7 @@ class Session : public win::UserConsole {
   size_t lineNumber_ = 0;
   std::string scriptError_;
   bool traceSysVars_ = false;
+  bool interactive_ = false;  // the script is typed at a terminal
   int funCode_ = -1;
   resbuf* funArgs_ = nullptr;
   resbuf* funResult_ = nullptr;
@@ -163,6 +165,7 @@ struct HostOptions {
   std::string profile;
   std::vector<std::string> modules;
   bool traceSysVars = false;
+  bool help = false;  // /?, -h, --help
 };
 bool ParseHostArgs(int argc, char** argv, HostOptions& options, std::string& error);
 

@@ -151,7 +151,7 @@ struct CRuntimeClass {
 #define DECLARE_DYNAMIC(name) \
  public:                      \
   static const CRuntimeClass class##name; \
-  virtual const CRuntimeClass* GetRuntimeClass() const;
+  const CRuntimeClass* GetRuntimeClass() const override;
 #define IMPLEMENT_DYNAMIC(name, base) \
   const CRuntimeClass name::class##name = {#name, RUNTIME_CLASS(base)}; \
   const CRuntimeClass* name::GetRuntimeClass() const { return RUNTIME_CLASS(name); }
@@ -183,7 +183,7 @@ struct AFX_MSGMAP {
 #define DECLARE_MESSAGE_MAP()                  \
  protected:                                    \
   static const AFX_MSGMAP* GetThisMessageMap(); \
-  virtual const AFX_MSGMAP* GetMessageMap() const;
+  const AFX_MSGMAP* GetMessageMap() const override;
 
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                  \
   const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
