@@ -385,8 +385,8 @@ TEST(DxfText, SavedDrawingsKeepEveryByte) {
        "1537069bb6125c26a46ec2e2c069e136d90f2c0b27bab3320c524ce76000d880"},
       {"samples/project/B1.dwg", "eef1e6334f7a9b3e31e974cccfc61ea3e0af3f916948ca1517a9c8181d12c5e4",
        "eef1e6334f7a9b3e31e974cccfc61ea3e0af3f916948ca1517a9c8181d12c5e4"},
-      {"samples/project/F1.dwg", "48ec6d56efae1e2f32c780116c8ab050f87230d239d4a86e6434ca5ab6583fd7",
-       "48ec6d56efae1e2f32c780116c8ab050f87230d239d4a86e6434ca5ab6583fd7"},
+      {"samples/project/F1.dwg", "b070ead4d49deef98f28ed6bf2b77980dbfbaa4fd4c2262393ff3645054ecd03",
+       "b070ead4d49deef98f28ed6bf2b77980dbfbaa4fd4c2262393ff3645054ecd03"},
   };
   const bool byClasses = AcRxClass::findByDxfName(L"QRN_WALL") != nullptr;
   for (const auto& c : cases) {
