@@ -60,7 +60,7 @@ TEST_F(Openings, KindsByProperty) {
   };
   const int constructed = TDbOpening().GetKind();
   for (const Case& c : {Case{L"窗", 1}, Case{L"凸窗", 4}, Case{L"木门", 0}, Case{L"门", 0}, Case{L"门连窗", 6},
-                        Case{L"子母门", 7}, Case{L"弧窗", 3}, Case{L"洞口", constructed}, Case{L"", constructed}}) {
+                        Case{L"子母门", 7}, Case{L"弧窗", 3}, Case{L"洞口", TOpeningData::kHole}, Case{L"", constructed}}) {
     TDbOpening* o = Opening(Kind(c.property));
     ASSERT_TRUE(o);
     EXPECT_EQ(o->GetKind(), c.kind) << win::Utf8FromWide(c.property);
