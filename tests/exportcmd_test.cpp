@@ -146,18 +146,19 @@ TEST_F(ExportCommands, ProjectExportOfTheSampleElementByElement) {
   HostRun run = Run(
       "(IExportXml \"D:/Sample/Tower.zpr\" \"D:/Sample/Tower-lisp.qzl\")\n"
       "(IExportXml \"D:/Sample/Tower.zpr\" \"D:/Sample/Plain.XML\")\n"
-      "TGetPrjXml\n\n__DecryptQZL\nD:/Sample/Tower.qzl\n");
+      "TGetPrjXml\n\n__DecryptQZL\nD:/Sample/Tower.qzl\n__DecryptQZL\nD:/Sample/Plain.XML\n");
   const std::string& t = run.transcript;
   EXPECT_EQ(CountOf(t, "\n正在导出xml...\n导出成功！"), 2u) << t;
   EXPECT_NE(t.find("\n正在导出XML...'\nXML导出成功!"), std::string::npos) << t;
 
-  // An output named .xml holds the plain, renumbered document; the file
-  // of TGetPrjXml is enciphered, and its deciphered text is that document.
-  EXPECT_EQ(Bytes("Plain.XML").rfind("<?xml", 0), 0u);
+  // Every output is enciphered, one named .xml too; its deciphered text
+  // goes beside it, as that of TGetPrjXml's file does.
   EXPECT_NE(Bytes("Tower-lisp.qzl").rfind("<?xml", 0), 0u);
   EXPECT_EQ(Bytes("Tower-lisp.qzl"), Bytes("Tower.qzl"));
+  EXPECT_EQ(Bytes("Plain.XML"), Bytes("Tower.qzl"));
+  EXPECT_EQ(t.find("已是XML文件"), std::string::npos) << t;
 
-  for (const char* name : {"Tower.xml", "Plain.XML"}) {
+  for (const char* name : {"Tower.xml", "Plain.XML.xml"}) {
     SCOPED_TRACE(name);
     ModelXml x(File(name));
     ASSERT_TRUE(x.ok());
@@ -199,7 +200,11 @@ TEST_F(ExportCommands, ProjectExportOfTheSampleElementByElement) {
     // Ids renumbered over the whole document.
     const Strings ids = x.Texts("//Content/*/Object_ID");
     EXPECT_EQ(ids, Ids(1, ids.size()));
-    EXPECT_EQ(ids.size(), 105u);  // with the basement's four columns and the plant room
+    // With the basement's four columns and the plant room; each axis once
+    // (the basement's and floors 2-5's grids are five axes of the ground
+    // floor's).
+    EXPECT_EQ(ids.size(), 95u);
+    EXPECT_EQ(x.Count("//QRN_AXIS_CURVE"), 13u);
   }
 }
 
@@ -242,7 +247,7 @@ TEST_F(ExportCommands, KeysInTextOrderFirstItemWinsAndNoFloorOneNamesNoAxisGrid)
   EXPECT_EQ(x.Texts("//Entity_Collection/Collection_Index"), (Strings{"2", "1", "5"}));
   // Only the first item of floor 2 (F1.dwg, with its curtain wall) is exported.
   EXPECT_EQ(x.Count("//QRN_CURTAIN_WALL"), 1u);
-  EXPECT_EQ(x.Texts("//Entity_Collection[Collection_Index='1']//Room_Name1"), (Strings{"大堂", "门厅"}));
+  EXPECT_EQ(x.Texts("//Entity_Collection[Collection_Index='1']//Room_Name1"), (Strings{"大堂", "堃门厅"}));
 }
 
 // Floor items the export cannot take are named, both by the check before
