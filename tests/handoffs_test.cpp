@@ -149,7 +149,9 @@ TEST_F(Handoffs, FloorRangesHeightsAndTheMovedEntities) {
                                     {L"5-2", 3000.0},
                                     {L"-1", 3000.0},
                                     {L"1-2147483647层", 3000.0},
-                                    {L"1-10001层", 3000.0}});
+                                    {L"1-10001层", 3000.0},
+                                    {L"地下1层", 3000.0},
+                                    {L"地下2-地下1层", 2800.0}});
   struct Case {
     std::string frame;
     Strings numbers, elevations, heights;
@@ -162,6 +164,9 @@ TEST_F(Handoffs, FloorRangesHeightsAndTheMovedEntities) {
       // Ranges of more floors than a project file may name.
       {"1-2147483647层", {}, {}, {}, "楼层范围 1-2147483647层 超过 10000 层，未导出。"},
       {"1-10001层", {}, {}, {}, "楼层范围 1-10001层 超过 10000 层，未导出。"},
+      // Basements as the import names their frames.
+      {"地下1层", {"-1"}, {"0.000"}, {"3000.000"}, ""},
+      {"地下2-地下1层", {"-2", "-1"}, {"0.000", "2800.000"}, Strings(2, "2800.000"), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frame);

@@ -84,8 +84,9 @@ TEST_F(Layout, FloorsStandSideBySideInFrames) {
     double cx;
     const wchar_t* name;
     double floorHeight;
+    double baseX;  // where the file's origin of the floor now stands
   };
-  const Expect expects[] = {{15000, L"1层", 3300}, {55000, L"3-5层", 3000}};
+  const Expect expects[] = {{15000, L"1层", 3300, 0}, {55000, L"3-5层", 3000, 40000}};
   for (size_t i = 0; i < 2; ++i) {
     TDbFloorRect* frame = nullptr;
     ASSERT_EQ(acdbOpenObject(frame, frames[i], AcDb::kForRead), Acad::eOk);
@@ -94,6 +95,8 @@ TEST_F(Layout, FloorsStandSideBySideInFrames) {
     EXPECT_DOUBLE_EQ(frame->GetHeight(), 10000.0);
     EXPECT_TRUE(frame->GetLowLeft() == TADSGePoint3d(expects[i].cx - 16000, -1000, 0));
     EXPECT_EQ(frame->GetName(), expects[i].name);
+    // TFloor exports the floor from its base point, as the file had it.
+    EXPECT_TRUE(frame->GetBasePoint() == TADSGePoint3d(expects[i].baseX, 0, 0));
     EXPECT_DOUBLE_EQ(frame->GetFloorHeight(), expects[i].floorHeight);
     EXPECT_TRUE(frame->GetShowName());
     EXPECT_DOUBLE_EQ(frame->GetTextHeight(), 5.0);
