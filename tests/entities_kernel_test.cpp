@@ -15,6 +15,7 @@
 #include "kernel/dbcornerwin.h"
 #include "kernel/dbopening.h"
 #include "kernel/dbslab.h"
+#include "kernel/qrnexport.h"
 #include "kernel/selection.h"
 #include "host/session.h"
 
@@ -997,4 +998,23 @@ TEST(KernelOpenings, WallTakesAnOpeningOnItsBandAndWithinItsEnds) {
   ASSERT_TRUE(el);
   EXPECT_EQ(TextAt(el, L"./Link_WALL/Link_ID[1]"), std::to_wstring(wallId.asOldId()));
   EXPECT_EQ(TextAt(el, L"./Link_WALL/Link_ID[2]"), std::to_wstring(doorId.asOldId()));
+}
+
+// Every stair kind has extents, so that a floor framed in its drawing keeps
+// the stairs inside its frame and drops those outside.
+TEST(KernelEntities, StairsOfEveryKindHaveExtentsThatAFrameKeeps) {
+  Drawing drawing;
+  std::vector<AcDbObjectId> inside, outside;
+  for (auto& stair : qztest::StairOfEachKind({20000, 20000, 0}, kPi / 6)) inside.push_back(drawing.Add(stair.release()));
+  for (auto& stair : qztest::StairOfEachKind({90000, 20000, 0})) outside.push_back(drawing.Add(stair.release()));
+  for (const AcDbObjectId& id : inside) {
+    TAcDbObjectPtr<AcDbEntity> e(id);
+    ASSERT_TRUE(e);
+    AcDbExtents box;
+    ASSERT_EQ(e->getGeomExtents(box), Acad::eOk) << e->isA()->dxfName();
+    EXPECT_FALSE(box.isEmpty()) << e->isA()->dxfName();
+  }
+  EXPECT_EQ(QrnExport::EraseEntityFromDatabase(drawing.db(), AcGePoint3d(0, 0, 0), AcGePoint3d(50000, 40000, 0)),
+            static_cast<int>(outside.size()));
+  for (const AcDbObjectId& id : inside) EXPECT_TRUE(TAcDbObjectPtr<AcDbEntity>(id)) << "erased";
 }
