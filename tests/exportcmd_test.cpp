@@ -14,6 +14,8 @@
 
 #include "host/dbents.h"
 #include "host/dbsymtb.h"
+#include "kernel/dbarch.h"
+#include "kernel/dbconfig.h"
 #include "kernel/entity.h"
 #include "support/host_run.h"
 #include "support/xml_query.h"
@@ -331,3 +333,57 @@ TEST_F(ExportCommands, FailedPostProcessingIsNoSuccess) {
 }
 
 }  // namespace
+
+// A character that GB2312 does not hold (堃, a GBK one) is written as a
+// character reference, by the selection export and by the project export
+// alike: a reader of the declared encoding takes the file, and the import
+// reads the character back.
+TEST_F(ExportCommands, CharactersOutsideGb2312AreCharacterReferences) {
+  InitKernelClasses();
+  {
+    AcDbDatabase db(true, false);
+    AcDbDatabase* previous = acdbHostApplicationServices()->workingDatabase();
+    acdbHostApplicationServices()->setWorkingDatabase(&db);
+    auto* wall = new TDbWall();
+    wall->GetWallData().SetPoints(TADSGePoint3d(0, 0, 0), TADSGePoint3d(6000, 0, 0));
+    wall->setLayer(InitLayer(L"墙堃", 1));
+    auto* room = new TDbSpace();
+    QZGePoly2D outline;
+    outline.AppendNode(TADSGePoint3d(0, 0)), outline.AppendNode(TADSGePoint3d(6000, 0));
+    outline.AppendNode(TADSGePoint3d(6000, 4000));
+    outline.SetClosed();
+    room->SetOutline(outline, TADSGePoint3d(0, 0, 1));
+    room->SetName(L"堃厅");
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+    for (AcDbEntity* e : std::initializer_list<AcDbEntity*>{wall, room}) {
+      AcDbObjectId id;
+      ms->appendAcDbEntity(id, e);
+      e->close();
+    }
+    ms->close();
+    acdbHostApplicationServices()->setWorkingDatabase(previous);
+    ASSERT_EQ(db.saveAs(win::WidePath(File("kun.dwg").string()).c_str()), Acad::eOk);
+  }
+  WriteProject("Kun.zpr", "[工程]\n版本=1\n\n[楼层1]\n层号=1\n层高=3000\n图纸=kun.dwg\n");
+  Run("TGetXml\nA\n\nD:/Sample/kun-all.qzl\n@click 退出\n__DecryptQZL\nD:/Sample/kun-all.qzl\n"
+      "(IExportXml \"D:/Sample/Kun.zpr\" \"D:/Sample/kun-prj.qzl\")\n__DecryptQZL\nD:/Sample/kun-prj.qzl\n",
+      {"/i", File("kun.dwg").string()});
+  for (const char* name : {"kun-all.xml", "kun-prj.xml"}) {
+    SCOPED_TRACE(name);
+    const std::string bytes = Bytes(name);
+    EXPECT_NE(bytes.find("\xC7\xBD&#22531;"), std::string::npos);  // 墙 stays GB2312
+    EXPECT_NE(bytes.find(">&#22531;\xCC\xFC"), std::string::npos);  // and so does 厅
+    const std::string lint = "xmllint --noout \"" + File(name).string() + "\" 2>&1";
+    EXPECT_EQ(std::system(lint.c_str()), 0) << lint;
+    ModelXml x(File(name));
+    ASSERT_TRUE(x.ok());
+    EXPECT_EQ(x.Texts("//QRN_WALL/LAYER"), Strings{"墙堃"});
+    EXPECT_EQ(x.Texts("//QRN_SPACE/Room/Room_Name1"), Strings{"堃厅"});
+  }
+  HostRun run = Run("TImportXml\nD:/Sample/kun-prj.qzl\nTGetXml\nA\n\nD:/Sample/kun-again.qzl\n@click 退出\n"
+                    "__DecryptQZL\nD:/Sample/kun-again.qzl\n");
+  ModelXml again(File("kun-again.xml"));
+  ASSERT_TRUE(again.ok()) << run.transcript;
+  EXPECT_EQ(again.Texts("//QRN_SPACE/Room/Room_Name1"), Strings{"堃厅"});
+}
