@@ -253,13 +253,17 @@ TEST_F(Openings, CornerWindowLinksSurviveSavingAndExport) {
 // Library blocks come from the drawing library only: a name that leaves it
 // builds no opening; an empty one is no block.
 TEST_F(Openings, LibraryBlockNamesThatLeaveTheLibraryBuildNothing) {
-  for (const wchar_t* part : {L"$..$escape", L"$sub\\escape", L"$sub/escape", L"C:\\Quorlen\\dwb\\escape"}) {
+  // A drawing beside the library, which a relative name would reach.
+  PutLibraryDrawing(profile, "../out(side).dwb");
+  for (const wchar_t* part : {L"$..\\out$side", L"$..$escape", L"$sub\\escape", L"$sub/escape",
+                              L"C:\\Quorlen\\dwb\\escape"}) {
     std::vector<int> related;
     XmlEntityList list = BuildArchEntities(
         builder_, L"QRN_OPENING",
         ParseElement(L"<QRN_OPENING>" + Kind(L"窗", Libs(part, L"$QRNSYS$WIN3D")) + L"</QRN_OPENING>"), related, 0.0);
     EXPECT_TRUE(list.empty()) << win::Utf8FromWide(part);
   }
+  EXPECT_TRUE(QrnExport::GetBlockIdFromString(L"out(side)", nullptr).isNull());  // nothing loaded
   TDbOpening* o = Opening(Kind(L"门", Libs(L"", L"")));
   ASSERT_TRUE(o);
   EXPECT_TRUE(o->Get2dBlock().isNull());
