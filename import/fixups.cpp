@@ -3,12 +3,12 @@
 // name them, handrails accompanied by 3-D rails, wells keeping their
 // radius as extended data.
 #include "common/xdata.h"
+#include "host/aced.h"
 #include "host/dbents.h"
 #include "import/import_layout.h"
 #include "import/xml_dom_file.h"
-#include "kernel/dbconfig.h"
-#include "host/aced.h"
 #include "kernel/dbarch.h"
+#include "kernel/dbconfig.h"
 #include "kernel/dbcornerwin.h"
 #include "kernel/dbopening.h"
 #include "kernel/dbrail.h"
