@@ -4,6 +4,7 @@
 // commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -361,3 +362,37 @@ TEST_F(Handoffs, ProxyGraphicsOnSavesAndOffDoesNot) {
 
 }  // namespace
 
+
+// The basement of an imported project, updated with TFloor from its frame
+// (地下1层): floor -1, its walls where the project export put them.
+TEST_F(Handoffs, FloorUpdateOfAnImportedBasementStandsWhereTheProjectPutsIt) {
+  PlainModelFiles();
+  const std::string model = (sample_ / "m.qzl").string(), rebuilt = (sample_ / "rebuilt.dxf").string();
+  Run("(IExportXml \"" + (sample_ / "Tower.zpr").string() + "\" \"" + model + "\")\nTImportXml\n" + model +
+      "\nSAVEAS\n" + rebuilt + "\n");
+  InitKernelClasses();
+  std::string frame;
+  {
+    AcDbDatabase db(false, true);
+    ASSERT_EQ(db.readDwgFile(win::WidePath(rebuilt).c_str()), Acad::eOk);
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForRead), Acad::eOk);
+    for (const AcDbObjectId& id : ms->entityIds()) {
+      TDbFloorRect* f = nullptr;
+      if (acdbOpenObject(f, id, AcDb::kForRead) != Acad::eOk) continue;
+      if (f->GetName() == L"地下1层") frame = win::Utf8FromWide(id.handle().text());
+      f->close();
+    }
+    ms->close();
+  }
+  ASSERT_FALSE(frame.empty());
+  Run("TFloor\n#" + frame + "\n", {"/i", rebuilt});
+  const fs::path file = Support() / "floor.qzl";
+  EXPECT_EQ(XPathTexts(file, "//Floor/Floor_Num"), Strings{"-1"});
+  Strings updated = XPathTexts(file, "//QRN_WALL/Baseline/Start_point");
+  Strings exported = XPathTexts(model, "//Entity_Collection[Collection_Index='1']//QRN_WALL/Baseline/Start_point");
+  std::sort(updated.begin(), updated.end());
+  std::sort(exported.begin(), exported.end());
+  EXPECT_FALSE(exported.empty());
+  EXPECT_EQ(updated, exported);
+}
