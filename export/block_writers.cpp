@@ -8,6 +8,7 @@
 #include "host/dbsymtb.h"
 #include "kernel/qzge.h"
 #include "modelfile/model_names.h"
+#include "win/format.h"
 
 namespace {
 // The values every block element shares, from the reference.
@@ -95,6 +96,7 @@ CString Write3dBlockXml(TXmlExportContext& dialog, const AcDbBlockReference* ref
 
 void WriteBlockReferenceXml(TXmlExportContext& dialog, AcDbDatabase* database, const AcDbBlockReference* reference,
                             const AcGeMatrix3d& transform, TContentCategories& buffers, double floorHeight) {
+  const unsigned long long spelt = win::NonFiniteSpelled();
   const CString blockName = GetBlockNameOfReference(database, reference);
   CString name = blockName;
   CString text;
@@ -118,5 +120,5 @@ void WriteBlockReferenceXml(TXmlExportContext& dialog, AcDbDatabase* database, c
   CString key, value, section;
   if (!Find3dBlockConfig(dialog.m_config, name, key, value, section)) return;
   if (!marked) text = Write3dBlockXml(dialog, reference, transform, key, blockName);
-  buffers.Append(section, text + L"\n");
+  buffers.Append(section, text + L"\n", win::NonFiniteSpelled() != spelt);
 }

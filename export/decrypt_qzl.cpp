@@ -32,10 +32,10 @@ void __DecryptQZL() {
   if (dialog.DoModal() != IDOK) return;
   CString path = dialog.GetPathName();
   CString output = WithFileExtension(path, L".xml");
-  if (win::IsSameFile(output.str(), path.str()) || output.CompareNoCase(path) == 0) {
-    acutPrintf(L"\n%s 已是XML文件，不能转换为它自身!", path.GetString());
-    return;
-  }
+  // A file that already bears the plain name is told by its content: plain
+  // XML is not converted onto itself; a cipher text goes beside it, since
+  // the output never replaces the file it is read from.
+  const bool sameName = win::IsSameFile(output.str(), path.str()) || output.CompareNoCase(path) == 0;
   CString xml;
   switch (ReadModelFile(path, xml)) {
     case QzlForm::Unreadable:
@@ -45,6 +45,10 @@ void __DecryptQZL() {
       ReportInvalidModelFile(path);
       return;
     case QzlForm::PlainXml:  // written as plain XML: the same bytes under the new name
+      if (sameName) {
+        acutPrintf(L"\n%s 已是XML文件，不能转换为它自身!", path.GetString());
+        return;
+      }
       if (!CopyFileW(path, output, FALSE)) acutPrintf(L"\n无法写入文件 %s!", output.GetString());
       return;
     case QzlForm::Cipher:
@@ -52,6 +56,7 @@ void __DecryptQZL() {
         ReportInvalidModelFile(path);
         return;
       }
+      if (sameName) output = path + L".xml";
       if (!WriteModelFileText(output, DeclareAnsiEncoding(xml))) acutPrintf(L"\n无法写入文件 %s!", output.GetString());
       return;
   }

@@ -1,6 +1,7 @@
 // Element writers for the entities of a walk that are not block references.
 #include "export/entity_writers.h"
 
+#include <cmath>
 #include <memory>
 
 #include "export/own_elements.h"
@@ -52,6 +53,32 @@ bool FindAxisLabel(const TXmlExportContext& dialog, const AcDbCurve* curve, CStr
   return false;
 }
 
+namespace {
+// Whether an axis of the same curve and label was written before in an
+// export that writes each axis once; else it is taken as written.
+bool AxisWrittenBefore(TXmlExportContext& dialog, const AxisCurveValues& v) {
+  if (!dialog.m_axesOnce) return false;
+  const double numbers[6] = {v.arc ? v.center[0] : v.start[0], v.arc ? v.center[1] : v.start[1],
+                             v.arc ? v.center[2] : v.start[2], v.arc ? v.radius : v.end[0],
+                             v.arc ? v.startAngle * v.radius : v.end[1], v.arc ? v.endAngle * v.radius : v.end[2]};
+  std::array<long long, 6> cell{};
+  for (int i = 0; i < 6; ++i) {
+    const double steps = numbers[i] / win::kLengthTolerance;
+    if (!std::isfinite(steps) || std::fabs(steps) > 1e15) return false;  // left to the writer's own checks
+    cell[i] = std::llround(steps);
+  }
+  const std::wstring kind = std::wstring(v.arc ? L"arc:" : L"line:") + (v.hasLabel ? v.label.str() : L"");
+  // The tolerance reaches into the neighbouring steps.
+  std::array<long long, 6> probe{};
+  for (int n = 0; n < 729; ++n) {
+    for (int i = 0, k = n; i < 6; ++i, k /= 3) probe[i] = cell[i] + k % 3 - 1;
+    if (dialog.m_axesWritten.count({kind, probe})) return true;
+  }
+  dialog.m_axesWritten.insert({kind, cell});
+  return false;
+}
+}  // namespace
+
 void WriteAxisLineXml(TXmlExportContext& dialog, const AcDbLine* line, CString& text) {
   AxisCurveValues v;
   v.arc = false;
@@ -61,7 +88,7 @@ void WriteAxisLineXml(TXmlExportContext& dialog, const AcDbLine* line, CString& 
   v.objectId = line->objectId().asOldId();
   v.layer = line->layer();
   v.color = ColorOf(line);
-  text = BuildAxisCurveXml(v);
+  text = AxisWrittenBefore(dialog, v) ? CString() : BuildAxisCurveXml(v);
 }
 
 void WriteAxisArcXml(TXmlExportContext& dialog, const AcDbArc* arc, CString& text) {
@@ -75,7 +102,7 @@ void WriteAxisArcXml(TXmlExportContext& dialog, const AcDbArc* arc, CString& tex
   v.objectId = arc->objectId().asOldId();
   v.layer = arc->layer();
   v.color = ColorOf(arc);
-  text = BuildAxisCurveXml(v);
+  text = AxisWrittenBefore(dialog, v) ? CString() : BuildAxisCurveXml(v);
 }
 
 bool WriteRaisedWallXml(TXmlExportContext& dialog, const AcDbEntity* entity, CString& categoryText,
@@ -96,6 +123,10 @@ bool WriteRaisedWallXml(TXmlExportContext& dialog, const AcDbEntity* entity, CSt
 
 void WriteEntityXml(TXmlExportContext& dialog, const AcDbEntity* entity, const AcGeMatrix3d& transform,
                     TContentCategories& buffers, double floorHeight) {
+  // Whether a value of the element was not finite, told by the values
+  // spelt while its text is made (a name such as "nan" is no number).
+  const unsigned long long spelt = win::NonFiniteSpelled();
+  auto notFinite = [spelt] { return win::NonFiniteSpelled() != spelt; };
   CString section = kDxfAxisCurve;
   if (wcsstr(entity->layer(), LAY_AXIS) && FindConfigCategory(dialog.m_config, section)) {
     // Only the new text is appended: the category's text can be large.
@@ -112,11 +143,11 @@ void WriteEntityXml(TXmlExportContext& dialog, const AcDbEntity* entity, const A
         CString element;
         if (line) WriteAxisLineXml(dialog, AcDbLine::cast(copy.get()), element);
         else WriteAxisArcXml(dialog, AcDbArc::cast(copy.get()), element);
-        PutOwnObjectId(element, entity);
+        if (!element.IsEmpty()) PutOwnObjectId(element, entity);
         text += element;
       }
     }
-    buffers.Append(section, text);
+    buffers.Append(section, text, notFinite());
     return;
   }
 
@@ -124,7 +155,7 @@ void WriteEntityXml(TXmlExportContext& dialog, const AcDbEntity* entity, const A
   if (!FindConfigCategory(dialog.m_config, section)) return;
   CString text;
   if (WriteRaisedWallXml(dialog, entity, text, transform, floorHeight)) {
-    buffers.Append(section, text);
+    buffers.Append(section, text, notFinite());
     return;
   }
   const TDbSpace* space = TDbSpace::cast(entity);
@@ -147,5 +178,5 @@ void WriteEntityXml(TXmlExportContext& dialog, const AcDbEntity* entity, const A
     if (const TDbEntity* kernel = TDbEntity::cast(object)) text += kernel->GetXmlText(transform) + L"\n";
     if (const TDbCurveEntity* curve = TDbCurveEntity::cast(object)) text += curve->GetCurveXmlText(transform) + L"\n";
   }
-  buffers.Append(section, text);
+  buffers.Append(section, text, notFinite());
 }

@@ -3,6 +3,10 @@
 // references aside): axis lines and arcs, walls raised to the floor
 // height, rooms with a shrunken outline and the kernel's own element
 // texts, each into its content category.
+#include <array>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "common/axis_label.h"
@@ -30,6 +34,13 @@ class TXmlExportContext {
   // Drawings whose model space is being walked, outermost first
   // (normalised paths); an external reference to one of them is skipped.
   std::vector<CString> m_walkStack;
+  // Set by the project export, which gathers every floor's axes into one
+  // collection: an axis identical to one gathered before (the same curve
+  // and label within the length tolerance) is written once.
+  bool m_axesOnce = false;
+  // The axes written so far: kind and label, and the curve's six numbers
+  // in steps of the tolerance (an arc's angles as lengths along it).
+  std::set<std::pair<std::wstring, std::array<long long, 6>>> m_axesWritten;
 };
 
 void WriteEntityXml(TXmlExportContext& dialog, const AcDbEntity* entity, const AcGeMatrix3d& transform,

@@ -40,11 +40,6 @@ CString& LastSelectionPath() {
 }
 
 
-bool EndsWithNoCase(const CString& text, const wchar_t* tail) {
-  const int n = static_cast<int>(wcslen(tail));
-  return text.GetLength() >= n && text.Right(n).CompareNoCase(tail) == 0;
-}
-
 std::vector<ModelFloor> FloorTable(const std::map<int, double>& heights, const std::map<int, int>& collections) {
   const std::map<int, double> elevations = CalcFloorElevations(heights);
   std::vector<ModelFloor> floors;
@@ -262,6 +257,8 @@ ProjectExportResult ExportProjectXml(CQZ2QzlDlg& dialog) {
     return ProjectExportResult::Failed;
   }
   dialog.m_bSingleFloor = heights.size() == 1;
+  dialog.m_axesOnce = true;  // every floor's axes go into one collection
+  dialog.m_axesWritten.clear();
 
   CString name;
   g_project.GetProjectName(name);
@@ -270,11 +267,11 @@ ProjectExportResult ExportProjectXml(CQZ2QzlDlg& dialog) {
 
   CString path;
   GetExportFileName(dialog, path);
-  // A model file named .xml holds the plain document; readers tell the
-  // forms apart by content. Each floor's collection is written as it is
-  // produced; the floor table, which names the axis-grid collection, once
-  // the floors are done.
-  TModelFileStream stream(path, !EndsWithNoCase(path, L".xml"));
+  // Enciphered whatever the name, as every writer does (unless qrn.ini
+  // asks for plain XML); readers tell the forms apart by content. Each
+  // floor's collection is written as it is produced; the floor table,
+  // which names the axis-grid collection, once the floors are done.
+  TModelFileStream stream(path);
   stream.Open();  // when it cannot, Finish says so after the walk
   CString head = XmlDocumentHead(name) + XmlFloorTable(FloorTable(heights, collections)) + XmlEntityTableStart(true);
   CString axisGrid;

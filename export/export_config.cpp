@@ -123,8 +123,8 @@ bool HoldsNonFiniteNumber(const CString& text) {
   return false;
 }
 
-void TContentCategories::Append(const CString& name, const CString& text) {
-  if (HoldsNonFiniteNumber(text)) {  // no number that is not finite goes into a model file
+void TContentCategories::Append(const CString& name, const CString& text, bool notFinite) {
+  if (notFinite) {  // no number that is not finite goes into a model file
     // Named by its element (a category holds many kinds).
     const int open = text.Find(L'<');
     int end = open + 1;

@@ -49,8 +49,9 @@ class TContentCategories {
   CString Get(const CString& name) const;
   void Set(const CString& name, const CString& text);
   // Appends to the text under `name` (made empty when absent); a text
-  // holding a number that is not finite is not appended, and said.
-  void Append(const CString& name, const CString& text);
+  // made of a value that is not finite (`notFinite`, told by the writer
+  // from the values it spelt) is not appended, and said.
+  void Append(const CString& name, const CString& text, bool notFinite = false);
   // The text under `name`, moved out; it is left empty.
   CString Take(const CString& name);
   // From here on, the text of the first category in Order() is handed to

@@ -107,6 +107,15 @@ void OpenInWalkthroughViewer(const CString& path) {
 
 // ---- the floor update ----
 
+namespace {
+// A floor number as frames name it: "3", "3层", or a basement "地下2".
+int FloorNumberOf(const CString& text) {
+  static const wchar_t kBasement[] = L"地下";
+  if (text.Left(2) == kBasement) return -_wtoi(text.Mid(2));
+  return _wtoi(text);
+}
+}  // namespace
+
 void ParseFloorRange(const CString& text, int& first, int& last) {
   first = 0;
   last = -1;
@@ -114,10 +123,10 @@ void ParseFloorRange(const CString& text, int& first, int& last) {
   if (dash >= 0) {
     const CString before = text.Left(dash), after = text.Mid(dash + 1);
     if (before.IsEmpty() || after.IsEmpty()) return;
-    first = _wtoi(before);
-    last = _wtoi(after);
+    first = FloorNumberOf(before);
+    last = FloorNumberOf(after);
   } else if (!text.IsEmpty()) {
-    first = last = _wtoi(text);
+    first = last = FloorNumberOf(text);
   }
 }
 

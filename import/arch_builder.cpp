@@ -65,6 +65,8 @@ void BuildWall(XmlElementBuild& build) {
   data.SetHeight(ReadXmlDouble(element, L"./Height/Net_height"));
   data.SetElevation(elevation);
   wall->setLayer(build.builder.ReadyLayer(wall->GetDefaultLayerName()));
+  // The openings it holds, inserted once every floor is built.
+  GetXmlNodeIdList(element, L"./Link_WinDoor", build.relatedIds);
   build.Add(std::move(wall));
 }
 

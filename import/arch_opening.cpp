@@ -1,5 +1,6 @@
 // Openings (windows, doors, bay windows ...) and corner windows.
 #include "import/arch_builder.h"
+#include "import/hvac_builder.h"
 #include "import/xml_access.h"
 #include "kernel/dbconfig.h"
 #include "kernel/dbcornerwin.h"
@@ -88,6 +89,10 @@ void BuildOpening(XmlElementBuild& build) {
   const IXMLDOMNodePtr& element = build.element;
   const double z = build.z;
   XmlEntityList& result = build.result;
+  // Library blocks come from the drawing library only: a name that could
+  // reach outside it is refused, and the opening with it.
+  const LibraryBlocks named(element);
+  if (!IsLibraryBlockText(named.text2d) || !IsLibraryBlockText(named.text3d)) return;
   auto opening = std::make_unique<TDbOpening>();
   TOpeningData& data = opening->GetOpeningData();
   data.SetHeight(ReadXmlDouble(element, L"./Height"));

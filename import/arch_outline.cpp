@@ -1,7 +1,11 @@
 // Elements with a closed outline: slope roofs (or flat roofs), slabs,
 // spaces, and the vertical slabs of rectangular beams.
 #include <cmath>
+#include <array>
 #include <deque>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "host/aced.h"
 #include "import/arch_builder.h"
@@ -95,6 +99,40 @@ class RoofOutline {
   bool placed_ = false;
 };
 
+// The first curve one of whose ends meets an end of another curve (0 when
+// none does): found through a grid of the ends in steps of the tolerance.
+size_t FirstJoiningCurve(const std::vector<std::pair<std::vector<AcGePoint3d>, double>>& curves) {
+  using Cell = std::array<long long, 3>;
+  auto cellOf = [](const AcGePoint3d& p, Cell& cell) {
+    const double v[3] = {p.x, p.y, p.z};
+    for (int i = 0; i < 3; ++i) {
+      const double steps = std::floor(v[i] / win::kLengthTolerance);
+      if (!std::isfinite(steps) || std::fabs(steps) > 1e15) return false;
+      cell[i] = static_cast<long long>(steps);
+    }
+    return true;
+  };
+  std::map<Cell, std::vector<std::pair<size_t, AcGePoint3d>>> ends;
+  for (size_t i = 0; i < curves.size(); ++i)
+    for (const AcGePoint3d& p : {curves[i].first.front(), curves[i].first.back()}) {
+      Cell cell;
+      if (cellOf(p, cell)) ends[cell].push_back({i, p});
+    }
+  for (size_t i = 0; i < curves.size(); ++i)
+    for (const AcGePoint3d& p : {curves[i].first.front(), curves[i].first.back()}) {
+      Cell cell;
+      if (!cellOf(p, cell)) continue;
+      for (int n = 0; n < 27; ++n) {
+        const Cell near{cell[0] + n % 3 - 1, cell[1] + n / 3 % 3 - 1, cell[2] + n / 9 - 1};
+        auto found = ends.find(near);
+        if (found == ends.end()) continue;
+        for (const auto& [other, q] : found->second)
+          if (other != i && p.distanceTo(q) < win::kLengthTolerance) return i;
+      }
+    }
+  return 0;
+}
+
 // Nodes Point_k with bulges Ang_k of "./Baseline", k = 1, 2, ... up to the
 // first missing one (or, with `show`, the first without Show_k), z added.
 QZGePoly2D ReadBaseline(const IXMLDOMNodePtr& element, double z, bool show) {
@@ -125,7 +163,9 @@ void BuildSlopeRoof(XmlElementBuild& build) {
   const double z = build.z;
   XmlEntityList& result = build.result;
   const double thickness = ReadXmlDouble(element, L"./Thickness");
-  RoofOutline roof;
+  // Every curve first: the chain starts from one that joins another, so
+  // that a stray first curve does not leave the good ones out.
+  std::vector<std::pair<std::vector<AcGePoint3d>, double>> curves;
   double lastStartZ = 0.0;
   for (int k = 1;; ++k) {
     const CString prefix = win::Format(L"./Boundary/Curve_%d/", k);
@@ -149,8 +189,13 @@ void BuildSlopeRoof(XmlElementBuild& build) {
       continue;
     }
     lastStartZ = points.front().z;
-    roof.Add(std::move(points), ReadXmlDouble(element, prefix + L"Angle"));
+    curves.emplace_back(std::move(points), ReadXmlDouble(element, prefix + L"Angle"));
   }
+  RoofOutline roof;
+  const size_t first = FirstJoiningCurve(curves);
+  if (first < curves.size()) roof.Add(curves[first].first, curves[first].second);
+  for (size_t i = 0; i < curves.size(); ++i)
+    if (i != first) roof.Add(std::move(curves[i].first), curves[i].second);
   if (const size_t unjoined = roof.Unjoined()) {
     int id = 0;
     if (GetXmlNodeInt(element, L"./Object_ID", id))

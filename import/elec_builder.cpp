@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "import/hvac_builder.h"
 #include "import/xml_access.h"
 #include "kernel/dbconfig.h"
 #include "kernel/dwbblock.h"
@@ -347,6 +348,7 @@ const Equipment kEquipment[] = {
 std::unique_ptr<AcDbEntity> BuildEquipmentOf(const Equipment& kind, const IXMLDOMNodePtr& e) {
   CString text;
   if (!GetXmlNodeText(e, L"Block_2D", text)) text = kind.block;
+  if (text.IsEmpty() || !IsLibraryBlockText(text)) return nullptr;  // only blocks of the library
   CString name = text;
   LibBlockToBlockName(name);
   TWCString loaded;

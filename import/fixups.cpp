@@ -1,12 +1,16 @@
 // Fix-ups once every floor of a model file is built: corner windows linked
-// to the walls they turn around, handrails accompanied by 3-D rails, wells
-// keeping their radius as extended data.
+// to the walls they turn around, openings inserted into the walls that
+// name them, handrails accompanied by 3-D rails, wells keeping their
+// radius as extended data.
 #include "common/xdata.h"
+#include "host/aced.h"
 #include "host/dbents.h"
 #include "import/import_layout.h"
 #include "import/xml_dom_file.h"
+#include "kernel/dbarch.h"
 #include "kernel/dbconfig.h"
 #include "kernel/dbcornerwin.h"
+#include "kernel/dbopening.h"
 #include "kernel/dbrail.h"
 #include "kernel/makeblock.h"
 #include "utility/dbwell.h"
@@ -15,22 +19,45 @@
 namespace {
 constexpr double kRailBase = 1000.0;  // base point of the rail's unit block
 
-void LinkCornerWindows(CXMLDOMFile& reader) {
+bool IsWall(const AcDbObjectId& id) {
+  TDbWall* wall = nullptr;
+  if (acdbOpenObject(wall, id, AcDb::kForRead) != Acad::eOk) return false;
+  wall->close();
+  return true;
+}
+
+// Corner windows linked to the walls they name; walls take the openings
+// they name, each opening into the wall that holds it.
+void LinkWindowsAndOpenings(CXMLDOMFile& reader) {
   const std::map<int, AcDbObjectId>& objects = reader.ObjectIds();
+  int refused = 0;
   for (const auto& [objectId, related] : reader.RelatedIds()) {
     auto found = objects.find(objectId);
     if (found == objects.end()) continue;
     TDbCornerWin* window = nullptr;
-    if (acdbOpenObject(window, found->second, AcDb::kForWrite) != Acad::eOk) continue;
-    if (related.size() == 2) {
-      for (int link = 0; link < 2; ++link) {
-        auto wall = objects.find(related[link]);
-        if (wall != objects.end()) window->SetWallLink(link, wall->second);
+    if (acdbOpenObject(window, found->second, AcDb::kForWrite) == Acad::eOk) {
+      if (related.size() == 2) {
+        for (int link = 0; link < 2; ++link) {
+          // Only a wall: a link that names another element links nothing.
+          auto wall = objects.find(related[link]);
+          if (wall != objects.end() && IsWall(wall->second)) window->SetWallLink(link, wall->second);
+        }
       }
+      window->Recompute();
+      window->close();
+      continue;
     }
-    window->Recompute();
-    window->close();
+    if (!IsWall(found->second)) continue;
+    for (int id : related) {
+      auto opening = id != 0 ? objects.find(id) : objects.end();  // an empty link reads as 0
+      if (opening == objects.end()) continue;
+      TDbOpening* named = nullptr;
+      if (acdbOpenObject(named, opening->second, AcDb::kForRead) != Acad::eOk) continue;
+      named->close();
+      if (!InsertOpeningInWall(found->second, opening->second)) ++refused;
+    }
   }
+  if (refused > 0) acutPrintf(L"\n门窗洞口 %d 个不在所在的墙上，未插入墙中。", refused);
 }
 
 // A rail whose unit is a square post of the handrail's proportions.
@@ -88,7 +115,7 @@ void KeepWellRadius(AcDbObjectId id) {
 }  // namespace
 
 void FixupImportedEntities(CXMLDOMFile& reader) {
-  LinkCornerWindows(reader);
+  LinkWindowsAndOpenings(reader);
   if (!reader.MayHoldRailOrWell()) return;
   for (const auto& [objectId, id] : reader.ObjectIds()) {
     // Opened once to tell the few kinds that need more from the rest.

@@ -296,6 +296,13 @@ bool IsLibraryBlockName(const CString& name) {
   return s.find(L"..") == std::wstring::npos && s.find_first_of(L"\\/:") == std::wstring::npos;
 }
 
+bool IsLibraryBlockText(const CString& text) {
+  if (text.IsEmpty()) return true;
+  CString block = text;
+  LibBlockToBlockName(block);
+  return IsLibraryBlockName(block);
+}
+
 std::unique_ptr<AcDbEntity> BuildHvacOutlet(const IXMLDOMNodePtr& e, const wchar_t* libraryFolder) {
   CString type;
   if (!GetXmlNodeText(e, L"EquipType", type) || type != L"风口") return nullptr;

@@ -18,3 +18,6 @@ std::unique_ptr<AcDbEntity> BuildHvacRadiator(const IXMLDOMNodePtr& element);
 // A block name that stays inside the drawing library: not empty, no "..",
 // no separator, no drive.
 bool IsLibraryBlockName(const CString& name);
+// Whether a library block text ("$A$B", or empty for none) names a block
+// of the drawing library only, not a path that leaves it.
+bool IsLibraryBlockText(const CString& text);

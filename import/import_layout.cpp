@@ -127,7 +127,7 @@ void LayoutImportedFloors(std::vector<FloorRecord>& records) {
       record.entities.Transform(AcGeMatrix3d::translation(AcGeVector3d(offset, 0, 0)));
       frameCenter += AcGeVector3d(offset, 0, 0);
     }
-    CreateFloorFrame(frameCenter, width + kFrameMargin, height, record);
+    CreateFloorFrame(frameCenter, width + kFrameMargin, height, record, AcGePoint3d(i > 0 ? offset : 0.0, 0, 0));
   }
 }
 
@@ -138,7 +138,8 @@ CString FloorFrameName(const std::set<int>& numbers) {
   return FloorNumberText(a, a < 0) + L"-" + FloorNumberText(b, b < 0) + L"层";
 }
 
-void CreateFloorFrame(const AcGePoint3d& center, double width, double height, const FloorRecord& record) {
+void CreateFloorFrame(const AcGePoint3d& center, double width, double height, const FloorRecord& record,
+                      const AcGePoint3d& basePoint) {
   TDbFloorRect* frame = new TDbFloorRect();
   frame->SetCenterPoint(center);
   frame->SetHeight(height);
@@ -146,6 +147,7 @@ void CreateFloorFrame(const AcGePoint3d& center, double width, double height, co
   frame->SetShowName(true);
   frame->setLayer(InitLayer(LAY_FLOOR_RECT, 1));
   frame->SetLowLeft(AcGePoint3d(center.x - width / 2, center.y - height / 2, 0));
+  frame->SetBasePoint(basePoint);
   frame->SetTextStyle(StandardTextStyle());
   frame->SetTextHeight(5.0, true);
   frame->SetName(FloorFrameName(record.floorNumbers));

@@ -10,7 +10,10 @@
 
 void PropagateFloorAxes(std::vector<FloorRecord>& records);
 void LayoutImportedFloors(std::vector<FloorRecord>& records);
-void CreateFloorFrame(const AcGePoint3d& center, double width, double height, const FloorRecord& record);
+// `basePoint`: where the file's origin of the floor stands (the frame's
+// base point, from which TFloor exports the floor again).
+void CreateFloorFrame(const AcGePoint3d& center, double width, double height, const FloorRecord& record,
+                      const AcGePoint3d& basePoint = AcGePoint3d());
 // "3层", "地下2层", "地下2-地下1层", "1-3层".
 CString FloorFrameName(const std::set<int>& floorNumbers);
 // Empties `destination`, then fills it with clones of the source's

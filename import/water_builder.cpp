@@ -2,6 +2,7 @@
 
 #include "import/entity_builder.h"
 #include "import/kind_builders.h"
+#include "import/hvac_builder.h"
 #include "import/xml_access.h"
 #include "kernel/dbconfig.h"
 #include "kernel/dwbblock.h"
@@ -104,6 +105,8 @@ std::unique_ptr<AcDbEntity> BuildSprinklerOf(const IXMLDOMNodePtr& e, double z) 
   CString block2d = ReadXmlText(e, L"Block/Block_2D"), block3d = ReadXmlText(e, L"Block/Block_3D");
   const CString style = ReadXmlText(e, L"Style");
   if (block3d.IsEmpty()) block3d = length > 0.0 ? L"$KvbSys$00000366" : L"$KvbSys$00000365";
+  // Only blocks of the library: a name that leaves it builds nothing.
+  if (!IsLibraryBlockText(block2d) || !IsLibraryBlockText(block3d)) return nullptr;
   if (!block2d.IsEmpty()) LoadBlock(block2d);
   if (block2d.IsEmpty() || FindBlock(block2d).isNull())
     if (const wchar_t* byStyle = SprinklerBlockByStyle(style)) block2d = byStyle;
@@ -130,6 +133,7 @@ std::unique_ptr<AcDbEntity> BuildWellOf(const IXMLDOMNodePtr& e) {
   const double top = ReadXmlDouble(e, L"TopElevation");
   const double bottom = ReadXmlDouble(e, L"BottomElevation");
   const CString block = ReadXmlText(e, L"Blk2D", L"$KvbSys$00000187");
+  if (!IsLibraryBlockText(block)) return nullptr;  // only blocks of the library
   const CString layer = ReadXmlText(e, L"LAYER", LAY_WELL_OTHER);
   const CString labelLayer = ReadXmlText(e, L"LabelTextStyle", LAY_TEXT_OTHER);
   const double textHeight = ReadXmlDouble(e, L"LabelTextHeight", 3.5);

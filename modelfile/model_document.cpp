@@ -67,23 +67,18 @@ bool InsertAxisGridIndex(CString& document, int index) {
 }
 
 namespace {
-// Whether the ANSI code page holds the character (asked once per character).
-bool InAnsiCodePage(wchar_t ch) {
-  static std::vector<int8_t> known(0x10000, -1);
-  auto c = static_cast<uint32_t>(ch);
-  if (c < 0x80) return true;
-  if (c > 0xFFFF) return false;
-  if (known[c] < 0) known[c] = win::GbkFromWide(std::wstring(1, ch)) != "?";
-  return known[c] > 0;
-}
+// Whether the declared encoding holds the character as the file's code
+// page writes it.
+bool InAnsiCodePage(wchar_t ch) { return win::InGb2312(static_cast<uint32_t>(ch)); }
 
 bool KeptAsReference(wchar_t ch) {
   auto c = static_cast<uint32_t>(ch);
   return !InAnsiCodePage(ch) && !(c >= 0xD800 && c <= 0xDFFF) && c != 0xFFFE && c != 0xFFFF && c <= 0x10FFFF;
 }
 
-// Characters the code page cannot hold become character references, so that
-// the file keeps them; characters XML cannot hold are left to the converter.
+// Characters the declared encoding (GB2312) cannot hold become character
+// references, so that the file keeps them and a reader of that encoding
+// reads it; characters XML cannot hold are left to the converter.
 CString KeepOutsideAnsi(const CString& text) {
   const std::wstring& in = text.str();
   size_t first = 0;

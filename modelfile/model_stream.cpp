@@ -49,14 +49,9 @@ std::wstring IdText(long long id) { return id ? std::to_wstring(id) : std::wstri
 
 long long LinkedId(IdNumbers& ids, const std::wstring& text) { return ids.emplace(text, 0).first->second; }
 
-// Whether the code page holds the character (asked once per character).
-bool InCodePage(uint32_t c) {
-  static std::vector<int8_t> known(0x10000, -1);
-  if (c < 0x80) return true;
-  if (c > 0xFFFF) return false;
-  if (known[c] < 0) known[c] = win::GbkFromWide(std::wstring(1, static_cast<wchar_t>(c))) != "?";
-  return known[c] > 0;
-}
+// Whether the declared encoding (GB2312) holds the character as the code
+// page writes it; others are written as character references.
+bool InCodePage(uint32_t c) { return win::InGb2312(c); }
 
 IXMLDOMDocument2Ptr NewDocument() {
   CoInitialize(nullptr);

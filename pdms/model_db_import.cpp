@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 #include "host/aced.h"
@@ -70,35 +71,19 @@ AcDbObjectId CreateDbWall(const AcGePoint3d& start, const AcGePoint3d& end, doub
   return QrnExport::AddToModelSpace(wall, true, false);
 }
 
-// Whether the wall can hold an opening centred at `p` of that width: the
-// centre on the wall's band and the width within the wall's length.
-bool CanInsertOpening(const TDbWall& wall, const AcGePoint3d& p, double width) {
-  const TWallData& d = wall.GetWallData();
-  const double half = std::fmax(d.GetWidth(0), d.GetWidth(1)) + 1.0;
-  const TADSGePoint3d a = d.GetStartPoint(), b = d.GetEndPoint();
-  if (width > d.Length() + 1e-6) return false;
-  TADSGePoint3d center;
-  double radius = 0.0;
-  if (d.IsArc() && d.GetArc(center, radius))
-    return std::fabs(std::hypot(p.x - center.x, p.y - center.y) - radius) <= half;
-  const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
-  if (len2 <= 0.0) return false;
-  const double t = ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2;
-  if (t < 0.0 || t > 1.0) return false;
-  return std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) / std::sqrt(len2) <= half;
-}
-
 AcDbObjectId CreateDbOpening(const AcDbObjectId& wallId, const AcGePoint3d& centre, double width, double height,
                              int bottomElevation, int kind) {
   TDbWall* wall = nullptr;
   if (wallId.isNull() || acdbOpenObject(wall, wallId, AcDb::kForRead) != Acad::eOk) return AcDbObjectId();
-  const bool fits = CanInsertOpening(*wall, centre, width);
   const TADSGePoint3d a = wall->GetWallData().GetStartPoint(), b = wall->GetWallData().GetEndPoint();
   const double thickness = wall->GetWallData().GetWidth(0) + wall->GetWallData().GetWidth(1);
+  auto opening = std::make_unique<TDbOpening>();
+  opening->SetPosition(TADSGePoint3d(centre));
+  opening->GetOpeningData().SetWidth(width);
+  const bool fits = wall->CanInsertOpening(*opening);
   wall->close();
   if (!fits) return AcDbObjectId();
 
-  auto* opening = new TDbOpening();
   opening->GetOpeningData().SetWidth(width);
   opening->GetOpeningData().SetHeight(height);
   AcGePoint3d at = centre;
@@ -126,8 +111,9 @@ AcDbObjectId CreateDbOpening(const AcDbObjectId& wallId, const AcGePoint3d& cent
   // Turned and as thick as the wall that holds it, so that it cuts that wall.
   opening->SetRotation(std::atan2(b.y - a.y, b.x - a.x));
   opening->SetThickness(thickness);
-  opening->SetWallId(wallId);
-  return QrnExport::AddToModelSpace(opening, true, false);
+  const AcDbObjectId id = QrnExport::AddToModelSpace(opening.release(), true, false);
+  InsertOpeningInWall(wallId, id);
+  return id;
 }
 
 // Openings of one wall (rows whose WallId is the wall's id text).

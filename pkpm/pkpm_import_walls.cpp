@@ -285,7 +285,6 @@ void ReadHosted(PkpmImportRun& run, const HostedTable& t, const DbRow& row) {
     opening->SetThickness(depth);
   else if (wallThickness > 0.0)
     opening->SetThickness(wallThickness);
-  opening->SetWallId(wallId);
   switch (t.kind) {
     case Hosted::Door:
       opening->SetKind(DbRowText(*profile, L"GeometryType") == L"Custom" ? TOpeningData::kDoorWindow
@@ -313,7 +312,10 @@ void ReadHosted(PkpmImportRun& run, const HostedTable& t, const DbRow& row) {
     opening->SetLabel(label);
     opening->SetLabelPosition(opening->GetDefaultLabPos());
   }
-  run.Add(*storey, opening, t.word, t.table, id);
+  // Into its wall where the wall holds it, so that each names the other;
+  // one the wall does not hold stays beside it, in no wall.
+  const AcDbObjectId openingId = run.Add(*storey, opening, t.word, t.table, id);
+  if (!wallId.isNull()) InsertOpeningInWall(wallId, openingId);
 }
 }  // namespace
 

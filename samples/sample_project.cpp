@@ -34,11 +34,11 @@ QZGePoly2D Rectangle(double x0, double y0, double x1, double y1) {
   return outline;
 }
 
-// A door, window or plain opening of `kind` centred at (x, y) in a wall
-// running at `rotation`.
-void Opening(FloorDrawing& d, int kind, double x, double y, double rotation, double width, double height,
-             double sill, double thickness, const wchar_t* label, AcDbObjectId block2d = AcDbObjectId(),
-             AcDbObjectId block3d = AcDbObjectId()) {
+// A door, window or plain opening of `kind` centred at (x, y) in the
+// wall `wall` running at `rotation`, inserted into it.
+void Opening(FloorDrawing& d, const AcDbObjectId& wall, int kind, double x, double y, double rotation,
+             double width, double height, double sill, double thickness, const wchar_t* label,
+             AcDbObjectId block2d = AcDbObjectId(), AcDbObjectId block3d = AcDbObjectId()) {
   auto* opening = new TDbOpening();
   opening->SetKind(kind);
   opening->SetPosition(TADSGePoint3d(x, y));
@@ -50,7 +50,7 @@ void Opening(FloorDrawing& d, int kind, double x, double y, double rotation, dou
   opening->SetLabel(label);
   opening->Set2dBlock(block2d);
   opening->Set3dBlock(block3d);
-  d.Add(opening);
+  InsertOpeningInWall(wall, d.Add(opening));
 }
 
 void Column(FloorDrawing& d, int shape, const QZGePoly2D& outline, double x, double y, double height) {
@@ -547,9 +547,9 @@ bool MakeSampleProject(const std::string& folder, std::string& error) {
      // wall, rooms, the electrical blocks and furniture
     FloorDrawing d;
     const std::vector<AcDbObjectId> walls = Storey(d, 0, 0, 24000, 12000, 3000, L"大堂");
-    d.Wall(8000, 0, 8000, 12000, 2900, 120);
+    const AcDbObjectId partition = d.Wall(8000, 0, 8000, 12000, 2900, 120);
     d.CurtainWall(0, -600, 24000, -600, 3000, 2, 6);
-    d.Space(120, 120, 7940, 11880, L"门厅");
+    d.Space(120, 120, 7940, 11880, L"堃门厅");
     d.AxisGrid({0, 12000, 24000}, {0, 6000, 12000});
     d.Electric(L"light", 4000, 6000, L"吸顶灯");
     const AcDbObjectId lightSwitch = d.Electric(L"switch", 7700, 1000, L"单联开关");
@@ -558,10 +558,10 @@ bool MakeSampleProject(const std::string& folder, std::string& error) {
     d.Block(L"SOFA_3D", 18000, 6000, M_PI / 2);
     // the entrance door with its steps, windows, a service opening and a
     // corner window where the east and north walls meet
-    Opening(d, TOpeningData::kDoor, 4000, 0, 0, 1500, 2400, 0, 240, L"M1524");
-    Opening(d, TOpeningData::kWindow, 16000, 12000, 0, 1800, 1500, 900, 240, L"C1815",
+    Opening(d, walls[0], TOpeningData::kDoor, 4000, 0, 0, 1500, 2400, 0, 240, L"M1524");
+    Opening(d, walls[2], TOpeningData::kWindow, 16000, 12000, 0, 1800, 1500, 900, 240, L"C1815",
             d.BlockRecord(L"QRNSYS(WIN2D)"), d.BlockRecord(L"QRNSYS(WIN3D)"));
-    Opening(d, 2, 8000, 9000, M_PI / 2, 900, 2100, 0, 120, L"");
+    Opening(d, partition, TOpeningData::kHole, 8000, 9000, M_PI / 2, 900, 2100, 0, 120, L"");
     auto* ascent = new TDbAscent();
     ascent->SetLocation(TADSGePoint3d(4000, -1200));
     ascent->SetWidth(2400);

@@ -333,6 +333,23 @@ TEST(EntityWriters, EntitiesWithNumbersNotFiniteAreNotExported) {
   size_t said = 0;
   for (size_t at = 0; (at = console.Text().find(L"\nQRN_WALL 对象的数值无效，未导出。", at)) != std::wstring::npos; ++at) ++said;
   EXPECT_EQ(said, 3u) << win::Utf8FromWide(console.Text());
+
+  // Names are no numbers: rooms so named are written.
+  Drawing named;
+  for (const wchar_t* name : {L"nan", L"Room inf", L"-inf"}) {
+    auto* room = new TDbSpace();
+    QZGePoly2D outline;
+    outline.AppendNode({0, 0}), outline.AppendNode({4000, 0}), outline.AppendNode({4000, 3000});
+    outline.SetClosed();
+    room->SetOutline(outline, {0, 0, 1});
+    room->SetName(name);
+    named.Add(room);
+  }
+  CapturedConsole roomConsole;
+  Export rooms;
+  WriteAll(rooms, named.db());
+  EXPECT_EQ(rooms.Content(kCategoryArchitecture)->selectNodes(L"QRN_SPACE")->Getlength(), 3);
+  EXPECT_EQ(roomConsole.Text().find(L"QRN_SPACE"), std::wstring::npos) << win::Utf8FromWide(roomConsole.Text());
 }
 
 TEST(ModelFileText, NumbersNotFiniteAreFoundAsPrintfSpellsThem) {

@@ -12,8 +12,10 @@
 #include "stair_kinds.h"
 #include "kernel/dbarch.h"
 #include "kernel/dbconfig.h"
+#include "kernel/dbcornerwin.h"
 #include "kernel/dbopening.h"
 #include "kernel/dbslab.h"
+#include "kernel/qrnexport.h"
 #include "kernel/selection.h"
 #include "host/session.h"
 
@@ -916,4 +918,105 @@ TEST(KernelEntities, PlainRoofsSurviveSaveAndReadBack) {
     EXPECT_EQ(back[i]->GetSlopeAngle1(), 0.5 + i);
   }
   EXPECT_EQ(mount->GetPolyPath(), mount->GetOutlinePoly());
+}
+
+TEST(KernelOpenings, WallTakesAnOpeningOnItsBandAndWithinItsEnds) {
+  Drawing drawing;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // A straight wall 6000 long and 240 thick, and a half circle of radius
+  // 1000 about (1000, 0) bulging to -y: 3141.6 along its arc, 2000 across.
+  TDbWall* straight = NewWall({0, 0, 0}, {6000, 0, 0});
+  TDbWall* arc = NewWall({0, 0, 0}, {2000, 0, 0});
+  arc->GetWallData().SetBulge(1.0);
+  struct Case {
+    TDbWall* wall;
+    double x, y, width;
+    bool taken;
+  };
+  const double a6 = kPi + 0.6, a4 = kPi + 0.4;
+  for (const Case& c : {Case{straight, 3000, 0, 1000, true}, Case{straight, 3000, 120, 1000, true},
+                        Case{straight, 3000, -121, 1000, false}, Case{straight, 500, 0, 1000, true},
+                        Case{straight, 499, 0, 1000, false}, Case{straight, 5500, 50, 1000, true},
+                        Case{straight, 5501, 0, 1000, false}, Case{straight, 3000, 0, 6001, false},
+                        Case{straight, nan, 0, 1000, false}, Case{straight, 3000, 0, nan, false},
+                        Case{arc, 1000, -1000, 3000, true}, Case{arc, 1000, -1000, 3200, false},
+                        Case{arc, 1000, 1000, 100, false}, Case{arc, 1000, -1110, 100, true},
+                        Case{arc, 1000, -1200, 100, false},
+                        Case{arc, 1000 + 1000 * std::cos(a6), 1000 * std::sin(a6), 1000, true},
+                        Case{arc, 1000 + 1000 * std::cos(a4), 1000 * std::sin(a4), 1000, false}}) {
+    TDbOpening opening;
+    opening.SetPosition({c.x, c.y, 900});
+    opening.GetOpeningData().SetWidth(c.width);
+    EXPECT_EQ(c.wall->CanInsertOpening(opening), c.taken)
+        << (c.wall == arc ? "arc " : "straight ") << c.x << "," << c.y << " width " << c.width;
+  }
+  delete arc;
+
+  // Inserted, each names the other, in the drawing and in the element
+  // texts the export writes; a refused opening changes nothing.
+  const AcDbObjectId wallId = drawing.Add(straight);
+  auto* door = new TDbOpening();
+  door->SetKind(TOpeningData::kDoor);
+  door->SetPosition({1000, 0, 0});
+  door->GetOpeningData().SetWidth(900);
+  const AcDbObjectId doorId = drawing.Add(door);
+  auto* far = new TDbOpening();
+  far->SetPosition({1000, 2000, 0});
+  const AcDbObjectId farId = drawing.Add(far);
+  EXPECT_TRUE(InsertOpeningInWall(wallId, doorId));
+  EXPECT_TRUE(InsertOpeningInWall(wallId, doorId));  // once is enough
+  EXPECT_FALSE(InsertOpeningInWall(wallId, farId));
+  EXPECT_FALSE(InsertOpeningInWall(doorId, wallId));
+
+  TempFolder folder;
+  ASSERT_TRUE(drawing.SaveAs(folder.File("walls.dwg")));
+  auto read = ReadDrawing(folder.File("walls.dwg"));
+  ASSERT_TRUE(read);
+  const std::vector<AcDbObjectId> ids = ModelSpaceIds(read.get());
+  ASSERT_EQ(ids.size(), 3u);
+  TAcDbObjectPtr<TDbWall> w(ids[0]);
+  ASSERT_TRUE(w);
+  ASSERT_EQ(w->GetOpenings().size(), 1u);
+  EXPECT_EQ(w->GetOpenings()[0].value(), doorId.value());
+  auto el = LoadElement(w->GetXmlText(AcGeMatrix3d()).str());
+  ASSERT_TRUE(el);
+  EXPECT_EQ(TextAt(el, L"./Link_WinDoor/Link_ID"), std::to_wstring(doorId.asOldId()));
+  w.close();
+  TAcDbObjectPtr<TDbOpening> d(ids[1]);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->GetWallId().value(), wallId.value());
+  TAcDbObjectPtr<TDbOpening> f(ids[2]);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(f->GetWallId().isNull());
+  // Made as a plain opening.
+  EXPECT_EQ(f->GetKind(), TOpeningData::kHole);
+  EXPECT_EQ(TextAt(LoadElement(f->GetXmlText(AcGeMatrix3d()).str()), L"Property"), L"洞口");
+
+  // A corner window names its walls as links the export renumbers.
+  TDbCornerWin corner;
+  corner.SetWallLink(0, wallId);
+  corner.SetWallLink(1, doorId);
+  el = LoadElement(corner.GetXmlText(AcGeMatrix3d()).str());
+  ASSERT_TRUE(el);
+  EXPECT_EQ(TextAt(el, L"./Link_WALL/Link_ID[1]"), std::to_wstring(wallId.asOldId()));
+  EXPECT_EQ(TextAt(el, L"./Link_WALL/Link_ID[2]"), std::to_wstring(doorId.asOldId()));
+}
+
+// Every stair kind has extents, so that a floor framed in its drawing keeps
+// the stairs inside its frame and drops those outside.
+TEST(KernelEntities, StairsOfEveryKindHaveExtentsThatAFrameKeeps) {
+  Drawing drawing;
+  std::vector<AcDbObjectId> inside, outside;
+  for (auto& stair : qztest::StairOfEachKind({20000, 20000, 0}, kPi / 6)) inside.push_back(drawing.Add(stair.release()));
+  for (auto& stair : qztest::StairOfEachKind({90000, 20000, 0})) outside.push_back(drawing.Add(stair.release()));
+  for (const AcDbObjectId& id : inside) {
+    TAcDbObjectPtr<AcDbEntity> e(id);
+    ASSERT_TRUE(e);
+    AcDbExtents box;
+    ASSERT_EQ(e->getGeomExtents(box), Acad::eOk) << e->isA()->dxfName();
+    EXPECT_FALSE(box.isEmpty()) << e->isA()->dxfName();
+  }
+  EXPECT_EQ(QrnExport::EraseEntityFromDatabase(drawing.db(), AcGePoint3d(0, 0, 0), AcGePoint3d(50000, 40000, 0)),
+            static_cast<int>(outside.size()));
+  for (const AcDbObjectId& id : inside) EXPECT_TRUE(TAcDbObjectPtr<AcDbEntity>(id)) << "erased";
 }

@@ -15,6 +15,8 @@
 
 #include "host/dbents.h"
 #include "host/dbsymtb.h"
+#include "kernel/dbarch.h"
+#include "kernel/dbconfig.h"
 #include "kernel/entity.h"
 #include "support/host_run.h"
 #include "support/xml_query.h"
@@ -147,18 +149,19 @@ TEST_F(ExportCommands, ProjectExportOfTheSampleElementByElement) {
   HostRun run = Run(
       "(IExportXml \"D:/Sample/Tower.zpr\" \"D:/Sample/Tower-lisp.qzl\")\n"
       "(IExportXml \"D:/Sample/Tower.zpr\" \"D:/Sample/Plain.XML\")\n"
-      "TGetPrjXml\n\n__DecryptQZL\nD:/Sample/Tower.qzl\n");
+      "TGetPrjXml\n\n__DecryptQZL\nD:/Sample/Tower.qzl\n__DecryptQZL\nD:/Sample/Plain.XML\n");
   const std::string& t = run.transcript;
   EXPECT_EQ(CountOf(t, "\n正在导出xml...\n导出成功！"), 2u) << t;
   EXPECT_NE(t.find("\n正在导出XML...'\nXML导出成功!"), std::string::npos) << t;
 
-  // An output named .xml holds the plain, renumbered document; the file
-  // of TGetPrjXml is enciphered, and its deciphered text is that document.
-  EXPECT_EQ(Bytes("Plain.XML").rfind("<?xml", 0), 0u);
+  // Every output is enciphered, one named .xml too; its deciphered text
+  // goes beside it, as that of TGetPrjXml's file does.
   EXPECT_NE(Bytes("Tower-lisp.qzl").rfind("<?xml", 0), 0u);
   EXPECT_EQ(Bytes("Tower-lisp.qzl"), Bytes("Tower.qzl"));
+  EXPECT_EQ(Bytes("Plain.XML"), Bytes("Tower.qzl"));
+  EXPECT_EQ(t.find("已是XML文件"), std::string::npos) << t;
 
-  for (const char* name : {"Tower.xml", "Plain.XML"}) {
+  for (const char* name : {"Tower.xml", "Plain.XML.xml"}) {
     SCOPED_TRACE(name);
     ModelXml x(File(name));
     ASSERT_TRUE(x.ok());
@@ -200,7 +203,11 @@ TEST_F(ExportCommands, ProjectExportOfTheSampleElementByElement) {
     // Ids renumbered over the whole document.
     const Strings ids = x.Texts("//Content/*/Object_ID");
     EXPECT_EQ(ids, Ids(1, ids.size()));
-    EXPECT_EQ(ids.size(), 105u);  // with the basement's four columns and the plant room
+    // With the basement's four columns and the plant room; each axis once
+    // (the basement's and floors 2-5's grids are five axes of the ground
+    // floor's).
+    EXPECT_EQ(ids.size(), 95u);
+    EXPECT_EQ(x.Count("//QRN_AXIS_CURVE"), 13u);
   }
 }
 
@@ -243,7 +250,7 @@ TEST_F(ExportCommands, KeysInTextOrderFirstItemWinsAndNoFloorOneNamesNoAxisGrid)
   EXPECT_EQ(x.Texts("//Entity_Collection/Collection_Index"), (Strings{"2", "1", "5"}));
   // Only the first item of floor 2 (F1.dwg, with its curtain wall) is exported.
   EXPECT_EQ(x.Count("//QRN_CURTAIN_WALL"), 1u);
-  EXPECT_EQ(x.Texts("//Entity_Collection[Collection_Index='1']//Room_Name1"), (Strings{"大堂", "门厅"}));
+  EXPECT_EQ(x.Texts("//Entity_Collection[Collection_Index='1']//Room_Name1"), (Strings{"大堂", "堃门厅"}));
 }
 
 // Floor items the export cannot take are named, both by the check before
@@ -400,3 +407,57 @@ if names(doc) != names(ezdxf.readfile(saved)):
 }
 
 }  // namespace
+
+// A character that GB2312 does not hold (堃, a GBK one) is written as a
+// character reference, by the selection export and by the project export
+// alike: a reader of the declared encoding takes the file, and the import
+// reads the character back.
+TEST_F(ExportCommands, CharactersOutsideGb2312AreCharacterReferences) {
+  InitKernelClasses();
+  {
+    AcDbDatabase db(true, false);
+    AcDbDatabase* previous = acdbHostApplicationServices()->workingDatabase();
+    acdbHostApplicationServices()->setWorkingDatabase(&db);
+    auto* wall = new TDbWall();
+    wall->GetWallData().SetPoints(TADSGePoint3d(0, 0, 0), TADSGePoint3d(6000, 0, 0));
+    wall->setLayer(InitLayer(L"墙堃", 1));
+    auto* room = new TDbSpace();
+    QZGePoly2D outline;
+    outline.AppendNode(TADSGePoint3d(0, 0)), outline.AppendNode(TADSGePoint3d(6000, 0));
+    outline.AppendNode(TADSGePoint3d(6000, 4000));
+    outline.SetClosed();
+    room->SetOutline(outline, TADSGePoint3d(0, 0, 1));
+    room->SetName(L"堃厅");
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+    for (AcDbEntity* e : std::initializer_list<AcDbEntity*>{wall, room}) {
+      AcDbObjectId id;
+      ms->appendAcDbEntity(id, e);
+      e->close();
+    }
+    ms->close();
+    acdbHostApplicationServices()->setWorkingDatabase(previous);
+    ASSERT_EQ(db.saveAs(win::WidePath(File("kun.dwg").string()).c_str()), Acad::eOk);
+  }
+  WriteProject("Kun.zpr", "[工程]\n版本=1\n\n[楼层1]\n层号=1\n层高=3000\n图纸=kun.dwg\n");
+  Run("TGetXml\nA\n\nD:/Sample/kun-all.qzl\n@click 退出\n__DecryptQZL\nD:/Sample/kun-all.qzl\n"
+      "(IExportXml \"D:/Sample/Kun.zpr\" \"D:/Sample/kun-prj.qzl\")\n__DecryptQZL\nD:/Sample/kun-prj.qzl\n",
+      {"/i", File("kun.dwg").string()});
+  for (const char* name : {"kun-all.xml", "kun-prj.xml"}) {
+    SCOPED_TRACE(name);
+    const std::string bytes = Bytes(name);
+    EXPECT_NE(bytes.find("\xC7\xBD&#22531;"), std::string::npos);  // 墙 stays GB2312
+    EXPECT_NE(bytes.find(">&#22531;\xCC\xFC"), std::string::npos);  // and so does 厅
+    const std::string lint = "xmllint --noout \"" + File(name).string() + "\" 2>&1";
+    EXPECT_EQ(std::system(lint.c_str()), 0) << lint;
+    ModelXml x(File(name));
+    ASSERT_TRUE(x.ok());
+    EXPECT_EQ(x.Texts("//QRN_WALL/LAYER"), Strings{"墙堃"});
+    EXPECT_EQ(x.Texts("//QRN_SPACE/Room/Room_Name1"), Strings{"堃厅"});
+  }
+  HostRun run = Run("TImportXml\nD:/Sample/kun-prj.qzl\nTGetXml\nA\n\nD:/Sample/kun-again.qzl\n@click 退出\n"
+                    "__DecryptQZL\nD:/Sample/kun-again.qzl\n");
+  ModelXml again(File("kun-again.xml"));
+  ASSERT_TRUE(again.ok()) << run.transcript;
+  EXPECT_EQ(again.Texts("//QRN_SPACE/Room/Room_Name1"), Strings{"堃厅"});
+}

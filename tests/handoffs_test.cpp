@@ -4,6 +4,7 @@
 // commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -149,7 +150,9 @@ TEST_F(Handoffs, FloorRangesHeightsAndTheMovedEntities) {
                                     {L"5-2", 3000.0},
                                     {L"-1", 3000.0},
                                     {L"1-2147483647层", 3000.0},
-                                    {L"1-10001层", 3000.0}});
+                                    {L"1-10001层", 3000.0},
+                                    {L"地下1层", 3000.0},
+                                    {L"地下2-地下1层", 2800.0}});
   struct Case {
     std::string frame;
     Strings numbers, elevations, heights;
@@ -162,6 +165,9 @@ TEST_F(Handoffs, FloorRangesHeightsAndTheMovedEntities) {
       // Ranges of more floors than a project file may name.
       {"1-2147483647层", {}, {}, {}, "楼层范围 1-2147483647层 超过 10000 层，未导出。"},
       {"1-10001层", {}, {}, {}, "楼层范围 1-10001层 超过 10000 层，未导出。"},
+      // Basements as the import names their frames.
+      {"地下1层", {"-1"}, {"0.000"}, {"3000.000"}, ""},
+      {"地下2-地下1层", {"-2", "-1"}, {"0.000", "2800.000"}, Strings(2, "2800.000"), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frame);
@@ -356,3 +362,37 @@ TEST_F(Handoffs, ProxyGraphicsOnSavesAndOffDoesNot) {
 
 }  // namespace
 
+
+// The basement of an imported project, updated with TFloor from its frame
+// (地下1层): floor -1, its walls where the project export put them.
+TEST_F(Handoffs, FloorUpdateOfAnImportedBasementStandsWhereTheProjectPutsIt) {
+  PlainModelFiles();
+  const std::string model = (sample_ / "m.qzl").string(), rebuilt = (sample_ / "rebuilt.dxf").string();
+  Run("(IExportXml \"" + (sample_ / "Tower.zpr").string() + "\" \"" + model + "\")\nTImportXml\n" + model +
+      "\nSAVEAS\n" + rebuilt + "\n");
+  InitKernelClasses();
+  std::string frame;
+  {
+    AcDbDatabase db(false, true);
+    ASSERT_EQ(db.readDwgFile(win::WidePath(rebuilt).c_str()), Acad::eOk);
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForRead), Acad::eOk);
+    for (const AcDbObjectId& id : ms->entityIds()) {
+      TDbFloorRect* f = nullptr;
+      if (acdbOpenObject(f, id, AcDb::kForRead) != Acad::eOk) continue;
+      if (f->GetName() == L"地下1层") frame = win::Utf8FromWide(id.handle().text());
+      f->close();
+    }
+    ms->close();
+  }
+  ASSERT_FALSE(frame.empty());
+  Run("TFloor\n#" + frame + "\n", {"/i", rebuilt});
+  const fs::path file = Support() / "floor.qzl";
+  EXPECT_EQ(XPathTexts(file, "//Floor/Floor_Num"), Strings{"-1"});
+  Strings updated = XPathTexts(file, "//QRN_WALL/Baseline/Start_point");
+  Strings exported = XPathTexts(model, "//Entity_Collection[Collection_Index='1']//QRN_WALL/Baseline/Start_point");
+  std::sort(updated.begin(), updated.end());
+  std::sort(exported.begin(), exported.end());
+  EXPECT_FALSE(exported.empty());
+  EXPECT_EQ(updated, exported);
+}

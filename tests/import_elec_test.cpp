@@ -263,3 +263,18 @@ TEST(ImportElec, ThroughTheHostAndBackFromDxf) {
   EXPECT_EQ(counts[L"INSERT"], 1);
 }
 }  // namespace
+
+// Library blocks come from the drawing library only: a name that could
+// leave it builds nothing and loads nothing.
+TEST_F(Elec, EquipmentBlockNamesThatLeaveTheLibraryBuildNothing) {
+  PutLibraryDrawing(profile, "escape.dwb");
+  // A drawing beside the library, which a relative name would reach.
+  PutLibraryDrawing(profile, "../out(side).dwb");
+  for (const wchar_t* part : {L"$..\\out$side", L"$..$escape", L"$sub\\escape", L"$sub/escape",
+                              L"C:\\Quorlen\\dwb\\escape"}) {
+    const std::wstring inner = std::wstring(L"<Block_2D>") + part + L"</Block_2D>";
+    EXPECT_EQ(Build(L"QRN_BLOCK_LIGHT", Element(L"QRN_BLOCK_LIGHT", inner)), nullptr) << win::Utf8FromWide(part);
+  }
+  for (const wchar_t* name : {L"escape", L"..(escape)", L"sub(escape)", L"out(side)"})
+    EXPECT_TRUE(QrnExport::GetBlockIdFromString(name).isNull()) << win::Utf8FromWide(name);
+}

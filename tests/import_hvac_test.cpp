@@ -473,3 +473,18 @@ TEST(HvacImport, ThroughTheHostAndBackFromDxf) {
   EXPECT_NE(out.find("QRN_DBHFITTING DUCT-送风管 12"), std::string::npos) << out;
   EXPECT_NE(out.find("QRN_RADIATOR HEAT-散热器 4"), std::string::npos) << out;
 }
+
+// Length and Width are not required: an outlet without them is built,
+// with both 0, at its centre.
+TEST_F(Hvac, OutletWithoutLengthAndWidthIsBuilt) {
+  std::wstring inner = kOutlet;
+  for (const std::wstring tag : {L"Length", L"Width"}) {
+    const size_t open = inner.find(L"<" + tag + L">"), close = inner.find(L"</" + tag + L">");
+    inner.erase(open, close + tag.size() + 3 - open);
+  }
+  AcDbEntity* outlet = Build(L"QRN_DBHEQUIPMENT", Element(L"QRN_DBHEQUIPMENT", inner));
+  ASSERT_TRUE(outlet && TDbHvacEquipment::cast(outlet));
+  EXPECT_DOUBLE_EQ(Real(outlet, L"R28"), 0.0);
+  EXPECT_DOUBLE_EQ(Real(outlet, L"R2"), 0.0);
+  EXPECT_TRUE(Xyz(outlet, L"Pt0") == AcGePoint3d(2000, 1000, 2800));
+}

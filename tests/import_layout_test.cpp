@@ -9,6 +9,7 @@
 #include "kernel/dbconfig.h"
 #include "kernel/dbcornerwin.h"
 #include "kernel/dbfloorrect.h"
+#include "kernel/dbopening.h"
 #include "kernel/dbrail.h"
 #include "utility/dbwell.h"
 
@@ -84,8 +85,9 @@ TEST_F(Layout, FloorsStandSideBySideInFrames) {
     double cx;
     const wchar_t* name;
     double floorHeight;
+    double baseX;  // where the file's origin of the floor now stands
   };
-  const Expect expects[] = {{15000, L"1层", 3300}, {55000, L"3-5层", 3000}};
+  const Expect expects[] = {{15000, L"1层", 3300, 0}, {55000, L"3-5层", 3000, 40000}};
   for (size_t i = 0; i < 2; ++i) {
     TDbFloorRect* frame = nullptr;
     ASSERT_EQ(acdbOpenObject(frame, frames[i], AcDb::kForRead), Acad::eOk);
@@ -94,6 +96,8 @@ TEST_F(Layout, FloorsStandSideBySideInFrames) {
     EXPECT_DOUBLE_EQ(frame->GetHeight(), 10000.0);
     EXPECT_TRUE(frame->GetLowLeft() == TADSGePoint3d(expects[i].cx - 16000, -1000, 0));
     EXPECT_EQ(frame->GetName(), expects[i].name);
+    // TFloor exports the floor from its base point, as the file had it.
+    EXPECT_TRUE(frame->GetBasePoint() == TADSGePoint3d(expects[i].baseX, 0, 0));
     EXPECT_DOUBLE_EQ(frame->GetFloorHeight(), expects[i].floorHeight);
     EXPECT_TRUE(frame->GetShowName());
     EXPECT_DOUBLE_EQ(frame->GetTextHeight(), 5.0);
@@ -268,4 +272,47 @@ TEST_F(Layout, FixupsLinkCornerWindowsAddRailsAndKeepWellRadii) {
   EXPECT_EQ(reader.FloorRecords()[1].entities[1].GetObjectId(), rails[0]);
   EXPECT_EQ(reader.FloorRecords()[0].entities.Length(), 1);
   EXPECT_EQ(XDataText(wellId, L"QZ-WELL-RADIUS"), L"600.00");
+}
+
+// Walls take the openings they name that they hold; a corner window links
+// only walls, not the room that a stale id of another drawing names.
+TEST_F(Layout, FixupsPutOpeningsIntoTheirWallsAndLinkCornerWindowsToWallsOnly) {
+  CXMLDOMFile reader;
+  auto* w = new TDbWall();
+  w->GetWallData().SetPoints(TADSGePoint3d(0, 0, 0), TADSGePoint3d(6000, 0, 0));
+  AcDbObjectId wall = Add(w);
+  auto opening = [&](double x, double y) {
+    auto* o = new TDbOpening();
+    o->SetPosition(TADSGePoint3d(x, y, 900));
+    o->GetOpeningData().SetWidth(900);
+    return Add(o);
+  };
+  AcDbObjectId inWall = opening(3000, 0), away = opening(3000, 5000), unnamed = opening(1000, 0);
+  AcDbObjectId room = Add(new TDbSpace()), window = Add(new TDbCornerWin());
+  reader.RecordEntity(1000, wall, {2000, 3000, 0});  // 0: a link the export left empty
+  reader.RecordEntity(2000, inWall, {});
+  reader.RecordEntity(3000, away, {});
+  reader.RecordEntity(4000, unnamed, {});
+  reader.RecordEntity(5000, room, {});
+  reader.RecordEntity(6000, window, {1000, 5000});
+
+  FixupImportedEntities(reader);
+
+  EXPECT_NE(Out().find("\n门窗洞口 1 个不在所在的墙上，未插入墙中。"), std::string::npos) << Out();
+  TDbWall* host = nullptr;
+  ASSERT_EQ(acdbOpenObject(host, wall, AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(host->GetOpenings(), std::vector<AcDbObjectId>{inWall});
+  host->close();
+  for (const auto& [id, expected] : {std::pair{inWall, wall}, std::pair{away, AcDbObjectId()},
+                                     std::pair{unnamed, AcDbObjectId()}}) {
+    TDbOpening* o = nullptr;
+    ASSERT_EQ(acdbOpenObject(o, id, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(o->GetWallId(), expected);
+    o->close();
+  }
+  TDbCornerWin* corner = nullptr;
+  ASSERT_EQ(acdbOpenObject(corner, window, AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(corner->GetWallLink(0), wall);
+  EXPECT_TRUE(corner->GetWallLink(1).isNull());
+  corner->close();
 }

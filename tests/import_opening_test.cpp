@@ -60,7 +60,7 @@ TEST_F(Openings, KindsByProperty) {
   };
   const int constructed = TDbOpening().GetKind();
   for (const Case& c : {Case{L"窗", 1}, Case{L"凸窗", 4}, Case{L"木门", 0}, Case{L"门", 0}, Case{L"门连窗", 6},
-                        Case{L"子母门", 7}, Case{L"弧窗", 3}, Case{L"洞口", constructed}, Case{L"", constructed}}) {
+                        Case{L"子母门", 7}, Case{L"弧窗", 3}, Case{L"洞口", TOpeningData::kHole}, Case{L"", constructed}}) {
     TDbOpening* o = Opening(Kind(c.property));
     ASSERT_TRUE(o);
     EXPECT_EQ(o->GetKind(), c.kind) << win::Utf8FromWide(c.property);
@@ -248,4 +248,23 @@ TEST_F(Openings, CornerWindowLinksSurviveSavingAndExport) {
   EXPECT_DOUBLE_EQ(o->GetDoorWindowHeight(), 1200.0);
   EXPECT_EQ(o->GetLabel(), L"M1");
   acdbHostApplicationServices()->setWorkingDatabase(db);
+}
+
+// Library blocks come from the drawing library only: a name that leaves it
+// builds no opening; an empty one is no block.
+TEST_F(Openings, LibraryBlockNamesThatLeaveTheLibraryBuildNothing) {
+  // A drawing beside the library, which a relative name would reach.
+  PutLibraryDrawing(profile, "../out(side).dwb");
+  for (const wchar_t* part : {L"$..\\out$side", L"$..$escape", L"$sub\\escape", L"$sub/escape",
+                              L"C:\\Quorlen\\dwb\\escape"}) {
+    std::vector<int> related;
+    XmlEntityList list = BuildArchEntities(
+        builder_, L"QRN_OPENING",
+        ParseElement(L"<QRN_OPENING>" + Kind(L"窗", Libs(part, L"$QRNSYS$WIN3D")) + L"</QRN_OPENING>"), related, 0.0);
+    EXPECT_TRUE(list.empty()) << win::Utf8FromWide(part);
+  }
+  EXPECT_TRUE(QrnExport::GetBlockIdFromString(L"out(side)", nullptr).isNull());  // nothing loaded
+  TDbOpening* o = Opening(Kind(L"门", Libs(L"", L"")));
+  ASSERT_TRUE(o);
+  EXPECT_TRUE(o->Get2dBlock().isNull());
 }

@@ -207,6 +207,10 @@ TEST_F(Kinds, RoofOutlineJoinsAtEitherEndAndRetries) {
        {{L"0,0,0", L"10,0,0"}, {L"10,0,0", L"10,10,0"}, {L"10,10,0", L"0,10,0"}, {L"0,10,0", L"0,0,0"},
         {L"0,0,0", L"5,-5,0"}},
        4},
+      {"stray first edge left out, the chain started from one that joins",
+       {{L"50,50,0", L"60,60,0"}, {L"0,0,0", L"10,0,0"}, {L"10,0,0", L"10,10,0"}, {L"10,10,0", L"0,10,0"},
+        {L"0,10,0", L"0,0,0"}},
+       4},
       {"two edges joined, two apart",
        {{L"0,0,0", L"10,0,0"}, {L"10,0,0", L"10,10,0"}, {L"50,50,0", L"60,60,0"}, {L"70,70,0", L"80,80,0"}}, 0},
   };

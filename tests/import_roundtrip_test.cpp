@@ -43,6 +43,10 @@ std::wstring AlongX(const std::wstring& element) {
   if (doc->loadXML(_bstr_t(WithoutIds(element))) != VARIANT_TRUE) return L"unparsable: " + element;
   // The colour is the layer's, and the import's layers take the kernel's colours.
   if (IXMLDOMNodePtr color = doc->selectSingleNode(L"/*/COLOR")) color->Puttext(L"");
+  // Links name elements by ids of their own file: which element each
+  // names is compared by the round-trip verdict.
+  IXMLDOMNodeListPtr links = doc->selectNodes(L"//Link_WinDoor/Link_ID");
+  for (LONG i = 0; i < links->Getlength(); ++i) links->Getitem(i)->Puttext(L"");
   IXMLDOMNodePtr start = doc->selectSingleNode(L"//Baseline/Start_point");
   IXMLDOMNodePtr end = doc->selectSingleNode(L"//Baseline/End_point");
   if (start && end) {
@@ -129,14 +133,14 @@ TEST_F(RoundTrip, WallsKeepTheirElements) {
 
 // Runs the shared round-trip comparer on the two plain model files; its
 // verdict line and exit status. The comparer names every field it sets
-// aside and why (--set-aside lists them): ids, links, colours; a room's
-// outline and area (the export shrinks a room each time); a vertical
-// slab's layer (the import sets none); a plain opening's kind (the import
-// has none for it: a window); a light's height (the drawing's export has
-// one floor of 3000) and the height of the electrical blocks' matrices
-// (the import places them at the height the export wrote); the axis grid
-// once per floor (the project export gathers all axes into floor 1 and the
-// import copies them to each floor without axes).
+// aside and why (--set-aside lists them): ids (links are compared by the
+// elements they name), colours; a room's outline and area (the export
+// shrinks a room each time); a vertical slab's layer (the import sets
+// none); a light's height (the drawing's export has one floor of 3000)
+// and the height of the electrical blocks' matrices (the import places
+// them at the height the export wrote); the axis grid once per floor (the
+// project export gathers all axes into floor 1, each once, and the import
+// copies them to each floor without axes).
 std::pair<int, std::string> RoundTripVerdict(const fs::path& exported, const fs::path& again,
                                              const std::string& options = "--details") {
   const std::string command = "python3 \"" + (fs::path(QZ_SOURCE_DIR) / "scripts/roundtrip-verdict").string() +

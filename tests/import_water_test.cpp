@@ -4,10 +4,12 @@
 
 #include <map>
 
+#include "kernel/dwbblock.h"
 #include "host/dbents.h"
 #include "import/entity_builder.h"
 #include "import_fixture.h"
 #include "kernel/dbconfig.h"
+#include "kernel/dwbblock.h"
 #include "kernel/qrngelib.h"
 #include "support/host_run.h"
 #include "utility/dbwater.h"
@@ -236,3 +238,28 @@ TEST(ImportWater, ThroughTheHostAndBackFromDxf) {
   EXPECT_EQ(counts[L"QRN_WELL"], 1);
 }
 }  // namespace
+
+// Library blocks come from the drawing library only: a sprinkler or well
+// whose block name could leave it builds nothing and loads nothing.
+TEST_F(Water, BlockNamesThatLeaveTheLibraryBuildNothing) {
+  PutLibraryDrawing(profile, "escape.dwb");
+  PutLibraryDrawing(profile, "KvbSys(00000365).dwb");
+  // A drawing beside the library, which a relative name would reach.
+  PutLibraryDrawing(profile, "../out(side).dwb");
+  for (const wchar_t* part : {L"$..\\out$side", L"$..$escape", L"$sub\\escape", L"$sub/escape",
+                              L"C:\\Quorlen\\dwb\\escape"}) {
+    const std::wstring name = part;
+    EXPECT_EQ(Build(L"QRN_EQUIPMENTKVB",
+                    L"<QRN_EQUIPMENTKVB name=\"喷头\"><Block><Block_2D>" + name + L"</Block_2D></Block></QRN_EQUIPMENTKVB>"),
+              nullptr)
+        << win::Utf8FromWide(part);
+    EXPECT_EQ(Build(L"QRN_EQUIPMENTKVB", L"<QRN_EQUIPMENTKVB name=\"喷头\"><Style>开式</Style><Block><Block_3D>" + name +
+                                             L"</Block_3D></Block></QRN_EQUIPMENTKVB>"),
+              nullptr)
+        << win::Utf8FromWide(part);
+    EXPECT_EQ(Build(L"QRN_WELL", Element(L"QRN_WELL", L"<Blk2D>" + name + L"</Blk2D>")), nullptr)
+        << win::Utf8FromWide(part);
+  }
+  for (const wchar_t* name : {L"escape", L"..(escape)", L"sub(escape)", L"out(side)"})
+    EXPECT_TRUE(QrnExport::GetBlockIdFromString(name).isNull()) << win::Utf8FromWide(name);
+}

@@ -376,3 +376,27 @@ TEST(PdmsDialog, RoundAndRectangularHolesAreWrittenApart) {
   EXPECT_NE(run.transcript.find("\nPDMS文件 " + out + " 导出完成!"), std::string::npos) << run.transcript;
 }
 }  // namespace
+
+// Each door, window and plain opening of the sample's ground floor is a
+// fitting of its wall, and so is each after the project went through the
+// model file: exported, imported and saved, the rebuilt drawing exported.
+TEST(PdmsDialog, SampleOpeningsAreFittingsAlsoAfterTheModelFile) {
+  qztest::TempProfile profile;
+  const auto project = qztest::CopySampleProject(profile);
+  const auto macroOf = [&](const std::filesystem::path& drawing) {
+    const std::string out = (profile.path() / (drawing.filename().string() + ".pms")).string();
+    const auto run = qztest::RunCadhost(profile, "qz2pdms\n@click 102\n@click 1\n@click 104\nA\n@click 1\n" + out + "\n",
+                                        {"/i", drawing.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.errors << run.transcript;
+    return profile.ReadFile(drawing.filename().string() + ".pms");
+  };
+  EXPECT_EQ(qztest::CountOf(macroOf(project / "F1.dwg"), "NEW FITTING"), 3u);
+
+  const auto run = qztest::RunCadhost(profile, "(IExportXml \"" + (project / "Tower.zpr").string() + "\" \"" +
+                                                   (project / "m.qzl").string() + "\")\nTImportXml\n" +
+                                                   (project / "m.qzl").string() + "\nSAVEAS\n" +
+                                                   (project / "rebuilt.dxf").string() + "\n");
+  ASSERT_TRUE(std::filesystem::exists(project / "rebuilt.dxf")) << run.transcript;
+  EXPECT_EQ(run.transcript.find("未插入墙中"), std::string::npos) << run.transcript;
+  EXPECT_EQ(qztest::CountOf(macroOf(project / "rebuilt.dxf"), "NEW FITTING"), 3u);
+}

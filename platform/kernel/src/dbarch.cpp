@@ -1,12 +1,15 @@
 // The first building classes: data, filing, transforms and element texts.
 #include "kernel/dbarch.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "host/dbsymtb.h"
 #include "kernel/dbconfig.h"
+#include "kernel/dbopening.h"
 #include "win/format.h"
 #include "win/number_formats.h"
 #include "win/wstr.h"
@@ -18,6 +21,10 @@ ACRX_DXF_DEFINE_MEMBERS(TDbAxisLabelSet, TDbQrnEntity, L"QRN_AXIS_LABEL")
 ACRX_DXF_DEFINE_MEMBERS(TDbText, TDbQrnEntity, L"QRN_TEXT")
 
 namespace {
+// More openings in one wall than a drawing of ours holds: the rest are
+// not read.
+constexpr size_t kMaxWallOpenings = 100000;
+
 CString Int(int v) { return CString(std::to_wstring(v)); }
 
 HTXMLITEM Leaf(TXmlTree& tree, HTXMLITEM parent, const wchar_t* tag, const wchar_t* name, const CString& text) {
@@ -188,6 +195,61 @@ static void WriteBaselineXml(TXmlTree& tree, HTXMLITEM root, const TWallData& d,
 
 void TDbWall::SetHeight(double height) { data_.SetHeight(height); }
 
+bool TDbWall::CanInsertOpening(const TDbOpening& opening) const {
+  const TADSGePoint3d& p = opening.GetPosition();
+  const double halfWidth = opening.GetOpeningData().GetWidth() / 2.0;
+  const double halfThickness = (data_.GetWidth(0) + data_.GetWidth(1)) / 2.0;
+  const double tol = win::kLengthTolerance;
+  const TADSGePoint3d a = data_.GetStartPoint(), b = data_.GetEndPoint();
+  // Along the baseline from its start to the centre's foot, the baseline's
+  // length and the centre's distance from it.
+  double along = 0.0, length = 0.0, off = 0.0;
+  TADSGePoint3d c;
+  double r = 0.0;
+  if (data_.IsArc() && data_.GetArc(c, r)) {
+    const double sweep = data_.GetAngle();
+    const double a0 = std::atan2(a.y - c.y, a.x - c.x), ap = std::atan2(p.y - c.y, p.x - c.x);
+    double turn = std::fmod((sweep > 0 ? ap - a0 : a0 - ap) + 4 * std::numbers::pi, 2 * std::numbers::pi);
+    // A foot just before the start is a small negative turn, not almost a
+    // full one.
+    if (turn > std::fabs(sweep) + (2 * std::numbers::pi - std::fabs(sweep)) / 2) turn -= 2 * std::numbers::pi;
+    along = turn * r;
+    length = std::fabs(sweep) * r;
+    off = std::fabs(std::hypot(p.x - c.x, p.y - c.y) - r);
+  } else {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    length = std::hypot(dx, dy);
+    if (!(length > tol)) return false;
+    along = ((p.x - a.x) * dx + (p.y - a.y) * dy) / length;
+    off = std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) / length;
+  }
+  // Written so that a value that is not a number refuses the opening.
+  return halfWidth >= 0.0 && off <= halfThickness + tol && along - halfWidth >= -tol &&
+         along + halfWidth <= length + tol;
+}
+
+bool TDbWall::InsertOpening(TDbOpening& opening) {
+  if (!CanInsertOpening(opening)) return false;
+  const AcDbObjectId id = opening.objectId();
+  if (std::find(openings_.begin(), openings_.end(), id) == openings_.end()) openings_.push_back(id);
+  opening.SetWallId(objectId());
+  return true;
+}
+
+bool InsertOpeningInWall(const AcDbObjectId& wallId, const AcDbObjectId& openingId) {
+  if (wallId.isNull() || openingId.isNull()) return false;
+  TDbWall* wall = nullptr;
+  if (acdbOpenObject(wall, wallId, AcDb::kForWrite) != Acad::eOk) return false;
+  TDbOpening* opening = nullptr;
+  bool taken = false;
+  if (acdbOpenObject(opening, openingId, AcDb::kForWrite) == Acad::eOk) {
+    taken = wall->InsertOpening(*opening);
+    opening->close();
+  }
+  wall->close();
+  return taken;
+}
+
 const wchar_t* TDbWall::GetDefaultLayerName() const { return LAY_WALL; }
 
 CString TDbWall::GetXmlText(const AcGeMatrix3d& transform) const {
@@ -210,6 +272,16 @@ CString TDbWall::GetXmlText(const AcGeMatrix3d& transform) const {
   Leaf(tree, root, L"Style", L"墙体类型", Int(d.GetStyle()));
   Leaf(tree, root, L"Usage", L"用途", Int(d.GetUsageFlag()));
   Leaf(tree, root, L"Catalog", L"分类", Int(d.GetCatalog()));
+  // The openings it holds, by the ids their own elements carry; one that
+  // was erased since is left out.
+  HTXMLITEM links = nullptr;
+  for (const AcDbObjectId& id : openings_) {
+    TDbOpening* opening = nullptr;
+    if (id.isNull() || acdbOpenObject(opening, id, AcDb::kForRead) != Acad::eOk) continue;
+    opening->close();
+    if (!links) links = Node(tree, root, L"Link_WinDoor", L"门窗");
+    Leaf(tree, links, L"Link_ID", nullptr, win::Format(L"%ld", id.asOldId()).c_str());
+  }
   WriteCommonXml(tree, root);
   return tree.GetXml();
 }
@@ -226,6 +298,11 @@ Acad::ErrorStatus TDbWall::dxfOutFields(AcDbDxfFiler* filer) const {
   TDbQrnEntity::dxfOutFields(filer);
   filer->writeString(100, L"TDbWall");
   data_.dxfOut(filer);
+  // Drawings without openings read as before.
+  if (!openings_.empty()) {
+    filer->writeInt32(90, static_cast<int32_t>(openings_.size()));
+    for (const AcDbObjectId& id : openings_) filer->writeObjectId(330, id);
+  }
   return Acad::eOk;
 }
 
@@ -233,6 +310,13 @@ Acad::ErrorStatus TDbWall::dxfInFields(AcDbDxfFiler* filer) {
   Acad::ErrorStatus es = TDbQrnEntity::dxfInFields(filer);
   if (es != Acad::eOk) return es;
   if (!filer->atSubclassData(L"TDbWall") || !data_.dxfIn(filer)) return Acad::eBadDxfSequence;
+  openings_.clear();
+  AcDbDxfGroup g;
+  while (filer->nextInSubclass(g))
+    if (g.code == 330 && openings_.size() < kMaxWallOpenings) {
+      const AcDbObjectId id = filer->objectId(g);
+      if (!id.isNull()) openings_.push_back(id);
+    }
   return Acad::eOk;
 }
 

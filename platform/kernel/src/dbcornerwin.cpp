@@ -35,7 +35,7 @@ CString TDbCornerWin::GetXmlText(const AcGeMatrix3d& transform) const {
   if (!label_.IsEmpty()) leaf(L"Label", label_);
   HTXMLITEM links = tree.Insert(L"Link_WALL", root);
   for (const AcDbObjectId& wall : walls_)
-    if (!wall.isNull()) tree.SetItemText(tree.Insert(L"ID", links), win::Format(L"%ld", wall.asOldId()).c_str());
+    if (!wall.isNull()) tree.SetItemText(tree.Insert(L"Link_ID", links), win::Format(L"%ld", wall.asOldId()).c_str());
   WriteCommonXml(tree, root);
   return tree.GetXml();
 }

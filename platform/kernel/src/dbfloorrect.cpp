@@ -19,6 +19,8 @@ Acad::ErrorStatus TDbFloorRect::dxfOutFields(AcDbDxfFiler* filer) const {
   filer->writeBool(291, textScaled_);
   filer->writeString(1, name_.str());
   filer->writeDouble(43, floorHeight_);
+  // Frames without a base point of their own read as before.
+  if (hasBase_) filer->writePoint3d(12, basePoint_);
   return Acad::eOk;
 }
 
@@ -38,6 +40,10 @@ Acad::ErrorStatus TDbFloorRect::dxfInFields(AcDbDxfFiler* filer) {
       case 291: textScaled_ = g.integer != 0; break;
       case 1: name_ = CString(g.text); break;
       case 43: floorHeight_ = g.real[0]; break;
+      case 12:
+        basePoint_ = g.point();
+        hasBase_ = true;
+        break;
       default: break;
     }
   }
@@ -47,6 +53,7 @@ Acad::ErrorStatus TDbFloorRect::dxfInFields(AcDbDxfFiler* filer) {
 Acad::ErrorStatus TDbFloorRect::transformBy(const AcGeMatrix3d& m) {
   center_.TransformBy(m);
   lowLeft_.TransformBy(m);
+  basePoint_.TransformBy(m);
   return Acad::eOk;
 }
 

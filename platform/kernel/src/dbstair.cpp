@@ -349,6 +349,31 @@ Acad::ErrorStatus TDbFlightStair::transformBy(const AcGeMatrix3d& m) {
   return Acad::eOk;
 }
 
+Acad::ErrorStatus TDbFlightStair::getGeomExtents(AcDbExtents& extents) const {
+  // Along the rising direction: the longest flight's run and the landings;
+  // across it: the flights' widths and the well between them. The kinds
+  // lay these out to either side of the location.
+  int steps = 0, most = 0;
+  for (unsigned char n : stepNums_) steps += n, most = std::max(most, static_cast<int>(n));
+  double along = most * std::fabs(size_[kStepWidth]), across = 0.0;
+  for (Size k : {kSlabSize, kSlabSize2, kSlabSize3, kSlabLength, kSlabLength2, kSlabLength3, kSlabSizeM})
+    along += std::fabs(size_[k]);
+  for (Size k : {kStairWidth, kStairWidth2, kStairWidth3, kStairWidth4, kMStairWidth, kSpaceWidth, kSlabWidth,
+                 kSlabWidthM})
+    across += std::fabs(size_[k]);
+  const double reach = std::max(along, across);
+  const double c = std::cos(rotation_), s = std::sin(rotation_);
+  const double slab = std::fabs(GetSlabThick()), rise = steps * std::fabs(GetStepHeight());
+  for (double u : {-reach, reach})
+    for (double v : {-reach, reach})
+      for (double z : {location_.z - slab, location_.z + rise + slab}) {
+        const AcGePoint3d p(location_.x + u * c - v * s, location_.y + u * s + v * c, z);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return Acad::eInvalidExtents;
+        extents.addPoint(p);
+      }
+  return Acad::eOk;
+}
+
 // ---- multi stair ----
 
 int TDbMultiStair::GetTotalStepNum() const {
@@ -406,6 +431,20 @@ Acad::ErrorStatus TDbMultiStair::dxfInFields(AcDbDxfFiler* filer) {
         break;
       default: break;
     }
+  }
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus TDbMultiStair::getGeomExtents(AcDbExtents& extents) const {
+  if (m_path.Length() == 0) return Acad::eInvalidExtents;
+  const double w = std::fabs(m_params[0]), up = std::fabs(m_params[1]) + std::fabs(m_params[7]);
+  for (const TADSGePoint3d* p : m_path) {
+    const AcGePoint3d lo(p->x - w, p->y - w, p->z - std::fabs(m_params[7])), hi(p->x + w, p->y + w, p->z + up);
+    if (!std::isfinite(lo.x) || !std::isfinite(lo.y) || !std::isfinite(lo.z) || !std::isfinite(hi.x) ||
+        !std::isfinite(hi.y) || !std::isfinite(hi.z))
+      return Acad::eInvalidExtents;
+    extents.addPoint(lo);
+    extents.addPoint(hi);
   }
   return Acad::eOk;
 }

@@ -476,7 +476,11 @@ int TDbHvacEquipment::ReCreateByXDataMap() {
   }
   AcGePoint3d c;
   double length = 0.0, width = 0.0;
-  if (!Point(map, L"Pt0", c) || !Size(map, L"R28", length) || !Size(map, L"R2", width)) return 0;
+  if (!Point(map, L"Pt0", c) || !map.GetAt(L"R28", length) || !map.GetAt(L"R2", width)) return 0;
+  // An outlet whose file gives no size (0) stands at its centre without a
+  // box; a size below 0 or too large to draw is refused.
+  if (length == 0.0 && width == 0.0) return 1;
+  if (!IsHvacSize(length) || !IsHvacSize(width)) return 0;
   AcGeVector3d along(1, 0, 0), dir;
   if (Vector(map, L"Vt5", dir) && std::hypot(dir.x, dir.y) > kTiny) along = AcGeVector3d(dir.x, dir.y, 0).normal();
   const AcGeVector3d a = along * (length / 2), b = Left(along) * (width / 2);

@@ -1,9 +1,66 @@
 #include "win/format.h"
 
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cwchar>
 #include <vector>
 
 namespace win {
+namespace {
+thread_local unsigned long long g_nonFinite = 0;
+
+// Counts the floating arguments that are not finite, walking the
+// arguments of a translated (C library) format by their conversions.
+void CountNonFinite(const std::wstring& fmt, va_list args) {
+  if (fmt.find_first_of(L"fFeEgGaA") == std::wstring::npos) return;
+  va_list copy;
+  va_copy(copy, args);
+  const wchar_t* p = fmt.c_str();
+  while (*p) {
+    if (*p++ != L'%') continue;
+    if (*p == L'%') {
+      ++p;
+      continue;
+    }
+    while (*p && wcschr(L"-+ #0", *p)) ++p;
+    if (*p == L'*') (void)va_arg(copy, int), ++p;
+    while (*p >= L'0' && *p <= L'9') ++p;
+    if (*p == L'.') {
+      ++p;
+      if (*p == L'*') (void)va_arg(copy, int), ++p;
+      while (*p >= L'0' && *p <= L'9') ++p;
+    }
+    int longs = 0;
+    bool size = false, wideLong = false;
+    while (*p && wcschr(L"hlLqjzt", *p)) {
+      if (*p == L'l') ++longs;
+      if (*p == L'L') wideLong = true;
+      if (*p == L'z' || *p == L't' || *p == L'j') size = true;
+      ++p;
+    }
+    const wchar_t conv = *p;
+    if (!conv) break;
+    ++p;
+    if (wcschr(L"fFeEgGaA", conv)) {
+      const long double v = wideLong ? va_arg(copy, long double) : va_arg(copy, double);
+      if (!std::isfinite(v)) ++g_nonFinite;
+    } else if (wcschr(L"diouxXc", conv)) {
+      if (size) (void)va_arg(copy, intmax_t);
+      else if (longs >= 2) (void)va_arg(copy, long long);
+      else if (longs == 1 && conv != L'c') (void)va_arg(copy, long);
+      else (void)va_arg(copy, int);
+    } else if (conv == L's' || conv == L'p' || conv == L'n') {
+      (void)va_arg(copy, void*);
+    } else {
+      break;  // a conversion of no known argument: the rest is not walked
+    }
+  }
+  va_end(copy);
+}
+}  // namespace
+
+unsigned long long NonFiniteSpelled() { return g_nonFinite; }
 
 std::wstring TranslateFormat(const wchar_t* format) {
   std::wstring out;
@@ -63,6 +120,7 @@ std::wstring TranslateFormat(const wchar_t* format) {
 
 std::wstring VFormat(const wchar_t* format, va_list args) {
   std::wstring fmt = TranslateFormat(format);
+  CountNonFinite(fmt, args);
   std::vector<wchar_t> buffer(256);
   for (;;) {
     va_list copy;

@@ -146,6 +146,35 @@ int Utf8ToGbk(unsigned char* out, int* outlen, const unsigned char* in, int* inl
   return conv.Run(out, outlen, in, inlen);
 }
 
+// Saving under "GB2312": a character GB2312 does not hold stops the
+// conversion (-2) where it stands, and the library writes it as a
+// character reference, so that a reader of the declared encoding reads
+// the file.
+int Utf8ToGb2312(unsigned char* out, int* outlen, const unsigned char* in, int* inlen) {
+  int held = 0;
+  bool stopped = false;
+  while (held < *inlen) {
+    const unsigned char b = in[held];
+    const int len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+    if (held + len > *inlen) break;  // split: the rest comes again
+    uint32_t c = len == 1 ? b : b & (0x7F >> len);
+    for (int k = 1; k < len; ++k) c = (c << 6) | (in[held + k] & 0x3F);
+    if (!win::InGb2312(c)) {
+      stopped = true;
+      break;
+    }
+    held += len;
+  }
+  int taken = held;
+  const int written = Utf8ToGbk(out, outlen, in, &taken);
+  if (written < 0 || taken < held) {
+    *inlen = taken;
+    return written;
+  }
+  *inlen = taken;
+  return stopped ? -2 : written;
+}
+
 void Silent(void*, const char*, ...) {}
 void SilentStructured(void*, xmlErrorPtr) {}
 
@@ -153,7 +182,7 @@ void InitLibrary() {
   static std::once_flag once;
   std::call_once(once, [] {
     xmlInitParser();
-    xmlNewCharEncodingHandler("GB2312", GbkToUtf8, Utf8ToGbk);
+    xmlNewCharEncodingHandler("GB2312", GbkToUtf8, Utf8ToGb2312);
     xmlNewCharEncodingHandler("GBK", GbkToUtf8, Utf8ToGbk);
   });
   // Errors are reported through the parse error object, not on stderr.

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <cerrno>
 #include <climits>
@@ -155,6 +156,20 @@ std::wstring WideFromGbk(std::string_view bytes) {
   thread_local Converter conv("UTF-32LE", "CP936");
   static const std::string kReplacement("\xFD\xFF\0\0", 4);
   return WideFromUtf32le(conv.Run(bytes.data(), bytes.size(), 1, kReplacement));
+}
+
+bool InGb2312(uint32_t c) {
+  if (c < 0x80) return true;
+  if (c > 0xFFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+  // Asked once per character.
+  static std::vector<int8_t> known(0x10000, -1);
+  if (known[c] < 0) {
+    thread_local Converter conv("GB2312", "UTF-32LE");
+    const std::string in = Utf32leFromWide(std::wstring(1, static_cast<wchar_t>(c)));
+    const std::string gbk = GbkFromWide(std::wstring(1, static_cast<wchar_t>(c)));
+    known[c] = gbk != "?" && conv.Run(in.data(), in.size(), 4, "?") == gbk;
+  }
+  return known[c] > 0;
 }
 
 bool IsAnsiCodePage(unsigned cp) {

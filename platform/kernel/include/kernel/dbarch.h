@@ -1,7 +1,11 @@
 #pragma once
 // The first building classes: walls, curtain walls, rooms, axis label
 // sets and texts.
+#include <vector>
+
 #include "kernel/entity.h"
+
+class TDbOpening;
 
 // A wall's data: the baseline (a segment with bulge and an elevation),
 // the widths left and right of it, height, insulation, style, usage and
@@ -68,6 +72,17 @@ class TDbWall : public TDbQrnEntity {
   void SetHeight(double height);
   TEntityData* GetData() override { return &data_; }
 
+  // Whether the wall takes the opening: its centre within half the wall's
+  // thickness of the baseline (in plan) and its whole width between the
+  // wall's ends along the baseline, an arc wall measured along its arc.
+  bool CanInsertOpening(const TDbOpening& opening) const;
+  // Takes the opening (in a drawing, open for write) into this wall (open
+  // for write) when it fits: the wall lists the opening and the opening
+  // names the wall. False, and nothing changed, when it does not fit.
+  bool InsertOpening(TDbOpening& opening);
+  // The openings the wall holds, in the order they were inserted.
+  const std::vector<AcDbObjectId>& GetOpenings() const { return openings_; }
+
   const wchar_t* GetDefaultLayerName() const override;
   CString GetXmlText(const AcGeMatrix3d& transform) const override;
   void GetObjInfo(TObjInfoList& list) const override;
@@ -79,7 +94,13 @@ class TDbWall : public TDbQrnEntity {
 
  protected:
   TWallData data_;
+  std::vector<AcDbObjectId> openings_;
 };
+
+// Opens the wall and the opening for write and inserts the opening into
+// the wall (TDbWall::InsertOpening). False when either does not open as
+// its kind or the wall does not take the opening.
+bool InsertOpeningInWall(const AcDbObjectId& wallId, const AcDbObjectId& openingId);
 
 // A curtain wall: a wall baseline with a grid of cells (rows and columns
 // of given heights and widths) and a frame.

@@ -23,7 +23,13 @@ class TDbFloorRect : public TDbPlainQrnEntity {
   const TADSGePoint3d& GetLowLeft() const { return lowLeft_; }
   void SetLowLeft(const TADSGePoint3d& p) { lowLeft_ = p; }
   TADSGePoint3d GetUpRight() const { return {lowLeft_.x + width_, lowLeft_.y + height_, lowLeft_.z}; }
-  TADSGePoint3d GetBasePoint() const { return lowLeft_; }
+  // The point of the floor that stands at the origin of its project: the
+  // lower-left corner unless one was given.
+  TADSGePoint3d GetBasePoint() const { return hasBase_ ? basePoint_ : lowLeft_; }
+  void SetBasePoint(const TADSGePoint3d& p) {
+    basePoint_ = p;
+    hasBase_ = true;
+  }
   AcDbObjectId GetTextStyle() const { return textStyle_; }
   void SetTextStyle(const AcDbObjectId& id) { textStyle_ = id; }
   double GetTextHeight() const { return textHeight_; }
@@ -46,7 +52,8 @@ class TDbFloorRect : public TDbPlainQrnEntity {
   Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
 
  private:
-  TADSGePoint3d center_, lowLeft_;
+  TADSGePoint3d center_, lowLeft_, basePoint_;
+  bool hasBase_ = false;
   double width_ = 0.0, height_ = 0.0;
   bool showName_ = false;
   AcDbObjectId textStyle_;

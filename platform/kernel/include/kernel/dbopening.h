@@ -115,7 +115,8 @@ class TDbOpening : public TDbPlainQrnEntity {
 
  private:
   TOpeningData data_;
-  int kind_ = TOpeningData::kWindow;
+  // Made as a plain opening: an element of no known kind comes back as one.
+  int kind_ = TOpeningData::kHole;
   double thickness_ = 240.0, rotation_ = 0.0, angle_ = 0.0;
   unsigned char openSide_ = 0;
   AcDbObjectId block2d_, block3d_;

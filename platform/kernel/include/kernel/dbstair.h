@@ -277,6 +277,10 @@ class TDbFlightStair : public TDbStair {
   Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
   Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
   Acad::ErrorStatus transformBy(const AcGeMatrix3d& m) override;
+  // A box that holds every flight and landing wherever the kind lays
+  // them: each plan size and the longest flight's run from the location
+  // in every direction, up by the flights' rise.
+  Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
 
  protected:
   TDbFlightStair() = default;
@@ -336,6 +340,9 @@ class TDbMultiStair : public TDbStair {
   Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
   Acad::ErrorStatus dxfInFields(AcDbDxfFiler* filer) override;
   Acad::ErrorStatus transformBy(const AcGeMatrix3d& m) override;
+  // The path's points moved by the flight width to either side, up by the
+  // stair's height.
+  Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
 
   double m_params[10] = {};
   unsigned char m_side = 0;

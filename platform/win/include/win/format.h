@@ -10,6 +10,11 @@ std::wstring VFormat(const wchar_t* format, va_list args);
 std::wstring Format(const wchar_t* format, ...);
 // The format rewritten for the C library's vswprintf.
 std::wstring TranslateFormat(const wchar_t* format);
+// How many numbers that are not finite the formatting of this thread has
+// spelt so far ("nan", "inf"): a writer compares the count before and
+// after making a text to know whether a value of it was not finite,
+// without reading the text.
+unsigned long long NonFiniteSpelled();
 }  // namespace win
 
 int swprintf_s(wchar_t* buffer, size_t size, const wchar_t* format, ...);

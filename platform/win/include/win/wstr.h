@@ -15,6 +15,11 @@ std::string GbkFromWide(std::wstring_view text);
 // The bytes a text-mode file holds for `text`: line feeds as CR LF, GBK.
 std::string TextFileBytes(std::wstring_view text);
 std::wstring WideFromGbk(std::string_view bytes);
+// Whether GB2312, the encoding that model files declare, holds the
+// character with the bytes GBK gives it (ASCII included): a reader that
+// takes the declaration at its word then reads it back. Others, such as
+// 堃, are GBK only.
+bool InGb2312(uint32_t c);
 // Texts of files that declare another Windows ANSI code page (874, 932, 936,
 // 949, 950, 1250-1258). Bytes the page does not define become U+FFFD;
 // characters it cannot hold become '?'.
