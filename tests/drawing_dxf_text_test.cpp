@@ -385,8 +385,8 @@ TEST(DxfText, SavedDrawingsKeepEveryByte) {
        "1537069bb6125c26a46ec2e2c069e136d90f2c0b27bab3320c524ce76000d880"},
       {"samples/project/B1.dwg", "eef1e6334f7a9b3e31e974cccfc61ea3e0af3f916948ca1517a9c8181d12c5e4",
        "eef1e6334f7a9b3e31e974cccfc61ea3e0af3f916948ca1517a9c8181d12c5e4"},
-      {"samples/project/F1.dwg", "b070ead4d49deef98f28ed6bf2b77980dbfbaa4fd4c2262393ff3645054ecd03",
-       "b070ead4d49deef98f28ed6bf2b77980dbfbaa4fd4c2262393ff3645054ecd03"},
+      {"samples/project/F1.dwg", "ccd93058779a947cf57ea98113e27de37fbb9a82d2541d04663c4e568983efc5",
+       "ccd93058779a947cf57ea98113e27de37fbb9a82d2541d04663c4e568983efc5"},
   };
   const bool byClasses = AcRxClass::findByDxfName(L"QRN_WALL") != nullptr;
   for (const auto& c : cases) {
