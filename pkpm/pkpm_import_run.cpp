@@ -11,24 +11,12 @@ const std::vector<DbRow>& PkpmImportRun::Rows(const wchar_t* table) {
   auto it = rows_.find(name);
   if (it != rows_.end()) return it->second;
   std::vector<DbRow>& rows = rows_[name];
-  QueryDbRows(db_, table, rows, &skips_, kPkpmMaxRowsPerTable);
   // Column names hold in any case in SQLite: the rows name them as the
   // readers spell them.
-  for (const PkpmTableColumns& t : PkpmImportSchema()) {
-    if (name.CompareNoCase(t.table) != 0) continue;
-    for (DbRow& row : rows) {
-      for (const wchar_t* column : t.columns) {
-        if (row.count(CString(column))) continue;
-        for (auto it = row.begin(); it != row.end(); ++it) {
-          if (it->first.CompareNoCase(column) != 0) continue;
-          CString value = it->second;
-          row.erase(it);
-          row[CString(column)] = value;
-          break;
-        }
-      }
-    }
-  }
+  const std::vector<const wchar_t*>* spellings = nullptr;
+  for (const PkpmTableColumns& t : PkpmImportSchema())
+    if (name.CompareNoCase(t.table) == 0) spellings = &t.columns;
+  QueryDbRows(db_, table, rows, &skips_, spellings);
   std::map<int64_t, size_t>& ids = byId_[name];
   for (size_t i = 0; i < rows.size(); ++i) {
     int64_t id = 0;
@@ -119,6 +107,12 @@ bool DbRowInt(const DbRow& row, const wchar_t* column, int64_t& value) {
   if (!DbRowReal(row, column, v) || v != std::floor(v)) return false;
   value = static_cast<int64_t>(v);
   return true;
+}
+
+bool DbRowPoint(const DbRow& row, const wchar_t* prefix, TADSGePoint3d& p) {
+  const CString x = CString(prefix) + L"X", y = CString(prefix) + L"Y", z = CString(prefix) + L"Z";
+  if (DbRowEmpty(row, x) || DbRowEmpty(row, y) || DbRowEmpty(row, z)) return false;
+  return DbRowReal(row, x, p.x) && DbRowReal(row, y, p.y) && DbRowReal(row, z, p.z);
 }
 
 void ReadPkpmBuildingElements(PkpmImportRun& run) {

@@ -468,8 +468,11 @@ TEST_F(PkpmKinds, HostileRowsAreSkippedNotTrusted) {
        "insert into PBRoom (ID, PBStoreyID, CurveBorderText) values (1, 0, '" +
        std::string(200000, '{') + "');"
        "insert into PBRoom values (1,'dup',0,0,4,''," + Q(BuildCurveTextPlain(Rect(0, 0, 10, 10))) + ");"  // same id
+       "insert into PBRoom values (2,'ok',0,0,4,''," + Q(BuildCurveTextPlain(Rect(0, 0, 10, 10))) + ");"
        "insert into PBAxis (ID) values (NULL);"
-       "insert into PBAxis values (9e18,0,'x',0,0,0,1e308,0,0,0,0,0);");
+       "insert into PBAxis values (9e18,0,'x',0,0,0,1,0,0,0,0,0);"
+       "insert into PBAxis values (7,0,'x',0,0,0,1e308,0,0,0,0,0);"
+       "insert into PBAxis values (8,0,'y',0,0,0,'',0,0,0,0,0);");
   Run([](PkpmImportRun& r) {
     ReadPkpmRoofs(r);
     ReadPkpmStairs(r);
@@ -482,6 +485,9 @@ TEST_F(PkpmKinds, HostileRowsAreSkippedNotTrusted) {
   const std::string skipped = Skipped();
   EXPECT_NE(skipped.find("PBRoom 1 行楼层不存在"), std::string::npos) << skipped;
   EXPECT_NE(skipped.find("PBRoom 1 行轮廓无法读取"), std::string::npos) << skipped;
-  EXPECT_NE(skipped.find("PBAxis 1 行数值无效"), std::string::npos) << skipped;
+  EXPECT_NE(skipped.find("PBAxis 2 行数值无效"), std::string::npos) << skipped;  // a huge and an empty end
+  // One rule in every reader: an ID that repeats, or is no whole number, is refused.
+  EXPECT_NE(skipped.find("PBRoom 1 行ID 重复"), std::string::npos) << skipped;
+  EXPECT_NE(skipped.find("PBAxis 1 行ID 无效"), std::string::npos) << skipped;
 }
 }  // namespace
