@@ -3,7 +3,10 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cwchar>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
@@ -13,23 +16,97 @@
 #include "win/path.h"
 #include "win/wstr.h"
 
-DbRow::DbRow(std::initializer_list<std::pair<CString, CString>> values) {
-  auto columns = std::make_shared<Columns>();
-  for (const auto& [name, value] : values) {
-    if (!columns->emplace(name.str(), static_cast<int>(ends_.size())).second) continue;
-    values_ += win::Utf8FromWide(value.str());
-    ends_.push_back(static_cast<uint32_t>(values_.size()));
-  }
-  columns_ = std::move(columns);
+namespace {
+void AppendValue(std::string& values, DbValue::Kind kind, const void* bytes, size_t size) {
+  values += static_cast<char>(kind);
+  values.append(static_cast<const char*>(bytes), size);
+}
+}  // namespace
+
+size_t DbColumns::Hash(std::wstring_view name) {
+  uint64_t h = 1469598103934665603ull;
+  for (wchar_t c : name) h = (h ^ static_cast<uint32_t>(c)) * 1099511628211ull;
+  return static_cast<size_t>(h ^ (h >> 29));
 }
 
-bool DbRow::Find(std::wstring_view column, std::string_view& value) const {
-  if (!columns_) return false;
-  auto it = columns_->find(column);
-  if (it == columns_->end()) return false;
-  const size_t i = static_cast<size_t>(it->second);
-  const uint32_t begin = i == 0 ? 0 : ends_[i - 1];
-  value = std::string_view(values_).substr(begin, ends_[i] - begin);
+void DbColumns::Grow() {
+  std::vector<std::pair<std::wstring, int>> old = std::move(slots_);
+  slots_.assign(old.empty() ? 16 : old.size() * 2, {std::wstring(), -1});
+  used_ = 0;
+  for (auto& [name, index] : old)
+    if (index >= 0) {
+      size_t at = Hash(name) & (slots_.size() - 1);
+      while (slots_[at].second >= 0) at = (at + 1) & (slots_.size() - 1);
+      slots_[at] = {std::move(name), index};
+      ++used_;
+    }
+}
+
+bool DbColumns::Add(const std::wstring& name, int index) {
+  if (Find(name) >= 0) return false;
+  if (2 * (used_ + 1) > static_cast<int>(slots_.size())) Grow();
+  size_t at = Hash(name) & (slots_.size() - 1);
+  while (slots_[at].second >= 0) at = (at + 1) & (slots_.size() - 1);
+  slots_[at] = {name, index};
+  ++used_;
+  return true;
+}
+
+int DbColumns::Find(std::wstring_view name) const {
+  if (slots_.empty()) return -1;
+  for (size_t at = Hash(name) & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+    const auto& [slot, index] = slots_[at];
+    if (index < 0) return -1;
+    if (slot.size() == name.size() && std::wmemcmp(slot.data(), name.data(), name.size()) == 0) return index;
+  }
+}
+
+const char* DbRow::Append(DbRowBlock& block, const std::vector<uint32_t>& ends, const std::string& values) {
+  const size_t head = ends.size() * sizeof(uint32_t), size = head + values.size();
+  if (block.pieces.empty() || block.capacity - block.used < size) {
+    block.capacity = std::max(size_t{1} << 20, size);
+    block.pieces.push_back(std::make_unique_for_overwrite<char[]>(block.capacity));
+    block.used = 0;
+  }
+  char* at = block.pieces.back().get() + block.used;
+  if (head) std::memcpy(at, ends.data(), head);
+  if (!values.empty()) std::memcpy(at + head, values.data(), values.size());
+  block.used += size;
+  return at;
+}
+
+DbRow::DbRow(std::initializer_list<std::pair<CString, CString>> values) {
+  auto block = std::make_shared<DbRowBlock>();
+  std::vector<uint32_t> ends;
+  std::string bytes;
+  for (const auto& [name, value] : values) {
+    if (!block->columns.Add(name.str(), static_cast<int>(ends.size()))) continue;
+    const std::string text = win::Utf8FromWide(value.str());
+    AppendValue(bytes, DbValue::kText, text.data(), std::strlen(text.c_str()));
+    ends.push_back(static_cast<uint32_t>(bytes.size()));
+  }
+  block->columns.SetWidth(static_cast<int>(ends.size()));
+  data_ = Append(*block, ends, bytes);
+  block_ = std::move(block);
+}
+
+bool DbRow::Find(std::wstring_view column, DbValue& value) const {
+  value = DbValue();
+  if (!block_) return false;
+  const int i = block_->columns.Find(column);
+  if (i < 0) return false;
+  const char* data = data_;
+  uint32_t begin = 0, end = 0;
+  if (i > 0) std::memcpy(&begin, data + (i - 1) * sizeof(uint32_t), sizeof begin);
+  std::memcpy(&end, data + i * sizeof(uint32_t), sizeof end);
+  const char* v = data + block_->columns.Width() * sizeof(uint32_t) + begin;
+  value.kind = static_cast<DbValue::Kind>(*v);
+  if (value.kind == DbValue::kInteger)
+    std::memcpy(&value.integer, v + 1, sizeof value.integer);
+  else if (value.kind == DbValue::kReal)
+    std::memcpy(&value.real, v + 1, sizeof value.real);
+  else if (value.kind == DbValue::kText)
+    value.text = std::string_view(v + 1, end - begin - 1);
   return true;
 }
 
@@ -80,36 +157,86 @@ CString DbSkipTally::Report() const {
 }
 
 CString DbRowText(const DbRow& row, const wchar_t* column) {
-  std::string_view value;
-  return row.Find(column, value) ? CString(win::WideFromUtf8(value)) : CString();
+  DbValue value;
+  if (!row.Find(column, value)) return CString();
+  switch (value.kind) {
+    case DbValue::kNull: return CString();
+    case DbValue::kInteger: {
+      char digits[24];
+      const auto end = std::to_chars(digits, digits + sizeof digits, value.integer).ptr;
+      return CString(std::wstring(digits, end));
+    }
+    case DbValue::kReal: {
+      // As the database spells a real as text.
+      char* text = sqlite3_mprintf("%!.15g", value.real);
+      const CString spelt(win::WideFromUtf8(text ? text : ""));
+      sqlite3_free(text);
+      return spelt;
+    }
+    case DbValue::kText: break;
+  }
+  return CString(win::WideFromUtf8(value.text));
 }
 
 bool DbRowEmpty(const DbRow& row, const wchar_t* column) {
-  std::string_view value;
-  if (!row.Find(column, value)) return true;
-  for (char c : value)
+  DbValue value;
+  if (!row.Find(column, value) || value.kind == DbValue::kNull) return true;
+  if (value.kind != DbValue::kText) return false;
+  for (char c : value.text)
     if (!std::strchr(" \t\r\n\f\v", c)) return false;
   return true;
 }
 
-bool DbRowReal(const DbRow& row, const wchar_t* column, double& value) {
-  value = 0.0;
-  std::string_view text;
-  if (!row.Find(column, text)) return true;
-  size_t at = 0;
-  while (at < text.size() && std::strchr(" \t\r\n\f\v", text[at]) && text[at]) ++at;
-  if (at == text.size()) return true;
-  // Decimal numbers only: no "nan", "inf" or hexadecimal spellings.
-  const std::string number(text.substr(at));
-  for (char c : number)
-    if (!(c >= '0' && c <= '9') && !std::strchr("+-.eE \t", c)) return false;
-  char* end = nullptr;
-  const double v = std::strtod(number.c_str(), &end);
-  if (end == number.c_str()) return false;
-  while (*end == ' ' || *end == '\t') ++end;
-  if (*end || !std::isfinite(v) || std::fabs(v) > kDbMaxCoordinate) return false;
-  value = v;
+namespace {
+// A value as a number; `empty` for a NULL, empty or blank one (0).
+bool RealOf(const DbValue& value, double& result, bool& empty) {
+  result = 0.0;
+  empty = false;
+  double v = 0.0;
+  if (value.kind == DbValue::kNull) {
+    empty = true;
+    return true;
+  }
+  if (value.kind == DbValue::kInteger) {
+    v = static_cast<double>(value.integer);
+  } else if (value.kind == DbValue::kReal) {
+    v = value.real;
+  } else {
+    const std::string_view text = value.text;
+    size_t at = 0;
+    while (at < text.size() && std::strchr(" \t\r\n\f\v", text[at])) ++at;
+    if (at == text.size()) {
+      empty = true;
+      return true;
+    }
+    // Decimal numbers only: no "nan", "inf" or hexadecimal spellings.
+    const std::string number(text.substr(at));
+    for (char c : number)
+      if (!(c >= '0' && c <= '9') && !std::strchr("+-.eE \t", c)) return false;
+    char* end = nullptr;
+    v = std::strtod(number.c_str(), &end);
+    if (end == number.c_str()) return false;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end) return false;
+  }
+  if (!std::isfinite(v) || std::fabs(v) > kDbMaxCoordinate) return false;
+  result = v;
   return true;
+}
+}  // namespace
+
+bool DbRowReal(const DbRow& row, const wchar_t* column, double& result) {
+  DbValue value;
+  bool empty = false;
+  row.Find(column, value);
+  return RealOf(value, result, empty);
+}
+
+bool DbRowNumber(const DbRow& row, const wchar_t* column, double& result) {
+  DbValue value;
+  bool empty = false;
+  row.Find(column, value);
+  return RealOf(value, result, empty) && !empty;
 }
 
 CString DbTableProblem(CUIISQLiteServer& server, const wchar_t* table) {
@@ -189,7 +316,7 @@ bool QueryDbRows(CUIISQLiteServer& server, const wchar_t* table, std::vector<DbR
     return false;
   }
   const int count = statement.GetColumnCount();
-  auto columns = std::make_shared<DbRow::Columns>();
+  auto block = std::make_shared<DbRowBlock>();
   int idAt = -1;
   for (int c = 0; c < count; ++c) {
     CString column = statement.GetColumnName(c);
@@ -198,13 +325,15 @@ bool QueryDbRows(CUIISQLiteServer& server, const wchar_t* table, std::vector<DbR
       for (const wchar_t* spelt : *spellings)
         if (column.CompareNoCase(spelt) == 0) column = spelt;
     // A name given twice names its first column.
-    columns->emplace(column.str(), c);
+    block->columns.Add(column.str(), c);
   }
   if (idAt < 0) {
     TableFailed(server, table, skips);
     return false;
   }
-  std::shared_ptr<const DbRow::Columns> shared = std::move(columns);
+  block->columns.SetWidth(count);
+  // The rows see the block as it grows: its pieces stay where they are.
+  const std::shared_ptr<const DbRowBlock> shared = block;
   int withoutId = 0, tooLong = 0, step;
   std::string values;
   std::vector<uint32_t> ends(static_cast<size_t>(count));
@@ -216,24 +345,38 @@ bool QueryDbRows(CUIISQLiteServer& server, const wchar_t* table, std::vector<DbR
     values.clear();
     bool fits = true;
     for (int c = 0; c < count && fits; ++c) {
-      const std::string_view value = statement.GetColumnText(c);
-      fits = value.size() <= static_cast<size_t>(kDbMaxFieldBytes);
-      values += value;
+      switch (statement.GetColumnType(c)) {
+        case SQLITE_NULL: AppendValue(values, DbValue::kNull, "", 0); break;
+        case SQLITE_INTEGER: {
+          const int64_t v = statement.GetColumnInt64(c);
+          AppendValue(values, DbValue::kInteger, &v, sizeof v);
+          break;
+        }
+        case SQLITE_FLOAT: {
+          const double v = statement.GetColumnDouble(c);
+          AppendValue(values, DbValue::kReal, &v, sizeof v);
+          break;
+        }
+        default: {
+          const std::string_view text = statement.GetColumnText(c);
+          fits = text.size() <= static_cast<size_t>(kDbMaxFieldBytes);
+          AppendValue(values, DbValue::kText, text.data(), text.size());
+        }
+      }
       ends[static_cast<size_t>(c)] = static_cast<uint32_t>(values.size());
     }
     if (!fits) {
       ++tooLong;
       continue;
     }
-    DbRow row;
-    row.columns_ = shared;
-    row.values_.assign(values);
-    row.ends_.assign(ends.begin(), ends.end());
-    rows.push_back(std::move(row));
+    rows.emplace_back();
+    rows.back().block_ = shared;
+    rows.back().data_ = DbRow::Append(*block, ends, values);
   }
   if (step < 0) {
     rows.clear();
     rows.shrink_to_fit();
+    block->pieces.clear();
     TableFailed(server, table, skips);
     return false;
   }

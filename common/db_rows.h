@@ -22,23 +22,61 @@ constexpr double kDbMaxCoordinate = 1e9;
 // a reader takes); a row with a longer field is left out.
 constexpr int kDbMaxFieldBytes = 1 << 20;
 
-// One row: column name to value text (NULL reads as empty). The rows of a
-// table share their column names; the values are held as UTF-8.
+// One value of a row as the database holds it.
+struct DbValue {
+  enum Kind : char { kNull, kInteger, kReal, kText };
+  Kind kind = kNull;
+  int64_t integer = 0;
+  double real = 0.0;
+  std::string_view text;  // UTF-8, up to its first NUL
+};
+
+// The column names of a table's rows, each to its place in a row.
+class DbColumns {
+ public:
+  // False when the name is there already (it names its first column).
+  bool Add(const std::wstring& name, int index);
+  // The place of a column, -1 when there is none.
+  int Find(std::wstring_view name) const;
+  // The number of values a row holds (names given twice included).
+  int Width() const { return width_; }
+  void SetWidth(int width) { width_ = width; }
+
+ private:
+  static size_t Hash(std::wstring_view name);
+  void Grow();
+  std::vector<std::pair<std::wstring, int>> slots_;  // open addressing; index -1 is empty
+  int used_ = 0, width_ = 0;
+};
+
+// The rows of one read of a table: their column names, and their values
+// one row after the other.
+struct DbRowBlock {
+  DbColumns columns;
+  // Pieces that never move once made: a row points into one.
+  std::vector<std::unique_ptr<char[]>> pieces;
+  size_t used = 0, capacity = 0;  // of the last piece
+};
+
+// One row: column name to value (NULL reads as empty). The rows of a table
+// share their column names and one block of values; numbers are kept as
+// numbers, texts as UTF-8.
 class DbRow {
  public:
-  using Columns = std::map<std::wstring, int, std::less<>>;
   DbRow() = default;
   DbRow(std::initializer_list<std::pair<CString, CString>> values);
   // The value of a column (its name as the row spells it); false when the
   // row has no such column.
-  bool Find(std::wstring_view column, std::string_view& value) const;
+  bool Find(std::wstring_view column, DbValue& value) const;
 
  private:
   friend bool QueryDbRows(CUIISQLiteServer&, const wchar_t*, std::vector<DbRow>&, DbSkipTally*,
                           const std::vector<const wchar_t*>*);
-  std::shared_ptr<const Columns> columns_;
-  std::string values_;
-  std::vector<uint32_t> ends_;  // where each column's value ends in values_
+  // Appends a row to the block: the end of each column's value (uint32
+  // each), then per column its kind and its number or text.
+  static const char* Append(DbRowBlock& block, const std::vector<uint32_t>& ends, const std::string& values);
+  std::shared_ptr<const DbRowBlock> block_;
+  const char* data_ = nullptr;  // the row's bytes in the block
 };
 
 // Rows and tables that the import left out, by reason, for the lines that
@@ -80,6 +118,9 @@ bool QueryDbRows(CUIISQLiteServer& server, const wchar_t* table, std::vector<DbR
 // A value of a row as a number: false for a text that is not a whole
 // finite number within the coordinate bound. A missing or empty value is 0.
 bool DbRowReal(const DbRow& row, const wchar_t* column, double& value);
+// A value that must be given: as DbRowReal, but false also for a missing,
+// empty or blank one.
+bool DbRowNumber(const DbRow& row, const wchar_t* column, double& value);
 CString DbRowText(const DbRow& row, const wchar_t* column);
 // Whether the row's value of the column is missing, empty or only blanks.
 bool DbRowEmpty(const DbRow& row, const wchar_t* column);

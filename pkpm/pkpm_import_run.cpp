@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cwchar>
 #include <cwctype>
+#include <iterator>
 
 #include "host/dbents.h"
 #include "kernel/dbconfig.h"
@@ -99,20 +100,25 @@ AcDbObjectId PkpmImportRun::EntityOfRow(const wchar_t* table, int64_t rowId) con
 }
 
 bool DbRowInt(const DbRow& row, const wchar_t* column, int64_t& value) {
-  const CString text = DbRowText(row, column);
-  const wchar_t* s = text.GetString();
-  while (std::iswspace(*s)) ++s;
-  if (!*s) return false;
   double v = 0.0;
-  if (!DbRowReal(row, column, v) || v != std::floor(v)) return false;
+  if (!DbRowNumber(row, column, v) || v != std::floor(v)) return false;
   value = static_cast<int64_t>(v);
   return true;
 }
 
 bool DbRowPoint(const DbRow& row, const wchar_t* prefix, TADSGePoint3d& p) {
-  const CString x = CString(prefix) + L"X", y = CString(prefix) + L"Y", z = CString(prefix) + L"Z";
-  if (DbRowEmpty(row, x) || DbRowEmpty(row, y) || DbRowEmpty(row, z)) return false;
-  return DbRowReal(row, x, p.x) && DbRowReal(row, y, p.y) && DbRowReal(row, z, p.z);
+  // The three names spelt in place: every row of a table asks for them.
+  wchar_t name[64];
+  const size_t length = std::wcslen(prefix);
+  if (length + 2 > std::size(name)) return false;
+  std::wmemcpy(name, prefix, length);
+  name[length + 1] = 0;
+  double* const values[] = {&p.x, &p.y, &p.z};
+  for (int i = 0; i < 3; ++i) {
+    name[length] = static_cast<wchar_t>(L'X' + i);
+    if (!DbRowNumber(row, name, *values[i])) return false;
+  }
+  return true;
 }
 
 void ReadPkpmBuildingElements(PkpmImportRun& run) {

@@ -230,6 +230,18 @@ std::string_view CUIISQLiteStatement::GetColumnText(int column) {
   return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
 }
 
+int CUIISQLiteStatement::GetColumnType(int column) const {
+  return m_statement ? sqlite3_column_type(m_statement, column) : SQLITE_NULL;
+}
+
+int64_t CUIISQLiteStatement::GetColumnInt64(int column) const {
+  return m_statement ? sqlite3_column_int64(m_statement, column) : 0;
+}
+
+double CUIISQLiteStatement::GetColumnDouble(int column) const {
+  return m_statement ? sqlite3_column_double(m_statement, column) : 0.0;
+}
+
 bool CUIISQLiteStatement::IsColumnNull(int column) const {
   return !m_statement || sqlite3_column_type(m_statement, column) == SQLITE_NULL;
 }

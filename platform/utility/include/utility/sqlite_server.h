@@ -65,6 +65,11 @@ class CUIISQLiteStatement {
   // first NUL; empty for NULL. Valid until the next step.
   std::string_view GetColumnText(int column);
   bool IsColumnNull(int column) const;
+  // The value's own type (SQLite's: 1 integer, 2 real, 3 text, 4 blob, 5
+  // NULL) and its number, unconverted.
+  int GetColumnType(int column) const;
+  int64_t GetColumnInt64(int column) const;
+  double GetColumnDouble(int column) const;
   void Finalize();
 
  private:
