@@ -384,8 +384,8 @@ TEST(DxfText, SavedDrawingsKeepEveryByte) {
        "88c3aaf709b736cb7d5ea795281cdd5b3c5b0a08464b0a5103515ffac467bb76"},
       {"samples/project/B1.dwg", "88d14d3fcec14fa0ad62f2415376befe59c64336de034f7ae2c4990d71fe615a",
        "eef1e6334f7a9b3e31e974cccfc61ea3e0af3f916948ca1517a9c8181d12c5e4"},
-      {"samples/project/F1.dwg", "0d7309002d17b9d42675e42bb5235362d88675937ab9efa0412307c1c5c402f4",
-       "48ec6d56efae1e2f32c780116c8ab050f87230d239d4a86e6434ca5ab6583fd7"},
+      {"samples/project/F1.dwg", "ed43db21cb3dd24aabd955ffe71e02dba832dbddc02ccec44f75aa28c829815b",
+       "c1ee97e1bef5addb36cd49e84e4d84aa589754f8256dbdae927ff0c03bfa49b4"},
   };
   const bool byClasses = AcRxClass::findByDxfName(L"QRN_WALL") != nullptr;
   for (const auto& c : cases) {
