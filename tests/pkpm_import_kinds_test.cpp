@@ -491,3 +491,42 @@ TEST_F(PkpmKinds, HostileRowsAreSkippedNotTrusted) {
   EXPECT_NE(skipped.find("PBAxis 1 行ID 无效"), std::string::npos) << skipped;
 }
 }  // namespace
+
+namespace {
+// A statement that runs past its bound stops the reading: nothing of that
+// table is built, no later table is read, and the run is incomplete.
+TEST_F(PkpmKinds, AStatementPastItsBoundStopsTheImport) {
+  Exec("insert into PBWallType values (1,'砖',200,6);"
+       "with recursive n(i) as (select 0 union all select i + 1 from n where i < 19999) "
+       "insert into PBWall (ID,IsArc,Name,PBWallTypeID,PBStoreyID,StartPointX,StartPointY,StartPointZ,EndPointX,"
+       "EndPointY,EndPointZ,MiddlePointX,MiddlePointY,MiddlePointZ,Height,IsFireWall,Offset) "
+       "select i,0,'',1,0,0,i,0,6000,i,0,0,0,0,3000,0,0 from n;"
+       "insert into PBAxis (ID,IsArc,Name,StartPointX,StartPointY,StartPointZ,EndPointX,EndPointY,EndPointZ,"
+       "MiddlePointX,MiddlePointY,MiddlePointZ) values (1,0,'A',0,0,0,0,9000,0,0,0,0);");
+  for (const uint64_t bound : {uint64_t{100000}, uint64_t{0}}) {
+    SCOPED_TRACE(bound);
+    CUIISQLiteServer bounded;
+    ASSERT_NE(bounded.InitReadOnlyServer(L"C:\\k\\t.db"), 0);
+    bounded.SetStatementBound(bound);
+    PkpmImportRun r(bounded);
+    PkpmStorey s;
+    s.id = 0, s.number = 1, s.elevation = 0, s.height = 3000;
+    r.AddStorey(s, &floors[0]);
+    ReadPkpmWalls(r);
+    ReadPkpmAxes(r);
+    const std::string report = U8(r.Skips().Report());
+    if (bound) {
+      EXPECT_EQ(report, "\n读取表 PBWall 的语句超出运行限度，导入中止。");
+      EXPECT_TRUE(r.Created().empty());
+      EXPECT_TRUE(r.Skips().Incomplete());
+    } else {  // no bound: every wall and the axis
+      EXPECT_EQ(report, "");
+      ASSERT_GE(r.Created().size(), 2u);
+      EXPECT_EQ(U8(r.Created()[0].first), "墙");
+      EXPECT_EQ(r.Created()[0].second, 20000);
+      EXPECT_EQ(U8(r.Created()[1].first), "轴线");
+      EXPECT_FALSE(r.Skips().Incomplete());
+    }
+  }
+}
+}  // namespace
