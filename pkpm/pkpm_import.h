@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/db_rows.h"
@@ -79,11 +81,12 @@ class PkpmImportRun {
   CUIISQLiteServer& db_;
   DbSkipTally skips_;
   std::map<CString, std::vector<DbRow>> rows_;
-  std::map<CString, std::map<int64_t, size_t>> byId_;
-  std::map<CString, std::set<int64_t>> taken_;
+  // Per table, looked up once for every row: hashed.
+  std::map<CString, std::unordered_map<int64_t, size_t>> byId_;
+  std::map<CString, std::unordered_set<int64_t>> taken_;
   std::vector<PkpmStorey> storeys_;
   std::map<int64_t, size_t> storeyIndex_;  // PBStorey.ID to its place in storeys_
-  std::map<CString, std::map<int64_t, AcDbObjectId>> entities_;  // by table, then row id
+  std::map<CString, std::unordered_map<int64_t, AcDbObjectId>> entities_;  // by table, then row id
   std::vector<std::pair<CString, int>> created_;
 };
 

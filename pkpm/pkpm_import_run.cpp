@@ -18,7 +18,8 @@ const std::vector<DbRow>& PkpmImportRun::Rows(const wchar_t* table) {
   for (const PkpmTableColumns& t : PkpmImportSchema())
     if (name.CompareNoCase(t.table) == 0) spellings = &t.columns;
   QueryDbRows(db_, table, rows, &skips_, spellings);
-  std::map<int64_t, size_t>& ids = byId_[name];
+  std::unordered_map<int64_t, size_t>& ids = byId_[name];
+  ids.reserve(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     int64_t id = 0;
     if (DbRowInt(rows[i], L"ID", id)) ids.emplace(id, i);
@@ -28,7 +29,7 @@ const std::vector<DbRow>& PkpmImportRun::Rows(const wchar_t* table) {
 
 const DbRow* PkpmImportRun::FindRow(const wchar_t* table, int64_t id) {
   const std::vector<DbRow>& rows = Rows(table);
-  const std::map<int64_t, size_t>& ids = byId_[CString(table)];
+  const std::unordered_map<int64_t, size_t>& ids = byId_[CString(table)];
   auto it = ids.find(id);
   return it == ids.end() ? nullptr : &rows[it->second];
 }
