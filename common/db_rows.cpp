@@ -334,12 +334,17 @@ bool QueryDbRows(CUIISQLiteServer& server, const wchar_t* table, std::vector<DbR
   block->columns.SetWidth(count);
   // The rows see the block as it grows: its pieces stay where they are.
   const std::shared_ptr<const DbRowBlock> shared = block;
-  int withoutId = 0, tooLong = 0, step;
+  int withoutId = 0, tooLong = 0, beyond = 0, step;
   std::string values;
   std::vector<uint32_t> ends(static_cast<size_t>(count));
   while ((step = statement.Step()) == 1) {
     if (statement.IsColumnNull(idAt)) {
       ++withoutId;
+      continue;
+    }
+    // Past the bound the rows are only counted.
+    if (rows.size() >= static_cast<size_t>(kDbMaxRowsPerTable)) {
+      ++beyond;
       continue;
     }
     values.clear();
@@ -382,6 +387,7 @@ bool QueryDbRows(CUIISQLiteServer& server, const wchar_t* table, std::vector<DbR
   }
   if (skips && withoutId > 0) skips->Add(table, L"（无 id）", withoutId);
   if (skips && tooLong > 0) skips->Add(table, L"（字段过长）", tooLong);
+  if (skips && beyond > 0) skips->Add(table, L"（超出行数上限）", beyond);
   return true;
 }
 

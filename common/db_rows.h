@@ -18,6 +18,9 @@ class DbSkipTally;
 
 // The magnitude of a coordinate beyond which a value is no building's.
 constexpr double kDbMaxCoordinate = 1e9;
+// The rows of one table an import holds, twice the million it is built to
+// read at speed: memory stays bounded, and the rows beyond are counted.
+constexpr int kDbMaxRowsPerTable = 2000000;
 // The longest value the exports write (a curve text of the most segments
 // a reader takes); a row with a longer field is left out.
 constexpr int kDbMaxFieldBytes = 1 << 20;
@@ -109,8 +112,9 @@ bool CheckDbTable(CUIISQLiteServer& server, const wchar_t* table, DbSkipTally& s
 // Every row of `table` in the order of its ids (as the database orders the
 // values of its id column), read in one pass. False (rows empty) when the
 // table has no id column or its read fails: the tally then counts the
-// table's rows ("（表无 id 列）") or names the table. Rows without an id, or
-// with a field beyond kDbMaxFieldBytes, are tallied. Column names that
+// table's rows ("（表无 id 列）") or names the table. Rows without an id,
+// with a field beyond kDbMaxFieldBytes or beyond kDbMaxRowsPerTable are
+// tallied with their number. Column names that
 // match one of `spellings` without regard to case take its spelling.
 bool QueryDbRows(CUIISQLiteServer& server, const wchar_t* table, std::vector<DbRow>& rows,
                  DbSkipTally* skips = nullptr, const std::vector<const wchar_t*>* spellings = nullptr);
