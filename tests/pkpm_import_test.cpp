@@ -569,6 +569,20 @@ TEST_F(PkpmImport, WhatIsLeftOutIsNamedAndTheFileStaysAsItWas) {
   EXPECT_EQ(CountOf(t, "层号无效"), 0u) << t;
 }
 
+// What qz2pkpm writes pkpm2qz reads: a project of 3000 floors (all drawn
+// by the sample's ground floor) comes back storey by storey.
+TEST_F(PkpmImport, EveryStoreyOfAHighProjectComesBack) {
+  profile_.WriteFile("drives/d/Sample/High.zpr",
+                     "\xEF\xBB\xBF[工程]\r\n版本=1\r\n\r\n[楼层1]\r\n层号=1-3000\r\n层高=3000\r\n图纸=F1.dwg\r\n");
+  ASSERT_EQ(CountOf(Export("High.zpr", "high").transcript, "\n导出完成。"), 1u);
+  EXPECT_EQ(Query(sample_ / "high.db", "select count(*), max(cast(Num as integer)) from PBStorey"), Rows{"3000|3000"});
+  HostRun run = Import("high");
+  const std::string& t = run.transcript;
+  EXPECT_NE(t.find("实体创建完成：墙 21000 个"), std::string::npos) << t.substr(0, 2000);
+  EXPECT_EQ(CountOf(t, "未导入的行"), 0u) << t.substr(0, 2000);
+  EXPECT_NE(t.find("\nPKPM数据库导入完成！"), std::string::npos);
+}
+
 // Rows left out, each named by table and reason in the closing line; the
 // good rows built, the drawing's own entities kept.
 TEST_F(PkpmImport, BadRowsAreCountedByTableAndReason) {
