@@ -2,14 +2,15 @@
 // database's tables and stair payloads. Each input line is one row: its
 // first character names the table (W wall, O opening, C column, A axis,
 // S stair), the rest are its values in the table's column order, split at
-// tabs, bound as texts.
+// tabs, bound as texts; lines starting with '!' change the schema
+// (fuzz_rows.h). The file then goes through the whole command: opened,
+// checked and imported.
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_rows.h"
 #include "fuzz/fuzz_support.h"
 #include "pdms/model_db_import.h"
-#include "utility/sqlite_server.h"
 
 namespace {
 const char* const kSchema =
@@ -33,7 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qzfuzz::FillDatabase(path, kSchema, kTables, std::string_view(reinterpret_cast<const char*>(data), size));
 
   qzfuzz::ScratchDrawing drawing;
-  CUIISQLiteServer server;
-  if (server.InitADOServer(path)) ImportModelDbFrom(server);
+  ImportModelDbFile(path);
   return 0;
 }

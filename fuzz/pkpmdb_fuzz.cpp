@@ -1,13 +1,14 @@
 // The PKPM database import (pkpm2qz after its file dialog): rows of the
 // exchange tables in a copy of the template. Each input line is one row:
 // its first character names the table (see kTables), the rest are its
-// values in the table's column order, split at tabs, bound as texts.
+// values in the table's column order, split at tabs, bound as texts; lines
+// starting with '!' change the schema (fuzz_rows.h). The file then goes
+// through the whole command: opened, checked and imported.
 #include <string>
 
 #include "fuzz/fuzz_rows.h"
 #include "fuzz/fuzz_support.h"
 #include "pkpm/pkpm_import.h"
-#include "utility/sqlite_server.h"
 #include "win/path.h"
 
 namespace {
@@ -32,8 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qzfuzz::FillDatabase(path, nullptr, kTables, std::string_view(reinterpret_cast<const char*>(data), size));
 
   qzfuzz::ScratchDrawing drawing;
-  CUIISQLiteServer server;
-  bool foreign = false;
-  if (server.InitReadOnlyServer(path) && MissingPkpmSchema(server, foreign).IsEmpty()) ImportPkpmDatabase(server);
+  ImportPkpmDatabaseFile(path);
   return 0;
 }

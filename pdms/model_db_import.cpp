@@ -382,7 +382,7 @@ void ImportWalls(CUIISQLiteServer& server, DbSkipTally& skips) {
   std::vector<DbRow> walls, openings;
   QueryDbRows(server, L"Wall", walls, &skips);
   GetWallExtents(walls);
-  if (server.IsDbTableExist(L"WindowDoorHold")) QueryDbRows(server, L"WindowDoorHold", openings, &skips);
+  if (CheckDbTable(server, L"WindowDoorHold", skips)) QueryDbRows(server, L"WindowDoorHold", openings, &skips);
   std::vector<bool> used(openings.size(), false);
   std::multimap<CString, size_t> byWall;  // in row order within each wall
   for (size_t i = 0; i < openings.size(); ++i) byWall.emplace(DbRowText(openings[i], L"WallId"), i);
@@ -494,56 +494,42 @@ void PlaceByLevel(const CString& levelId, const std::vector<AcGePoint3d*>& point
   }
 }
 
-void ImportModelDbFrom(CUIISQLiteServer& server) {
+bool ImportModelDbFrom(CUIISQLiteServer& server) {
   DbSkipTally skips;
-  if (server.IsDbTableExist(L"Wall")) ImportWalls(server, skips);
-  if (server.IsDbTableExist(L"Axis")) ImportAxes(server, skips);
-  if (server.IsDbTableExist(L"Column")) ImportColumns(server, skips);
-  if (server.IsDbTableExist(L"Stair")) {
+  // Each table only as a table of its own name: a view, another spelling
+  // or a missing table is named, and the import is then incomplete.
+  if (CheckDbTable(server, L"Wall", skips)) ImportWalls(server, skips);
+  if (CheckDbTable(server, L"Axis", skips)) ImportAxes(server, skips);
+  if (CheckDbTable(server, L"Column", skips)) ImportColumns(server, skips);
+  if (CheckDbTable(server, L"Stair", skips)) {
     std::vector<DbRow> rows;
     QueryDbRows(server, L"Stair", rows, &skips);
     for (const DbRow& row : rows) CreateDbStair(row, skips);
   }
   const CString report = skips.Report();
   if (!report.IsEmpty()) acutPrintf(L"%s", report.GetString());
+  return !skips.Incomplete();
 }
 
-namespace {
-// Whether the database takes a write (a read-only file or one locked by
-// another program does not): the version number written back unchanged
-// inside a transaction that is rolled back.
-bool IsWritable(CUIISQLiteServer& server) {
-  CUIIValueTable version;
-  if (!server.GetSelData(L"pragma main.user_version;", version) || version.GetRowCount() != 1) return false;
-  CString write;
-  write.Format(L"pragma main.user_version = %ld;",
-               static_cast<long>(std::wcstol(version.GetValue(0, 0).GetString(), nullptr, 10)));
-  if (!server.ExecuteSQL(L"begin immediate;")) return false;
-  const bool ok = server.ExecuteSQL(write) != 0;
-  server.ExecuteSQL(L"rollback;");
-  return ok;
+void ImportModelDbFile(const CString& path) {
+  CUIISQLiteServer server;
+  // Opened for reading only: a file that is no database, is damaged or is
+  // held locked by another program is refused before anything is built.
+  if (!OpenImportDatabase(path, server)) {
+    acutPrintf(L"\n数据库，初始化失败！\n");
+    return;
+  }
+  const bool complete = ImportModelDbFrom(server);
+  server.CloseADOServer();
+  acutPrintf(complete ? L"\n数据库导入完成！\n" : L"\n数据库导入不完整！\n");
 }
-}  // namespace
 
 void ImportModelDb() {
   acutPrintf(L"\n选择DB类型的数据库，进行导入！\n");
   CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, L"Data Files(*.db)|*.db||",
                      acedGetAcadFrame());
   if (dialog.DoModal() != IDOK) return;
-  CUIISQLiteServer server;
-  // A file that opens but is no database, or that another program holds
-  // locked, is refused before anything is built.
-  CUIIValueTable probe;
-  if (!server.InitADOServer(dialog.GetPathName()) ||
-      !server.GetSelData(L"select count(*) from sqlite_master;", probe) ||
-      !IsWritable(server)) {
-    server.CloseADOServer();
-    acutPrintf(L"\n数据库，初始化失败！\n");
-    return;
-  }
-  ImportModelDbFrom(server);
-  server.CloseADOServer();
-  acutPrintf(L"\n数据库导入完成！\n");
+  ImportModelDbFile(dialog.GetPathName());
 }
 
 void pdms2qz() { ImportModelDb(); }

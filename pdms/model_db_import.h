@@ -24,6 +24,9 @@ void GetWallExtents(const std::vector<DbRow>& walls);
 // far in the list, five cells to a row; every z becomes 0.
 void PlaceByLevel(const CString& levelId, const std::vector<AcGePoint3d*>& points, std::vector<CString>& levels);
 
-// Builds everything the open database holds in the current drawing.
-void ImportModelDbFrom(CUIISQLiteServer& server);
+// Builds everything the open database holds in the current drawing; false
+// when a table was left out (the import is then incomplete).
+bool ImportModelDbFrom(CUIISQLiteServer& server);
+// pdms2qz after its file dialog: the file opened and checked, imported.
+void ImportModelDbFile(const CString& path);
 void ImportModelDb();

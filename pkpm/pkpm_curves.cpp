@@ -41,11 +41,11 @@ CString BuildCurveTextPlain(const QZGePoly2D& outline) {
 }
 
 CString BuildCurveTextCentred(const QZGePoly2D& outline) {
-  const int segments = outline.GetSegmentNum();
+  const int segments = outline.GetCurveNum();
   double dx = 0.0, dy = 0.0;
   if (segments > 0) {
     // The extent of the segments: their ends, and the points of an arc
-    // where it crosses the axes through its centre.
+    // (or a whole circle) where it crosses the axes through its centre.
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     auto grow = [&](const TADSGePoint3d& p) {
       x0 = std::min(x0, p.x);
@@ -54,11 +54,16 @@ CString BuildCurveTextCentred(const QZGePoly2D& outline) {
       y1 = std::max(y1, p.y);
     };
     for (int i = 0; i < segments; ++i) {
-      const QZGeCurveSegment s = outline.GetSegment(i);
-      grow(s.GetStartPoint());
-      grow(s.GetEndPoint());
+      const QZGeCurveSegment s = outline.GetCurve(i);
       TADSGePoint3d c;
       double r = 0.0;
+      if (s.GetCircle(c, r)) {
+        grow({c.x - r, c.y - r, 0.0});
+        grow({c.x + r, c.y + r, 0.0});
+        continue;
+      }
+      grow(s.GetStartPoint());
+      grow(s.GetEndPoint());
       if (!s.GetArc(c, r)) continue;
       // Counter-clockwise from the start angle over the sweep.
       const double sweep = s.GetAngle();
@@ -74,15 +79,19 @@ CString BuildCurveTextCentred(const QZGePoly2D& outline) {
     dx = -(x0 + x1) / 2;
     dy = -(y0 + y1) / 2;
   }
+  // Equal texts count once: a round section of two half arcs is one circle.
   std::set<CString, CStringLess> texts;
   for (int i = 0; i < segments; ++i) {
-    const QZGeCurveSegment s = outline.GetSegment(i);
+    const QZGeCurveSegment s = outline.GetCurve(i);
+    TADSGePoint3d c;
+    double r = 0.0;
+    if (s.GetCircle(c, r) || s.GetArc(c, r)) {
+      // Any segment but a line: the circle of its radius about the origin.
+      texts.insert(L"[Circle:CenterPoint(0,0,0);StartPoint(" + G(r) + L",0,0);EndPoint(0," + G(r) + L",0)]");
+      continue;
+    }
     auto at = [&](const TADSGePoint3d& p) { return G(p.x + dx) + L"," + G(p.y + dy) + L",0"; };
-    if (!s.IsArc())
-      texts.insert(L"[Line:StartPoint(" + at(s.GetStartPoint()) + L");EndPoint(" + at(s.GetEndPoint()) + L")]");
-    else  // the arc itself, shifted with the rest of the outline
-      texts.insert(L"[Arc:StartPoint(" + at(s.GetStartPoint()) + L");MiddlePoint(" + at(s.MidPoint()) + L");EndPoint(" +
-                   at(s.GetEndPoint()) + L")]");
+    texts.insert(L"[Line:StartPoint(" + at(s.GetStartPoint()) + L");EndPoint(" + at(s.GetEndPoint()) + L")]");
   }
   CString text = L"{";
   for (const CString& t : texts) text += t;

@@ -56,7 +56,7 @@ bool StoreyNumber(PkpmImportRun& run, const DbRow& row, int& number) {
     const DbRow* standard = DbRowInt(row, L"PBStdStoreyID", stdId) ? run.FindRow(L"PBStdStorey", stdId) : nullptr;
     got = standard && DbRowInt(*standard, L"Num", n);
   }
-  if (!got || n == 0 || n < -1000 || n > 1000) return false;
+  if (!got || n == 0 || n < -kPkpmMaxFloorNumber || n > kPkpmMaxFloorNumber) return false;
   number = static_cast<int>(n);
   return true;
 }
@@ -153,6 +153,12 @@ CString MissingPkpmSchema(CUIISQLiteServer& db, bool& foreign) {
     missing += what;
   };
   for (const PkpmTableColumns& t : PkpmImportSchema()) {
+    // A table under its own name, not a view or a table of another spelling.
+    const CString problem = DbTableProblem(db, t.table);
+    if (!problem.IsEmpty()) {
+      add(CString(L"表 ") + t.table + (problem == L"不存在" ? CString() : L"（" + problem + L"）"));
+      continue;
+    }
     CUIIValueTable columns;
     // The table's name is bound: table_info of a name the file does not hold is empty.
     if (!db.GetSelData(L"select name from pragma_table_info(?);", columns, {CString(t.table)}) ||
@@ -169,7 +175,7 @@ CString MissingPkpmSchema(CUIISQLiteServer& db, bool& foreign) {
   return missing;
 }
 
-void ImportPkpmDatabase(CUIISQLiteServer& db) {
+bool ImportPkpmDatabase(CUIISQLiteServer& db) {
   PkpmImportRun run(db);
   std::vector<PkpmStorey> storeys;
   ReadStoreys(run, storeys);
@@ -195,33 +201,16 @@ void ImportPkpmDatabase(CUIISQLiteServer& db) {
     acutPrintf(L"\n实体创建完成：%s。", created.GetString());
   const CString skipped = run.Skips().Report();
   if (!skipped.IsEmpty()) acutPrintf(L"%s", skipped.GetString());
-  if (created.IsEmpty()) return;
-  LayoutImportedFloors(records);
-  acutPrintf(L"\n楼层布局完成！");
+  if (!created.IsEmpty()) {
+    LayoutImportedFloors(records);
+    acutPrintf(L"\n楼层布局完成！");
+  }
+  return !run.Skips().Incomplete();
 }
 
-void pkpm2qz() {
-  CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, L"Data Files(*.db)|*.db||",
-                     acedGetAcadFrame());
-  if (dialog.DoModal() != IDOK) return;
-  const CString path = dialog.GetPathName();
+void ImportPkpmDatabaseFile(const CString& path) {
   CUIISQLiteServer db;
-  if (!db.InitReadOnlyServer(path)) {
-    acutPrintf(L"\n无法打开数据库 %s，未导入。", path.GetString());
-    return;
-  }
-  // A file that opens but is no database fails its first statement; a
-  // damaged one its check, before any row is read.
-  CUIIValueTable check;
-  if (!db.GetSelData(L"select count(*) from sqlite_master;", check)) {
-    acutPrintf(L"\n%s 不是SQLite数据库，未导入。", path.GetString());
-    return;
-  }
-  if (!db.GetSelData(L"pragma quick_check;", check) || check.GetRowCount() != 1 ||
-      check.GetValue(0, 0).CompareNoCase(L"ok") != 0) {
-    acutPrintf(L"\n数据库 %s 已损坏，未导入。", path.GetString());
-    return;
-  }
+  if (!OpenImportDatabase(path, db)) return;
   bool foreign = false;
   const CString missing = MissingPkpmSchema(db, foreign);
   if (foreign) {
@@ -232,7 +221,14 @@ void pkpm2qz() {
     acutPrintf(L"\n数据库缺少导入所需的表或列：%s，未导入。", missing.GetString());
     return;
   }
-  ImportPkpmDatabase(db);
+  const bool complete = ImportPkpmDatabase(db);
   db.CloseADOServer();
-  acutPrintf(L"\nPKPM数据库导入完成！\n");
+  acutPrintf(complete ? L"\nPKPM数据库导入完成！\n" : L"\nPKPM数据库导入不完整！\n");
+}
+
+void pkpm2qz() {
+  CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, L"Data Files(*.db)|*.db||",
+                     acedGetAcadFrame());
+  if (dialog.DoModal() != IDOK) return;
+  ImportPkpmDatabaseFile(dialog.GetPathName());
 }

@@ -6,18 +6,22 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/db_rows.h"
 #include "host/acdb.h"
 #include "import/xml_dom_file.h"
+#include "kernel/qzge.h"
 #include "win/cstring.h"
 
 class AcDbEntity;
 class CUIISQLiteServer;
 
-// PKPM tables hold a whole project: far more rows than a model database.
-constexpr int kPkpmMaxRowsPerTable = 1000000;
+// The floor numbers a project's floor table can hold (nine digits), and so
+// every storey qz2pkpm writes.
+constexpr int kPkpmMaxFloorNumber = 999999999;
 
 struct PkpmStorey {
   int64_t id = 0;          // PBStorey.ID
@@ -38,8 +42,8 @@ class PkpmImportRun {
   CUIISQLiteServer& Db() { return db_; }
   DbSkipTally& Skips() { return skips_; }
 
-  // Every row of a table in id order (bounded, tallied); empty when the
-  // table is missing or has no id column.
+  // Every row of a table in id order (tallied); empty when the table has
+  // no id column or its read failed (the table then named in the tally).
   const std::vector<DbRow>& Rows(const wchar_t* table);
   // The row of `table` with that ID (the first when ids repeat); null when
   // there is none. For the type tables that other rows refer to.
@@ -77,17 +81,22 @@ class PkpmImportRun {
   CUIISQLiteServer& db_;
   DbSkipTally skips_;
   std::map<CString, std::vector<DbRow>> rows_;
-  std::map<CString, std::map<int64_t, size_t>> byId_;
-  std::map<CString, std::set<int64_t>> taken_;
+  // Per table, looked up once for every row: hashed.
+  std::map<CString, std::unordered_map<int64_t, size_t>> byId_;
+  std::map<CString, std::unordered_set<int64_t>> taken_;
   std::vector<PkpmStorey> storeys_;
   std::map<int64_t, size_t> storeyIndex_;  // PBStorey.ID to its place in storeys_
-  std::map<CString, std::map<int64_t, AcDbObjectId>> entities_;  // by table, then row id
+  std::map<CString, std::unordered_map<int64_t, AcDbObjectId>> entities_;  // by table, then row id
   std::vector<std::pair<CString, int>> created_;
 };
 
 // A whole integer value of a row (a real with no fraction reads too); false
 // for a missing, empty or non-integer text.
 bool DbRowInt(const DbRow& row, const wchar_t* column, int64_t& value);
+// A point of the columns PREFIXX, PREFIXY and PREFIXZ; false when one of
+// them is empty (where another writer's NaN may have gone) or no number:
+// every reader refuses such a row and counts it.
+bool DbRowPoint(const DbRow& row, const wchar_t* prefix, TADSGePoint3d& p);
 
 // The readers, one per family of tables, each over every storey; the run
 // calls them in this order once the storeys are read.
@@ -118,5 +127,8 @@ const std::vector<PkpmTableColumns>& PkpmImportSchema();
 CString MissingPkpmSchema(CUIISQLiteServer& db, bool& foreign);
 
 // Reads the storeys, runs every reader, lays the floors out and reports.
-// The database's schema has been checked (MissingPkpmSchema).
-void ImportPkpmDatabase(CUIISQLiteServer& db);
+// The database's schema has been checked (MissingPkpmSchema). False when a
+// table was left out: the import is then incomplete.
+bool ImportPkpmDatabase(CUIISQLiteServer& db);
+// pkpm2qz after its file dialog: the file opened and checked, imported.
+void ImportPkpmDatabaseFile(const CString& path);

@@ -18,15 +18,10 @@ const wchar_t* const kBadOutline = L"轮廓无法读取";
 const wchar_t* const kBadSize = L"尺寸无效";
 const wchar_t* const kNoType = L"类型或截面不存在";
 
-bool RowPoint(const DbRow& row, const wchar_t* prefix, TADSGePoint3d& p) {
-  const CString base(prefix);
-  return DbRowReal(row, base + L"X", p.x) && DbRowReal(row, base + L"Y", p.y) && DbRowReal(row, base + L"Z", p.z);
-}
+bool RowPoint(const DbRow& row, const wchar_t* prefix, TADSGePoint3d& p) { return DbRowPoint(row, prefix, p); }
 
 bool RowId(PkpmImportRun& run, const DbRow& row, const wchar_t* table, int64_t& id) {
-  if (DbRowInt(row, L"ID", id)) return true;
-  run.Skips().Add(table, kBadNumber);
-  return false;
+  return run.TakeRowId(row, table, id);
 }
 
 void LowerBy(QZGePoly2D& outline, double elevation) {
@@ -190,8 +185,11 @@ bool ColumnSection(const DbRow& profile, int shape, const TADSGePoint3d& at, dou
   const bool hasText = !text.IsEmpty() && text != L"{}";
   QZGePoly2D written;
   if (hasText && !ReadPkpmCurveOutline(text, true, written)) return false;
+  // The profile's half sizes: a value it leaves empty is 0.
   TADSGePoint3d half;
-  if (!RowPoint(profile, L"BasePoint", half)) return false;
+  if (!DbRowReal(profile, L"BasePointX", half.x) || !DbRowReal(profile, L"BasePointY", half.y) ||
+      !DbRowReal(profile, L"BasePointZ", half.z))
+    return false;
   if (shape == TColumnData::kCircle) {
     double diameter = 2 * half.x;
     if (!(diameter > 0.0) && written.GetNodeNum() > 0) {

@@ -10,9 +10,10 @@ extern const wchar_t* const kBadOutline;  // a curve text that cannot be read
 extern const wchar_t* const kBadSize;     // a size that is not positive
 extern const wchar_t* const kNoType;      // the type or profile row it names is missing
 
-// PREFIXX, PREFIXY, PREFIXZ of the row.
+// PREFIXX, PREFIXY, PREFIXZ of the row (DbRowPoint: none of them empty).
 bool RowPoint(const DbRow& row, const wchar_t* prefix, TADSGePoint3d& p);
-// The row's ID; false (tallied as a bad number) when it has none.
+// The row's ID (PkpmImportRun::TakeRowId: tallied when it is no whole
+// number or repeats an earlier row's).
 bool RowId(PkpmImportRun& run, const DbRow& row, const wchar_t* table, int64_t& id);
 // Every node of the outline lowered by the storey's elevation: a floor's
 // entities stand at its own level, as the model import builds them.

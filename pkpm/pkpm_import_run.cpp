@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cwchar>
 #include <cwctype>
+#include <iterator>
 
 #include "host/dbents.h"
 #include "kernel/dbconfig.h"
@@ -11,25 +12,14 @@ const std::vector<DbRow>& PkpmImportRun::Rows(const wchar_t* table) {
   auto it = rows_.find(name);
   if (it != rows_.end()) return it->second;
   std::vector<DbRow>& rows = rows_[name];
-  QueryDbRows(db_, table, rows, &skips_, kPkpmMaxRowsPerTable);
   // Column names hold in any case in SQLite: the rows name them as the
   // readers spell them.
-  for (const PkpmTableColumns& t : PkpmImportSchema()) {
-    if (name.CompareNoCase(t.table) != 0) continue;
-    for (DbRow& row : rows) {
-      for (const wchar_t* column : t.columns) {
-        if (row.count(CString(column))) continue;
-        for (auto it = row.begin(); it != row.end(); ++it) {
-          if (it->first.CompareNoCase(column) != 0) continue;
-          CString value = it->second;
-          row.erase(it);
-          row[CString(column)] = value;
-          break;
-        }
-      }
-    }
-  }
-  std::map<int64_t, size_t>& ids = byId_[name];
+  const std::vector<const wchar_t*>* spellings = nullptr;
+  for (const PkpmTableColumns& t : PkpmImportSchema())
+    if (name.CompareNoCase(t.table) == 0) spellings = &t.columns;
+  QueryDbRows(db_, table, rows, &skips_, spellings);
+  std::unordered_map<int64_t, size_t>& ids = byId_[name];
+  ids.reserve(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     int64_t id = 0;
     if (DbRowInt(rows[i], L"ID", id)) ids.emplace(id, i);
@@ -39,7 +29,7 @@ const std::vector<DbRow>& PkpmImportRun::Rows(const wchar_t* table) {
 
 const DbRow* PkpmImportRun::FindRow(const wchar_t* table, int64_t id) {
   const std::vector<DbRow>& rows = Rows(table);
-  const std::map<int64_t, size_t>& ids = byId_[CString(table)];
+  const std::unordered_map<int64_t, size_t>& ids = byId_[CString(table)];
   auto it = ids.find(id);
   return it == ids.end() ? nullptr : &rows[it->second];
 }
@@ -111,13 +101,24 @@ AcDbObjectId PkpmImportRun::EntityOfRow(const wchar_t* table, int64_t rowId) con
 }
 
 bool DbRowInt(const DbRow& row, const wchar_t* column, int64_t& value) {
-  const CString text = DbRowText(row, column);
-  const wchar_t* s = text.GetString();
-  while (std::iswspace(*s)) ++s;
-  if (!*s) return false;
   double v = 0.0;
-  if (!DbRowReal(row, column, v) || v != std::floor(v)) return false;
+  if (!DbRowNumber(row, column, v) || v != std::floor(v)) return false;
   value = static_cast<int64_t>(v);
+  return true;
+}
+
+bool DbRowPoint(const DbRow& row, const wchar_t* prefix, TADSGePoint3d& p) {
+  // The three names spelt in place: every row of a table asks for them.
+  wchar_t name[64];
+  const size_t length = std::wcslen(prefix);
+  if (length + 2 > std::size(name)) return false;
+  std::wmemcpy(name, prefix, length);
+  name[length + 1] = 0;
+  double* const values[] = {&p.x, &p.y, &p.z};
+  for (int i = 0; i < 3; ++i) {
+    name[length] = static_cast<wchar_t>(L'X' + i);
+    if (!DbRowNumber(row, name, *values[i])) return false;
+  }
   return true;
 }
 

@@ -21,17 +21,6 @@ const wchar_t* const kBadSize = L"尺寸无效";
 // Beyond this the middle point lies next to an end: no arc a wall takes.
 constexpr double kMaxBulge = 1e4;
 
-// A point of three columns; a NULL or empty one (where another writer's
-// NaN may have gone) is no coordinate.
-bool ReadPoint(const DbRow& row, const wchar_t* prefix, TADSGePoint3d& p) {
-  const CString x = CString(prefix) + L"X", y = CString(prefix) + L"Y", z = CString(prefix) + L"Z";
-  for (const CString& c : {x, y, z}) {
-    CString text = DbRowText(row, c);
-    if (text.Trim().IsEmpty()) return false;
-  }
-  return DbRowReal(row, x, p.x) && DbRowReal(row, y, p.y) && DbRowReal(row, z, p.z);
-}
-
 // The bulge of the arc from `s` through `m` to `e` (in plan): the tangent
 // of a quarter of its included angle, positive counter-clockwise; 0 when
 // the three points lie on a line with `m` between the ends.
@@ -97,8 +86,8 @@ void ReadWall(PkpmImportRun& run, const DbRow& row) {
   TADSGePoint3d start, end, middle;
   double height = 0.0, offset = 0.0;
   bool isArc = false, fire = false;
-  if (!ReadPoint(row, L"StartPoint", start) || !ReadPoint(row, L"EndPoint", end) ||
-      !ReadPoint(row, L"MiddlePoint", middle) || !DbRowReal(row, L"Height", height) ||
+  if (!DbRowPoint(row, L"StartPoint", start) || !DbRowPoint(row, L"EndPoint", end) ||
+      !DbRowPoint(row, L"MiddlePoint", middle) || !DbRowReal(row, L"Height", height) ||
       !DbRowReal(row, L"Offset", offset) || !ReadFlag(row, L"IsArc", isArc) || !ReadFlag(row, L"IsFireWall", fire)) {
     run.Skips().Add(table, kBadNumber);
     return;
@@ -217,7 +206,7 @@ void ReadHosted(PkpmImportRun& run, const HostedTable& t, const DbRow& row) {
   if (!storey) return;
   TADSGePoint3d base, direct;
   double depth = 0.0;
-  if (!ReadPoint(row, L"BasePoint", base) || !DbRowReal(row, L"DirectX", direct.x) ||
+  if (!DbRowPoint(row, L"BasePoint", base) || !DbRowReal(row, L"DirectX", direct.x) ||
       !DbRowReal(row, L"DirectY", direct.y) ||
       (t.kind == Hosted::Hole && !DbRowReal(row, L"Depth", depth))) {
     run.Skips().Add(t.table, kBadNumber);

@@ -25,8 +25,10 @@ void FillHosted(TPkpmExportData& data, int64_t storeyId, const TPkpmOpening& o, 
   r.PBHostID = FindHostWallId(data, o.hostWall);
   r.Direct = {-std::sin(o.rotation), std::cos(o.rotation), 0.0};
   r.Vertext = {0.0, 0.0, 1.0};
+  // Its height is its sill's, as the model file gives it: the location's
+  // own z is not the opening's level.
   r.BasePoint = o.location;
-  r.BasePoint.z = GetStoreyZ(data, storeyId, o.location.z);
+  r.BasePoint.z = GetStoreyElevation(data, storeyId) + o.sill;
   r.PBStoreyID = storeyId;
   r.PBStdStoreyID = GetStdStoreyIdOfStorey(data, storeyId);
 }
@@ -118,6 +120,7 @@ bool AddOpeningRecords(TPkpmExportData& data, int64_t storeyId, const TEntitySet
   o.height = entry->GetOpeningData().GetHeight();
   o.name = entry->GetLabel();
   o.location = entry->GetPosition();
+  o.sill = entry->GetOpeningData().GetElevation();
   o.rotation = entry->GetRotation();
   o.thickness = entry->GetThickness();
   o.hostWall = entry->GetWallId();

@@ -13,6 +13,7 @@ struct TPkpmOpening {
   double width = 0.0, height = 0.0;
   CString name;
   TADSGePoint3d location;
+  double sill = 0.0;  // the opening data's elevation: its height above its floor
   double rotation = 0.0;  // about Z, radians
   double thickness = 0.0;
   AcDbObjectId hostWall;

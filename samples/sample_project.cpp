@@ -569,9 +569,11 @@ bool MakeSampleProject(const std::string& folder, std::string& error) {
     ascent->SetLength(1200);
     d.Add(ascent);
     Column(d, TColumnData::kRectangle, Rectangle(11750, 5750, 12250, 6250), 12000, 6000, 3000);
+    // A round column's outline: its circle, as two half arcs.
     QZGePoly2D round;
-    round.AppendNode(TADSGePoint3d(19700, 3000));
-    round.AppendNode(TADSGePoint3d(20300, 3000));
+    round.AppendNode(TADSGePoint3d(19700, 3000), 1.0);
+    round.AppendNode(TADSGePoint3d(20300, 3000), 1.0);
+    round.SetClosed();
     Column(d, TColumnData::kCircle, round, 20000, 3000, 3000);
     StairCore(d, 9000, 8000, 3000);
     auto* corner = new TDbCornerWin();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "kernel/dbarch.h"
 #include "kernel/dbopening.h"
 #include "kernel/dbstair.h"
+#include "golden_sha256.h"
 #include "support/host_run.h"
 #include "win/wstr.h"
 
@@ -194,25 +196,61 @@ TEST(PdmsDbImport, LevelsTakeCellsByFirstAppearance) {
   EXPECT_EQ(m.All<TDbWall>().size(), 3u);
 }
 
+// The digest of a file, "" when there is none.
+std::string DigestOf(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return "";
+  std::stringstream s;
+  s << in.rdbuf();
+  return goldentest::Sha256Hex(s.str());
+}
+
 TEST(PdmsDbImport, FilesThatAreNoOpenableDatabaseBuildNothing) {
   qztest::TempProfile profile;
+  namespace fs = std::filesystem;
   struct Case {
     const char* name;
-    std::function<void(const std::filesystem::path&)> spoil;
+    std::function<void(const fs::path&)> spoil;
+    const char* message;
   };
   const std::vector<Case> cases = {
       {"not a database",
-       [](const std::filesystem::path& p) { std::ofstream(p, std::ios::binary) << "plain text, no database\n"; }},
-      {"read-only", [](const std::filesystem::path& p) { chmod(p.c_str(), 0444); }},
+       [](const fs::path& p) { std::ofstream(p, std::ios::binary) << "plain text, no database\n"; },
+       "C:\\in\\m.db 不是SQLite数据库，未导入。"},
+      {"empty", [](const fs::path& p) { std::ofstream(p, std::ios::binary | std::ios::trunc); },
+       "C:\\in\\m.db 是空文件，未导入。"},
+      {"a link to a device",
+       [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_symlink("/dev/zero", p);
+       },
+       "C:\\in\\m.db 不是普通文件，未导入。"},
+      {"a pipe",
+       [](const fs::path& p) {
+         fs::remove(p);
+         mkfifo(p.c_str(), 0644);
+       },
+       "C:\\in\\m.db 不是普通文件，未导入。"},
+      // The third page (the Wall table's) overwritten: the schema reads, the check fails.
+      {"damaged",
+       [](const fs::path& p) {
+         std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(2 * 4096);
+         f << std::string(4096, '\xff');
+       },
+       "数据库 C:\\in\\m.db 已损坏，未导入。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto path = MakeDb(profile, WallRow(1, 0, 0, 1000, 0, "L1"));
     c.spoil(path);
+    const std::string before = fs::is_regular_file(path) ? DigestOf(path) : "";
     auto run = qztest::RunCadhost(profile, "pdms2qz\nC:\\in\\m.db\n");
+    EXPECT_NE(run.transcript.find(c.message), std::string::npos) << run.transcript;
     EXPECT_NE(run.transcript.find("数据库，初始化失败！"), std::string::npos) << run.transcript;
     EXPECT_EQ(run.transcript.find("数据库导入完成"), std::string::npos);
-    chmod(path.c_str(), 0644);
+    if (fs::is_regular_file(path)) EXPECT_EQ(DigestOf(path), before);
+    fs::remove(path);
   }
   // Held locked by another program for the whole run.
   const auto path = MakeDb(profile, WallRow(1, 0, 0, 1000, 0, "L1"));
@@ -223,9 +261,108 @@ TEST(PdmsDbImport, FilesThatAreNoOpenableDatabaseBuildNothing) {
   sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
   sqlite3_close(holder);
   EXPECT_NE(run.transcript.find("数据库，初始化失败！"), std::string::npos) << run.transcript;
+  EXPECT_NE(run.transcript.find("数据库 C:\\in\\m.db 被其他程序锁定（database is locked），未导入。"),
+            std::string::npos)
+      << run.transcript;
   // A cancelled dialog: nothing at all.
   run = qztest::RunCadhost(profile, "pdms2qz\n\n");
   EXPECT_EQ(qztest::CountOf(run.transcript, "数据库"), 1u) << run.transcript;
+}
+
+// Opened for reading only: a read-only file imports, and neither the file
+// nor the log of a database in write-ahead mode changes by a byte.
+TEST(PdmsDbImport, TheFileIsReadNeverWritten) {
+  qztest::TempProfile profile;
+  const auto path = MakeDb(profile, WallRow(1, 0, 0, 1000, 0, "L1"));
+  chmod(path.c_str(), 0444);
+  const std::string before = DigestOf(path);
+  Imported m;
+  Import(profile, m);
+  EXPECT_NE(m.run.transcript.find("数据库导入完成！"), std::string::npos) << m.run.transcript;
+  EXPECT_EQ(m.All<TDbWall>().size(), 1u);
+  EXPECT_EQ(DigestOf(path), before);
+  chmod(path.c_str(), 0644);
+
+  // A database whose last rows are still in its log, as another program
+  // that holds it open leaves it.
+  const auto wal = path.string() + "-wal";
+  std::filesystem::remove(path);
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+  const std::string sql = "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;" + Schema() +
+                          WallRow(1, 0, 0, 1000, 0, "L1") + WallRow(2, 0, 500, 1000, 500, "L1");
+  ASSERT_EQ(sqlite3_exec(writer, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  const std::string mainBefore = DigestOf(path), walBefore = DigestOf(wal);
+  ASSERT_NE(walBefore, "");
+  Imported w;
+  Import(profile, w);
+  EXPECT_NE(w.run.transcript.find("数据库导入完成！"), std::string::npos) << w.run.transcript;
+  EXPECT_EQ(w.All<TDbWall>().size(), 2u);
+  EXPECT_EQ(DigestOf(path), mainBefore);
+  EXPECT_EQ(DigestOf(wal), walBefore);
+  sqlite3_close(writer);
+}
+
+// A table the import reads that is missing, spelt otherwise or a view is
+// named, the other tables are read, and the run ends incomplete.
+TEST(PdmsDbImport, TablesThatAreNoTablesOfTheirNameLeaveTheImportIncomplete) {
+  qztest::TempProfile profile;
+  const std::string walls = WallRow(1, 0, 0, 1000, 0, "L1");
+  const std::string column =
+      "INSERT INTO \"Column\" (id,\"StartPt.x\",\"StartPt.y\",Shapes,ShapeSize1,ShapeSize2,Height,LevelId) VALUES "
+      "(1,5000,5000,4,400,400,2800,'L1');\n";
+  struct Case {
+    const char* name;
+    std::string change;
+    const char* line;
+  } cases[] = {
+      {"no Wall table", "DROP TABLE Wall;", "\n未导入的表 1 个：Wall 不存在。"},
+      {"WALL", "ALTER TABLE Wall RENAME TO WALL_;ALTER TABLE WALL_ RENAME TO WALL;",
+       "\n未导入的表 1 个：Wall 表名写作 WALL。"},
+      {"a view", "ALTER TABLE Wall RENAME TO W0; CREATE VIEW Wall AS SELECT * FROM W0;",
+       "\n未导入的表 1 个：Wall 是视图，不是表。"},
+      {"a recursive view",
+       "DROP TABLE Stair; CREATE VIEW Stair AS WITH RECURSIVE n(id) AS (SELECT 1 UNION ALL SELECT id + 1 FROM n) "
+       "SELECT id, '' AS LevelId, zeroblob(100000000) AS Pref, 'LINESTAIR' AS type FROM n;",
+       "\n未导入的表 1 个：Stair 是视图，不是表。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = MakeDb(profile, walls + column + c.change);
+    const std::string before = DigestOf(path);
+    Imported m;
+    Import(profile, m);
+    const std::string& t = m.run.transcript;
+    EXPECT_NE(t.find(c.line), std::string::npos) << t;
+    EXPECT_NE(t.find("\n数据库导入不完整！"), std::string::npos) << t;
+    EXPECT_EQ(t.find("数据库导入完成"), std::string::npos) << t;
+    EXPECT_EQ(m.All<TDbColumn>().size(), 1u);  // the tables that are there are read
+    EXPECT_EQ(DigestOf(path), before);
+  }
+}
+
+// Rows come in the order of their ids as the database orders the id
+// column's values: numbers by value, texts as texts ("10" before "9").
+TEST(PdmsDbImport, RowsComeInTheOrderOfTheirIds) {
+  qztest::TempProfile profile;
+  for (const char* type : {"INTEGER", "TEXT"}) {
+    SCOPED_TRACE(type);
+    std::string schema = Schema();
+    const std::string from = "CREATE TABLE Wall (id INTEGER UNIQUE";
+    schema.replace(schema.find(from), from.size(), std::string("CREATE TABLE Wall (id ") + type);
+    // Each wall on its own level: the order of first appearance is the order of the cells.
+    MakeDb(profile,
+           schema + WallRow(10, 0, 0, 1000, 0, "A") + WallRow(9, 0, 500, 1000, 500, "B") +
+               WallRow(2, 10000, 1000, 11000, 1000, "C"),
+           false);
+    Imported m;
+    Import(profile, m);
+    // Spacing 5000: the first level met at x + 0, the second at + 5000, the third at + 10000.
+    const bool numbers = std::string(type) == "INTEGER";  // 2, 9, 10; as texts "10", "2", "9"
+    EXPECT_NE(WallStartingAt(m, numbers ? 10000 : 0, 0), nullptr) << m.run.transcript;  // id 10
+    EXPECT_NE(WallStartingAt(m, numbers ? 5000 : 10000, 500), nullptr);                // id 9
+    EXPECT_NE(WallStartingAt(m, numbers ? 10000 : 15000, 1000), nullptr);              // id 2
+  }
 }
 
 TEST(PdmsDbImport, BadRowsAreCountedAndTheRestBuilt) {

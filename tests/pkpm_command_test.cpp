@@ -111,7 +111,10 @@ TEST_F(PkpmCommand, ExportsTheSampleColumnsRoofsStairsAndAxes) {
        Rows{"4|圆形-钢筋砼|3|0", "2|矩形-钢筋砼|1|0", "3|矩形-钢筋砼|2|0"}},
       {"select ID, Name, GeometryType, BasePointX, BasePointY, ParameterCount from PBProfile where "
        "RelComponentType = 'column'",
-       Rows{"3|圆形|Circle|0.0|0.0|1", "2|矩形|Rectangle|250.0|250.0|4", "1|矩形|Rectangle|300.0|300.0|4"}},
+       Rows{"3|圆形|Circle|300.0|300.0|2", "2|矩形|Rectangle|250.0|250.0|4", "1|矩形|Rectangle|300.0|300.0|4"}},
+      // The round column's two half arcs: one circle text about the origin.
+      {"select ParameterText from PBProfile where GeometryType = 'Circle'",
+       Rows{"{[Circle:CenterPoint(0,0,0);StartPoint(300,0,0);EndPoint(0,300,0)]}"}},
   };
   for (const auto& [sql, rows] : perStorey) EXPECT_EQ(Query(db, sql), rows) << sql;
   // Every reference names a row of its table, in both exports; the second
@@ -154,13 +157,13 @@ TEST_F(PkpmCommand, EveryHeightIsTheStoreysPlusTheEntitysOwn) {
   ASSERT_EQ(CountOf(run.transcript, "\n导出完成。"), 1u) << run.transcript;
   const fs::path db = File("heights.db");
   const std::pair<const char*, Rows> heights[] = {
-      // the entrance door, the window and the service opening at their
-      // locations, on the ground floor
+      // the entrance door and the service opening at the floor, the
+      // window at its sill, on the ground floor
       {"select 'door', s.Num, d.BasePointZ - s.Elevation from PBDoor d join PBStorey s on s.ID = d.PBStoreyID "
        "union all select 'window', s.Num, d.BasePointZ - s.Elevation from PBWindow d join PBStorey s on s.ID = "
        "d.PBStoreyID union all select 'hole', s.Num, d.BasePointZ - s.Elevation from PBOpening d join PBStorey s on "
        "s.ID = d.PBStoreyID",
-       Rows{"door|1|0.0", "window|1|0.0", "hole|1|0.0"}},
+       Rows{"door|1|0.0", "window|1|900.0", "hole|1|0.0"}},
       {"select s.Num, c.StartPointZ - s.Elevation, c.EndPointZ - s.Elevation from PBColumn c join PBStorey s on s.ID = "
        "c.PBStoreyID group by s.Num",
        Rows{"-1|0.0|3000.0", "1|0.0|3000.0"}},

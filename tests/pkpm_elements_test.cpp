@@ -53,21 +53,24 @@ TEST(PkpmCurves, PlainAndCentredTexts) {
             "[Line:StartPoint(-250,150,0);EndPoint(-250,-150,0)]"
             "[Line:StartPoint(250,-150,0);EndPoint(250,150,0)]"
             "[Line:StartPoint(250,150,0);EndPoint(-250,150,0)]}");
-  // A circle of two half arcs keeps its two arcs, shifted with it.
+  // A round section of two half arcs, or one whole circle: one circle
+  // text about the origin (the two arcs give the same text).
   QZGePoly2D circle;
   circle.AppendNode({300, 500, 0}, 1.0);
   circle.AppendNode({700, 500, 0}, 1.0);
   circle.SetClosed();
-  EXPECT_EQ(U8(BuildCurveText(circle, true)),
-            "{[Arc:StartPoint(-200,0,0);MiddlePoint(0,-200,0);EndPoint(200,0,0)]"
-            "[Arc:StartPoint(200,0,0);MiddlePoint(0,200,0);EndPoint(-200,0,0)]}");
-  // An arc off the centre of its outline stays where it is in the outline.
+  QZGePoly2D whole;
+  whole.SetCircle({5000, -300, 0}, 200);
+  for (const QZGePoly2D* p : {&circle, &whole})
+    EXPECT_EQ(U8(BuildCurveText(*p, true)), "{[Circle:CenterPoint(0,0,0);StartPoint(200,0,0);EndPoint(0,200,0)]}");
+  // Any segment but a line gives the circle of its radius about the
+  // origin; the lines stay where they are in the outline.
   QZGePoly2D door;
   door.AppendNode({1000, 1000, 0});
   door.AppendNode({1400, 1000, 0}, 1.0);
   door.SetClosed();
   EXPECT_EQ(U8(BuildCurveText(door, true)),
-            "{[Arc:StartPoint(200,-100,0);MiddlePoint(0,100,0);EndPoint(-200,-100,0)]"
+            "{[Circle:CenterPoint(0,0,0);StartPoint(200,0,0);EndPoint(0,200,0)]"
             "[Line:StartPoint(-200,-100,0);EndPoint(200,-100,0)]}");
 }
 
@@ -261,7 +264,8 @@ TEST_F(PkpmWalls, DoorsWindowsAndOpenings) {
     o.height = h;
     o.name = L"M1";
     o.material = material;
-    o.location = {1000, 0, 900};
+    o.location = {1000, 0, 0};
+    o.sill = 900;  // the opening's height above its floor, whatever the location's z
     o.rotation = M_PI / 2;
     o.thickness = 240;
     o.hostWall = wall;

@@ -68,10 +68,8 @@ TEST(PkpmCircle, PlainTextOfAFullCircle) {
     EXPECT_EQ(p->GetCurveNum(), p->GetSegmentNum());
     EXPECT_EQ(U8(BuildCurveTextPlain(*p)).find("Circle"), std::string::npos);
   }
-  // The centred form of a column section keeps its two arcs.
-  EXPECT_EQ(U8(BuildCurveTextCentred(circle)),
-            "{[Arc:StartPoint(-200,0,0);MiddlePoint(0,-200,0);EndPoint(200,0,0)]"
-            "[Arc:StartPoint(200,0,0);MiddlePoint(0,200,0);EndPoint(-200,0,0)]}");
+  // The centred form of a round column section: one circle text.
+  EXPECT_EQ(U8(BuildCurveTextCentred(circle)), "{[Circle:CenterPoint(0,0,0);StartPoint(200,0,0);EndPoint(0,200,0)]}");
 
   // The circle segment itself, and both moved.
   QZGeCurveSegment s = circle.GetCurve(0);
@@ -218,11 +216,7 @@ TEST(PkpmCurveRead, WrittenOutlinesReadBack) {
   }
   // The centred form is sorted: read in any order it is the same section
   // about the origin.
-  QZGePoly2D door;
-  door.AppendNode({1000, 1000, 0});
-  door.AppendNode({1400, 1000, 0}, 1.0);
-  door.SetClosed();
-  for (const QZGePoly2D& p : {Rect(1000, 2000, 500, 300), door, circle}) {
+  for (const QZGePoly2D& p : {Rect(1000, 2000, 500, 300), circle}) {
     const CString text = BuildCurveTextCentred(p);
     SCOPED_TRACE(U8(text));
     QZGePoly2D back;

@@ -469,8 +469,11 @@ TEST_F(PkpmKinds, HostileRowsAreSkippedNotTrusted) {
        "insert into PBRoom (ID, PBStoreyID, CurveBorderText) values (1, 0, '" +
        std::string(200000, '{') + "');"
        "insert into PBRoom values (1,'dup',0,0,4,''," + Q(BuildCurveTextPlain(Rect(0, 0, 10, 10))) + ");"  // same id
+       "insert into PBRoom values (2,'ok',0,0,4,''," + Q(BuildCurveTextPlain(Rect(0, 0, 10, 10))) + ");"
        "insert into PBAxis (ID) values (NULL);"
-       "insert into PBAxis values (9e18,0,'x',0,0,0,1e308,0,0,0,0,0);");
+       "insert into PBAxis values (9e18,0,'x',0,0,0,1,0,0,0,0,0);"
+       "insert into PBAxis values (7,0,'x',0,0,0,1e308,0,0,0,0,0);"
+       "insert into PBAxis values (8,0,'y',0,0,0,'',0,0,0,0,0);");
   Run([](PkpmImportRun& r) {
     ReadPkpmRoofs(r);
     ReadPkpmStairs(r);
@@ -483,6 +486,48 @@ TEST_F(PkpmKinds, HostileRowsAreSkippedNotTrusted) {
   const std::string skipped = Skipped();
   EXPECT_NE(skipped.find("PBRoom 1 行楼层不存在"), std::string::npos) << skipped;
   EXPECT_NE(skipped.find("PBRoom 1 行轮廓无法读取"), std::string::npos) << skipped;
-  EXPECT_NE(skipped.find("PBAxis 1 行数值无效"), std::string::npos) << skipped;
+  EXPECT_NE(skipped.find("PBAxis 2 行数值无效"), std::string::npos) << skipped;  // a huge and an empty end
+  // One rule in every reader: an ID that repeats, or is no whole number, is refused.
+  EXPECT_NE(skipped.find("PBRoom 1 行ID 重复"), std::string::npos) << skipped;
+  EXPECT_NE(skipped.find("PBAxis 1 行ID 无效"), std::string::npos) << skipped;
+}
+}  // namespace
+
+namespace {
+// A statement that runs past its bound stops the reading: nothing of that
+// table is built, no later table is read, and the run is incomplete.
+TEST_F(PkpmKinds, AStatementPastItsBoundStopsTheImport) {
+  Exec("insert into PBWallType values (1,'砖',200,6);"
+       "with recursive n(i) as (select 0 union all select i + 1 from n where i < 19999) "
+       "insert into PBWall (ID,IsArc,Name,PBWallTypeID,PBStoreyID,StartPointX,StartPointY,StartPointZ,EndPointX,"
+       "EndPointY,EndPointZ,MiddlePointX,MiddlePointY,MiddlePointZ,Height,IsFireWall,Offset) "
+       "select i,0,'',1,0,0,i,0,6000,i,0,0,0,0,3000,0,0 from n;"
+       "insert into PBAxis (ID,IsArc,Name,StartPointX,StartPointY,StartPointZ,EndPointX,EndPointY,EndPointZ,"
+       "MiddlePointX,MiddlePointY,MiddlePointZ) values (1,0,'A',0,0,0,0,9000,0,0,0,0);");
+  for (const uint64_t bound : {uint64_t{100000}, uint64_t{0}}) {
+    SCOPED_TRACE(bound);
+    CUIISQLiteServer bounded;
+    ASSERT_NE(bounded.InitReadOnlyServer(L"C:\\k\\t.db"), 0);
+    bounded.SetStatementBound(bound);
+    PkpmImportRun r(bounded);
+    PkpmStorey s;
+    s.id = 0, s.number = 1, s.elevation = 0, s.height = 3000;
+    r.AddStorey(s, &floors[0]);
+    ReadPkpmWalls(r);
+    ReadPkpmAxes(r);
+    const std::string report = U8(r.Skips().Report());
+    if (bound) {
+      EXPECT_EQ(report, "\n读取表 PBWall 的语句超出运行限度，导入中止。");
+      EXPECT_TRUE(r.Created().empty());
+      EXPECT_TRUE(r.Skips().Incomplete());
+    } else {  // no bound: every wall and the axis
+      EXPECT_EQ(report, "");
+      ASSERT_GE(r.Created().size(), 2u);
+      EXPECT_EQ(U8(r.Created()[0].first), "墙");
+      EXPECT_EQ(r.Created()[0].second, 20000);
+      EXPECT_EQ(U8(r.Created()[1].first), "轴线");
+      EXPECT_FALSE(r.Skips().Incomplete());
+    }
+  }
 }
 }  // namespace

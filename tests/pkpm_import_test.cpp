@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -24,6 +27,7 @@
 #include "kernel/dbopening.h"
 #include "kernel/wallusage.h"
 #include "pkpm_support.h"
+#include "golden_sha256.h"
 #include "support/host_run.h"
 #include "win/wstr.h"
 
@@ -464,6 +468,119 @@ TEST_F(PkpmImport, FilesItRefusesLeaveTheDrawingAsItWas) {
   HostRun cancel = Run("pkpm2qz\n\n");
   EXPECT_NE(cancel.transcript.find("文件名: *取消*"), std::string::npos) << cancel.transcript;
   EXPECT_EQ(CountOf(cancel.transcript, "未导入"), 0u) << cancel.transcript;
+}
+
+// The digest of a file, "" when there is none.
+std::string DigestOf(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return "";
+  std::stringstream s;
+  s << in.rdbuf();
+  return goldentest::Sha256Hex(s.str());
+}
+
+// Files that are no database to read, or that another program holds: each
+// refused with its own message before anything is drawn, and no byte of
+// the file (or of its write-ahead log) changed.
+TEST_F(PkpmImport, HostileFilesAreRefusedEachByItsName) {
+  const std::string good = std::string(kStoreys) + WallRow(0, 1, 0, 0, 6000, 0, 0);
+  struct Case {
+    const char* name;
+    std::string sql;  // run on a good database
+    std::function<void(const fs::path&)> spoil;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      // A view yielding rows without end, each a huge blob: never read.
+      {"view",
+       "DROP TABLE PBAxis; CREATE VIEW PBAxis AS WITH RECURSIVE n(ID) AS (SELECT 1 UNION ALL SELECT ID + 1 FROM n) "
+       "SELECT ID, 0 AS IsArc, zeroblob(500000000) AS Name, 0 AS StartPointX, 0 AS StartPointY, 0 AS StartPointZ, "
+       "0 AS EndPointX, 0 AS EndPointY, 0 AS EndPointZ, 0 AS MiddlePointX, 0 AS MiddlePointY, 0 AS MiddlePointZ "
+       "FROM n;",
+       nullptr, "数据库缺少导入所需的表或列：表 PBAxis（是视图，不是表），未导入。"},
+      {"spelt", "ALTER TABLE PBAxis RENAME TO x; ALTER TABLE x RENAME TO PBAXIS;", nullptr,
+       "数据库缺少导入所需的表或列：表 PBAxis（表名写作 PBAXIS），未导入。"},
+      {"pipe", "",
+       [](const fs::path& p) {
+         fs::remove(p);
+         mkfifo(p.c_str(), 0644);
+       },
+       "D:\\Sample\\pipe.db 不是普通文件，未导入。"},
+      {"empty", "", [](const fs::path& p) { std::ofstream(p, std::ios::binary | std::ios::trunc); },
+       "D:\\Sample\\empty.db 是空文件，未导入。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = MakeDb(c.name, good + c.sql);
+    if (c.spoil) c.spoil(path);
+    const std::string before = fs::is_regular_file(path) ? DigestOf(path) : "";
+    HostRun run = Import(c.name, {"/i", (sample_ / "F1.dwg").string()});
+    EXPECT_NE(run.transcript.find(c.message), std::string::npos) << run.transcript;
+    EXPECT_EQ(CountOf(run.transcript, "实体创建完成"), 0u);
+    EXPECT_EQ(CountOf(run.transcript, "导入完成"), 0u);
+    if (fs::is_regular_file(path)) EXPECT_EQ(DigestOf(path), before);
+  }
+  // Held locked by another program for the whole run.
+  const fs::path path = MakeDb("locked", good);
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  HostRun run = Import("locked");
+  sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  EXPECT_NE(run.transcript.find("数据库 D:\\Sample\\locked.db 被其他程序锁定（database is locked），未导入。"),
+            std::string::npos)
+      << run.transcript;
+  EXPECT_EQ(CountOf(run.transcript, "实体创建完成"), 0u);
+}
+
+// A table whose read fails is named and the run ends incomplete; a field
+// longer than any the export writes leaves its row out; storeys as high as
+// a project's floor numbers go come in; the file, in write-ahead mode with
+// its last rows in the log, is read and left as it was.
+TEST_F(PkpmImport, WhatIsLeftOutIsNamedAndTheFileStaysAsItWas) {
+  const fs::path path = sample_ / "partial.db";
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+  // A generated column too long to read fails its table's read.
+  const std::string sql = "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;" + Schema() + kStoreys +
+                          "INSERT INTO PBStorey VALUES (3,'3000',0,1,900000,3000,'3000'),(4,'-3000',0,1,-900000,3000,"
+                          "'-3000');\n" +
+                          WallRow(0, 1, 0, 0, 6000, 0, 0) + WallRow(1, 3, 0, 0, 6000, 0, 900000) +
+                          WallRow(2, 4, 0, 0, 6000, 0, -900000) +
+                          "INSERT INTO PBRoom (ID,Name,PBStoreyID,CurveBorderCount,CurveBorderText) VALUES "
+                          "(1,'x',1,1,'{" + std::string(1 << 20, ' ') + "}');\n"
+                          "ALTER TABLE PBAxis ADD COLUMN Extra AS (zeroblob(100000000));"
+                          "INSERT INTO PBAxis (ID,IsArc,Name) VALUES (1,0,'A');";
+  ASSERT_EQ(sqlite3_exec(writer, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  const std::string mainBefore = DigestOf(path), walBefore = DigestOf(path.string() + "-wal");
+  ASSERT_NE(walBefore, "");
+  HostRun run = Import("partial");
+  const std::string& t = run.transcript;
+  EXPECT_NE(t.find("实体创建完成：墙 3 个。"), std::string::npos) << t;
+  EXPECT_NE(t.find("\n未导入的行 1 个：PBRoom 1 行（字段过长）。"), std::string::npos) << t;
+  EXPECT_NE(t.find("\n未导入的表 1 个：PBAxis 读取失败（string or blob too big）。"), std::string::npos) << t;
+  EXPECT_NE(t.find("\nPKPM数据库导入不完整！"), std::string::npos) << t;
+  EXPECT_EQ(CountOf(t, "导入完成"), 0u) << t;
+  EXPECT_EQ(DigestOf(path), mainBefore);
+  EXPECT_EQ(DigestOf(path.string() + "-wal"), walBefore);
+  sqlite3_close(writer);
+  // The walls of storeys 3000 and -3000 among the three.
+  EXPECT_EQ(CountOf(t, "层号无效"), 0u) << t;
+}
+
+// What qz2pkpm writes pkpm2qz reads: a project of 3000 floors (all drawn
+// by the sample's ground floor) comes back storey by storey.
+TEST_F(PkpmImport, EveryStoreyOfAHighProjectComesBack) {
+  profile_.WriteFile("drives/d/Sample/High.zpr",
+                     "\xEF\xBB\xBF[工程]\r\n版本=1\r\n\r\n[楼层1]\r\n层号=1-3000\r\n层高=3000\r\n图纸=F1.dwg\r\n");
+  ASSERT_EQ(CountOf(Export("High.zpr", "high").transcript, "\n导出完成。"), 1u);
+  EXPECT_EQ(Query(sample_ / "high.db", "select count(*), max(cast(Num as integer)) from PBStorey"), Rows{"3000|3000"});
+  HostRun run = Import("high");
+  const std::string& t = run.transcript;
+  EXPECT_NE(t.find("实体创建完成：墙 21000 个"), std::string::npos) << t.substr(0, 2000);
+  EXPECT_EQ(CountOf(t, "未导入的行"), 0u) << t.substr(0, 2000);
+  EXPECT_NE(t.find("\nPKPM数据库导入完成！"), std::string::npos);
 }
 
 // Rows left out, each named by table and reason in the closing line; the

@@ -50,15 +50,50 @@ int CUIISQLiteServer::InitADOServer(const wchar_t* path) {
 
 int CUIISQLiteServer::InitReadOnlyServer(const wchar_t* path) {
   CloseADOServer();
-  if (!path || !*path || win::IsDirectory(path)) return 0;
+  if (!path || !*path) return 0;
   const std::string file = win::MapPath(path);
+  // A regular file only: a pipe or a device would block the open or never
+  // end its reads.
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
   if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     sqlite3_close(m_db);
     m_db = nullptr;
     return 0;
   }
+  // The file's schema is outside input: no view, no function with side
+  // effects in it, no write through a damaged page, and the log of a
+  // database in write-ahead mode left as it is when the connection closes.
+  sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, 0);
   sqlite3_busy_timeout(m_db, 2000);
   return 1;
+}
+
+void CUIISQLiteServer::SetStatementBound(uint64_t instructions) {
+  if (!m_db) return;
+  // The handler runs every thousand steps.
+  m_tickBound = instructions / 1000 + 1;
+  m_ticks = 0;
+  m_boundReached = false;
+  sqlite3_progress_handler(m_db, instructions ? 1000 : 0, instructions ? &OnProgress : nullptr, this);
+}
+
+void CUIISQLiteServer::SetValueBound(int bytes) {
+  if (m_db && bytes > 0) sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, bytes);
+}
+
+int CUIISQLiteServer::OnProgress(void* server) {
+  auto* s = static_cast<CUIISQLiteServer*>(server);
+  if (s->m_boundReached || ++s->m_ticks > s->m_tickBound) {
+    s->m_boundReached = true;
+    return 1;
+  }
+  return 0;
 }
 
 int CUIISQLiteServer::InitCopyServer(const wchar_t* basePath) {
@@ -124,10 +159,13 @@ void CUIISQLiteServer::CloseADOServer() {
   // is finalized, instead of leaving it open for good.
   if (m_db) sqlite3_close_v2(m_db);
   m_db = nullptr;
+  m_tickBound = m_ticks = 0;
+  m_boundReached = false;
 }
 
 int CUIISQLiteServer::PrepareStatement(const wchar_t* statement, CUIISQLiteStatement& prepared) {
   prepared.Finalize();
+  prepared.m_server = this;
   if (!m_db || !statement) return 0;
   const std::string text = win::Utf8FromWide(statement);
   if (sqlite3_prepare_v3(m_db, text.c_str(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT,
@@ -163,11 +201,49 @@ bool CUIISQLiteStatement::BindNull(int parameter) {
 
 int CUIISQLiteStatement::Execute() {
   if (!m_statement) return 0;
+  if (m_server) m_server->StartStatement();
   int rc;
   while ((rc = sqlite3_step(m_statement)) == SQLITE_ROW) {
   }
   sqlite3_reset(m_statement);
   return rc == SQLITE_DONE ? 1 : 0;
+}
+
+int CUIISQLiteStatement::Step() {
+  if (!m_statement) return -1;
+  if (m_server && !sqlite3_stmt_busy(m_statement)) m_server->StartStatement();
+  const int rc = sqlite3_step(m_statement);
+  if (rc == SQLITE_ROW) return 1;
+  sqlite3_reset(m_statement);
+  return rc == SQLITE_DONE ? 0 : -1;
+}
+
+int CUIISQLiteStatement::GetColumnCount() const { return m_statement ? sqlite3_column_count(m_statement) : 0; }
+
+CString CUIISQLiteStatement::GetColumnName(int column) const {
+  const char* name = m_statement ? sqlite3_column_name(m_statement, column) : nullptr;
+  return CString(win::WideFromUtf8(name ? name : ""));
+}
+
+std::string_view CUIISQLiteStatement::GetColumnText(int column) {
+  const unsigned char* text = m_statement ? sqlite3_column_text(m_statement, column) : nullptr;
+  return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
+}
+
+int CUIISQLiteStatement::GetColumnType(int column) const {
+  return m_statement ? sqlite3_column_type(m_statement, column) : SQLITE_NULL;
+}
+
+int64_t CUIISQLiteStatement::GetColumnInt64(int column) const {
+  return m_statement ? sqlite3_column_int64(m_statement, column) : 0;
+}
+
+double CUIISQLiteStatement::GetColumnDouble(int column) const {
+  return m_statement ? sqlite3_column_double(m_statement, column) : 0.0;
+}
+
+bool CUIISQLiteStatement::IsColumnNull(int column) const {
+  return !m_statement || sqlite3_column_type(m_statement, column) == SQLITE_NULL;
 }
 
 void CUIISQLiteStatement::Finalize() {
@@ -190,6 +266,7 @@ sqlite3_stmt* CUIISQLiteServer::Prepare(const wchar_t* statement, const std::vec
     if (!prepared) return nullptr;  // only blanks or a comment
     m_statements.emplace(CString(statement), prepared);
   }
+  StartStatement();
   if (static_cast<int>(values.size()) != sqlite3_bind_parameter_count(prepared)) return nullptr;
   for (size_t i = 0; i < values.size(); ++i) {
     const std::string value = win::Utf8FromWide(values[i].GetString());
@@ -238,6 +315,8 @@ bool CUIISQLiteServer::IsDbTableExist(const wchar_t* table) {
   return GetSelData(L"select name from sqlite_master where type='table' and name=?;", rows, {CString(table)}) &&
          rows.GetRowCount() > 0;
 }
+
+int CUIISQLiteServer::GetLastErrorCode() const { return m_db ? sqlite3_errcode(m_db) : SQLITE_MISUSE; }
 
 CString CUIISQLiteServer::GetLastError() const {
   return m_db ? CString(win::WideFromUtf8(sqlite3_errmsg(m_db))) : CString(L"database not open");

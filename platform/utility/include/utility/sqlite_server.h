@@ -11,6 +11,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class CUIISQLiteServer;
 
 // Rows of a selection: column names and, per row, one text per column (a
 // NULL value reads as an empty text).
@@ -55,11 +56,26 @@ class CUIISQLiteStatement {
   // Runs the statement with the values bound now and makes it ready for
   // the next run; nonzero on success.
   int Execute();
+  // One step of a selection: 1 with a row to read, 0 when done (the
+  // statement is then ready for the next run), -1 on failure.
+  int Step();
+  int GetColumnCount() const;
+  CString GetColumnName(int column) const;
+  // The value of a column of the current row as UTF-8 text, up to its
+  // first NUL; empty for NULL. Valid until the next step.
+  std::string_view GetColumnText(int column);
+  bool IsColumnNull(int column) const;
+  // The value's own type (SQLite's: 1 integer, 2 real, 3 text, 4 blob, 5
+  // NULL) and its number, unconverted.
+  int GetColumnType(int column) const;
+  int64_t GetColumnInt64(int column) const;
+  double GetColumnDouble(int column) const;
   void Finalize();
 
  private:
   friend class CUIISQLiteServer;
   sqlite3_stmt* m_statement = nullptr;
+  CUIISQLiteServer* m_server = nullptr;
 };
 
 class CUIISQLiteServer {
@@ -71,9 +87,18 @@ class CUIISQLiteServer {
 
   // Opens an existing database file (a Windows path); nonzero when open.
   int InitADOServer(const wchar_t* path);
-  // Opens an existing database file (a Windows path) for reading only:
-  // nothing the connection runs can change the file. Nonzero when open.
+  // Opens an existing regular database file (a Windows path) for reading
+  // only: nothing the connection runs can change the file or its
+  // write-ahead log, and the schema runs no function that is not harmless.
+  // Nonzero when open.
   int InitReadOnlyServer(const wchar_t* path);
+  // Bounds every later statement to about `instructions` steps of the
+  // database's engine; a statement that runs past it fails, and so does
+  // every statement after it (0: no bound).
+  void SetStatementBound(uint64_t instructions);
+  bool StatementBoundReached() const { return m_boundReached; }
+  // The largest text or value a statement may make, in bytes.
+  void SetValueBound(int bytes);
   // Opens a copy of an existing database file (a Windows path, at most
   // 1 GiB) in memory; nothing reaches a file until SaveCopyAs. Nonzero when
   // open.
@@ -93,13 +118,22 @@ class CUIISQLiteServer {
   int GetSelData(const wchar_t* statement, CUIIValueTable& table, const std::vector<CString>& values = {});
   // Whether the database holds a table of that name.
   bool IsDbTableExist(const wchar_t* table);
-  // The last error text of the database.
+  // The last error text of the database, and its code (SQLITE_BUSY for a
+  // database that another program holds locked).
   CString GetLastError() const;
+  int GetLastErrorCode() const;
   void CloseADOServer();
 
  private:
+  friend class CUIISQLiteStatement;
   sqlite3_stmt* Prepare(const wchar_t* statement, const std::vector<CString>& values);
+  // A statement starts: its count of steps from 0.
+  void StartStatement() { m_ticks = 0; }
+  static int OnProgress(void* server);
 
   sqlite3* m_db = nullptr;
+  uint64_t m_tickBound = 0;  // in thousands of steps
+  uint64_t m_ticks = 0;
+  bool m_boundReached = false;
   std::map<CString, sqlite3_stmt*> m_statements;
 };
