@@ -385,8 +385,8 @@ TEST(DxfText, SavedDrawingsKeepEveryByte) {
        "1537069bb6125c26a46ec2e2c069e136d90f2c0b27bab3320c524ce76000d880"},
       {"samples/project/B1.dwg", "eef1e6334f7a9b3e31e974cccfc61ea3e0af3f916948ca1517a9c8181d12c5e4",
        "eef1e6334f7a9b3e31e974cccfc61ea3e0af3f916948ca1517a9c8181d12c5e4"},
-      {"samples/project/F1.dwg", "ccd93058779a947cf57ea98113e27de37fbb9a82d2541d04663c4e568983efc5",
-       "ccd93058779a947cf57ea98113e27de37fbb9a82d2541d04663c4e568983efc5"},
+      {"samples/project/F1.dwg", "8cebd6725713ff6788af4880838cb3a61696594996a65eeb008cf523182d895e",
+       "8cebd6725713ff6788af4880838cb3a61696594996a65eeb008cf523182d895e"},
   };
   const bool byClasses = AcRxClass::findByDxfName(L"QRN_WALL") != nullptr;
   for (const auto& c : cases) {

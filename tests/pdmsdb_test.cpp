@@ -249,7 +249,9 @@ TEST(PdmsDbImport, FilesThatAreNoOpenableDatabaseBuildNothing) {
     EXPECT_NE(run.transcript.find(c.message), std::string::npos) << run.transcript;
     EXPECT_NE(run.transcript.find("数据库，初始化失败！"), std::string::npos) << run.transcript;
     EXPECT_EQ(run.transcript.find("数据库导入完成"), std::string::npos);
-    if (fs::is_regular_file(path)) EXPECT_EQ(DigestOf(path), before);
+    if (fs::is_regular_file(path)) {
+      EXPECT_EQ(DigestOf(path), before);
+    }
     fs::remove(path);
   }
   // Held locked by another program for the whole run.

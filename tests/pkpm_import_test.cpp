@@ -518,7 +518,9 @@ TEST_F(PkpmImport, HostileFilesAreRefusedEachByItsName) {
     EXPECT_NE(run.transcript.find(c.message), std::string::npos) << run.transcript;
     EXPECT_EQ(CountOf(run.transcript, "实体创建完成"), 0u);
     EXPECT_EQ(CountOf(run.transcript, "导入完成"), 0u);
-    if (fs::is_regular_file(path)) EXPECT_EQ(DigestOf(path), before);
+    if (fs::is_regular_file(path)) {
+      EXPECT_EQ(DigestOf(path), before);
+    }
   }
   // Held locked by another program for the whole run.
   const fs::path path = MakeDb("locked", good);
