@@ -1,20 +1,23 @@
-// Import of generated model files of 25 000, 100 000 and 400 000 walls
-// beside the time libxml2 alone needs to parse the same file. Ours and the
-// reference are timed in pairs, in turns (the order swapped every pair, so
-// that neither side always inherits the other's heap), after one untimed
-// pair; the counter "ratio" is the median of the pairs' ratios, "ratio_lo"
-// and "ratio_hi" their least and greatest, "cpu_ratio" the median ratio of
-// the processor times; "ours_ms", "libxml2_ms" and "us_per_wall" are from
-// each side's median time, the last showing the growth. Each side pays for
-// the heap it leaves: the freed chunks are merged before its time is taken
-// (see model_file_bench.cpp); the drawing's deletion is not timed. The
-// heap's thresholds are fixed (see paired_timing.h).
+// Import of generated model files of 25 000, 100 000 and 400 000 walls,
+// and of one spline through 40 000 and 100 000 points, beside the time
+// libxml2 alone needs to parse the same file. Ours and the reference are
+// timed in pairs, in turns (the order swapped every pair, so that neither
+// side always inherits the other's heap), after one untimed pair; the
+// counter "ratio" is the median of the pairs' ratios, "ratio_lo" and
+// "ratio_hi" their least and greatest, "cpu_ratio" the median ratio of the
+// processor times; "ours_ms", "libxml2_ms" and "us_per_wall" (or
+// "us_per_point") are from each side's median time, the last showing the
+// growth. Each side pays for the heap it leaves: the freed chunks are merged
+// before its time is taken (see model_file_bench.cpp); the drawing's
+// deletion is not timed. The heap's thresholds are fixed (see
+// paired_timing.h).
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
@@ -82,6 +85,32 @@ const fs::path& ModelFile(int walls) {
   return file.path;
 }
 
+// One floor, one Revit 3-D block whose face is bounded by one spline
+// through `points` points.
+const fs::path& SplineFile(int points) {
+  static std::map<int, GeneratedFile> files;
+  GeneratedFile& file = files[points];
+  if (!file.path.empty()) return file.path;
+  file.path = fs::temp_directory_path() /
+              ("qzimport-bench-" + std::to_string(::getpid()) + "-spline-" + std::to_string(points) + ".xml");
+  std::ofstream out(file.path, std::ios::binary);
+  out << win::GbkFromWide(
+      L"<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Quorlen_obj_data name=\"岚峤对象接口\" comment=\"\">\n"
+      L"<Project_name name=\"工程项目名称\" comment=\"11\"/>\n<Floor_Table  name=\"楼层范围\">\t<Floor>\n"
+      L"\t\t<Entities_Index  name=\"实体集合索引号\"> 1 </Entities_Index>\n\t\t<Floor_Num  name=\"楼层\"> 1 </Floor_Num>\n"
+      L"\t\t<Floor_Elevation  name=\"楼层绝对标高\"> 0.000 </Floor_Elevation>\n"
+      L"\t\t<Floor_Height  name=\"本楼层高度\"> 3000.000 </Floor_Height>\n\t</Floor>\n</Floor_Table>"
+      L"<Entity_Table  name=\"实体区域\">\t<Entity_Collection  name=\"自然层索引\"><Collection_Index>1</Collection_Index>"
+      L"<Content name=\"岚峤建筑专业对象\">\n<QRN_REVIT_BLOCK_3D><Block_3d><Geo_type1 type=\"面域\"><Boundary1 type=\"\">"
+      L"<Curve_type1 type=\"样条曲线\">");
+  for (int i = 1; i <= points; ++i)
+    out << win::GbkFromWide(win::Format(L"<ControlPoint_%d>%.3f,%.3f,0.000</ControlPoint_%d>", i, 10.0 * (i - 1),
+                                        100 * std::sin((i - 1) / 5.0), i));
+  out << win::GbkFromWide(L"</Curve_type1></Boundary1></Geo_type1></Block_3d></QRN_REVIT_BLOCK_3D>\n</Content>\n"
+                          L"\t</Entity_Collection></Entity_Table></Quorlen_obj_data>");
+  return file.path;
+}
+
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 // libxml2's parse alone of the file, its tree freed.
@@ -102,12 +131,11 @@ BENCHMARK(BM_LibxmlParse)->Arg(100000)->Unit(benchmark::kMillisecond);
 // turns on the processor.
 // The import of the file into a fresh drawing beside libxml2's parse of
 // it; one timed pair per iteration.
-void BM_ImportWalls(benchmark::State& state) {
-  const int walls = static_cast<int>(state.range(0));
+void ImportBeside(benchmark::State& state, const fs::path& file, int items, const char* perItem) {
   Quiet quiet;
   win::SetConsole(&quiet);
-  const std::wstring path = win::WideFromUtf8(ModelFile(walls).string());
-  const std::string bytesPath = ModelFile(walls).string();
+  const std::wstring path = win::WideFromUtf8(file.string());
+  const std::string bytesPath = file.string();
   PinHeapThresholds();
   bool failed = false;
   double cpu = 0;  // the last side's processor time
@@ -139,12 +167,24 @@ void BM_ImportWalls(benchmark::State& state) {
     return Seconds(start);
   };
   const double oursSeconds = TimePairs(state, ours, reference, cpu, failed, "the model file does not load", "libxml2");
-  state.SetItemsProcessed(state.iterations() * walls);
-  state.counters["us_per_wall"] = oursSeconds / walls * 1e6;
+  state.SetItemsProcessed(state.iterations() * items);
+  state.counters[perItem] = oursSeconds / items * 1e6;
   win::SetConsole(nullptr);
+}
+
+void BM_ImportWalls(benchmark::State& state) {
+  const int walls = static_cast<int>(state.range(0));
+  ImportBeside(state, ModelFile(walls), walls, "us_per_wall");
+}
+// A spline's fit grows with its points as the file does.
+void BM_ImportSpline(benchmark::State& state) {
+  const int points = static_cast<int>(state.range(0));
+  ImportBeside(state, SplineFile(points), points, "us_per_point");
 }
 // More pairs where they are quick.
 BENCHMARK(BM_ImportWalls)->Arg(25000)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportWalls)->Arg(100000)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportWalls)->Arg(400000)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportSpline)->Arg(40000)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportSpline)->Arg(100000)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -2,6 +2,7 @@
 // drawing, or the project through the export dialog), TGetPrjXml (the
 // open project, no dialog) and the drawing-level function IExportXml.
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,9 +23,11 @@
 #include "modelfile/model_names.h"
 #include "modelfile/model_stream.h"
 #include "modelfile/post_process.h"
+#include "modelfile/qzl_cipher.h"
 #include "utility/project.h"
 #include "win/afx.h"
 #include "win/format.h"
+#include "win/path.h"
 #include "win/safewrite.h"
 #include "win/shell.h"
 #include "win/wnd.h"
@@ -130,15 +133,41 @@ std::map<int, double> CalcFloorElevations(const std::map<int, double>& heights) 
 // refused, with a message.
 static bool RefusedAsOutput(const CString& path) {
   CString input = g_project.FindInput(path);
-  if (input.IsEmpty())
-    if (AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase()) {
-      const wchar_t* current = nullptr;
-      db->getFilename(current);
-      if (current && *current && win::IsSameFile(path.str(), current)) input = current;
-    }
+  const wchar_t* current = nullptr;
+  if (AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase()) db->getFilename(current);
+  if (input.IsEmpty() && current && *current && win::IsSameFile(path.str(), current)) input = current;
+  // With no project open, the project of the drawing being exported is
+  // one of its inputs all the same: told by its floors naming the drawing.
+  if (input.IsEmpty() && current && *current && !g_project.Is(path)) {
+    constexpr std::uintmax_t kProjectFileMax = 4u << 20;  // larger: no project file
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(win::MapPath(path.str()), ec);
+    TProject named;
+    if (!ec && size <= kProjectFileMax && named.Load(path) && !named.FindInput(current).IsEmpty()) input = path;
+  }
   if (input.IsEmpty()) return false;
   acutPrintf(L"\n%s 是导出要读取的文件，不能作为导出目标。", input.GetString());
   return true;
+}
+
+// A file there that is not a model file by its content (a drawing, a
+// project, any other) is replaced only when the user says so.
+static bool ReplacingConfirmed(const CString& path) {
+  if (!win::FileExists(path.str())) return true;
+  CString xml;
+  const QzlForm form = ReadModelFile(path, xml);
+  bool model = false;
+  if (form == QzlForm::Cipher) {
+    model = xml.Left(4096).Find(kXmlRoot) >= 0;
+  } else if (form == QzlForm::PlainXml) {
+    std::string head;
+    model = win::ReadFileHead(path.str(), 4096, head) && head.find("<Quorlen_obj_data") != std::string::npos;
+  }
+  if (model) return true;
+  if (AfxMessageBox(win::Format(L"%s 不是模型文件。\n要替换它吗？", path.GetString()).c_str(), MB_YESNO) == IDYES)
+    return true;
+  acutPrintf(L"\n%s 未被替换, 模型未导出。", path.GetString());
+  return false;
 }
 
 void GetExportFileName(const CQZ2QzlDlg& dialog, CString& path) {
@@ -182,7 +211,7 @@ void ExportSelectionXml(CQZ2QzlDlg& dialog, TPickEntSet& picks) {
   std::free(answer.resval.rstring);
   if (path.IsEmpty()) return;
   LastSelectionPath() = path;
-  if (RefusedAsOutput(path)) return;
+  if (RefusedAsOutput(path) || !ReplacingConfirmed(path)) return;
 
   switch (WriteModelFile(path, document)) {
     case ModelFileResult::NotWritten:

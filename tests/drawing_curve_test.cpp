@@ -1,7 +1,9 @@
 // Curve operations and transforms of the host's entities.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "host/dbents.h"
 #include "host/dbsymtb.h"
@@ -262,6 +264,75 @@ TEST(Curves, SplineWhoseKnotsDoNotFitItsDegree) {
     EXPECT_EQ(spline->numControlPoints(), 2);
     spline->close();
     EXPECT_NE(db.dxfText().find("SPLINE"), std::string::npos);
+  }
+}
+
+// The fit through given points solves a banded system: its control points
+// are those the full elimination gave (values kept from it), repeated
+// points leave none infinite, and 100 000 points fit at once.
+TEST(Curves, SplineFitThroughPoints) {
+  struct Case {
+    const char* name;
+    int order;
+    std::vector<AcGePoint3d> fit;
+    std::vector<std::pair<int, AcGePoint3d>> control;  // index, point
+  };
+  std::vector<AcGePoint3d> sine;
+  for (int i = 0; i < 40; ++i) sine.emplace_back(10.0 * i, 100 * std::sin(i / 5.0), 0.5 * i);
+  const Case cases[] = {
+      {"cubic, 7 points", 4, {{0, 0, 0}, {10, 5, 0}, {20, -3, 1}, {35, 8, 2}, {50, 0, 0}, {61, 4, -2}, {70, 10, 0}},
+       {{0, {0, 0, 0}},
+        {1, {8.5943706735867682, 15.802733946204084, -0.52622266687564112}},
+        {2, {18.638672622938454, -16.902430302679779, 0.9763728158747178}},
+        {3, {34.366767549245871, 15.884285863770078, 2.5019094557727604}},
+        {4, {50.593902638282593, -8.4847829856811856, 0.51424714110038605}},
+        {5, {64.140904455114679, 7.3714313891129404, -3.9531951033081754}},
+        {6, {70, 10, 0}}}},
+      {"quadratic, 5 points", 3, {{0, 0, 0}, {1, 2, 0}, {3, 3, 0}, {6, 1, 0}, {8, -1, 0}},
+       {{1, {0.30777189943308125, 1.8108166657227109, 0}},
+        {2, {3.36554064573459, 3.4540801224222353, 0}},
+        {3, {6.4833291743153687, 0.58324620227552881, 0}}}},
+      {"linear", 2, {{0, 0, 0}, {5, 5, 5}, {9, 1, 2}}, {{1, {5, 5, 5}}}},
+      {"order above the points", 4, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{1, {1, 0, 0}}, {2, {2, 0, 0}}}},
+      {"cubic, 40 points", 4, sine,
+       {{1, {6.4681687191476769, 12.910089810568968, 0.32340843595738422}},
+        {20, {198.83038946929813, -74.605173140628423, 9.9415194734649095}},
+        {38, {382.02595300786675, 98.932001202054678, 19.101297650393342}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AcGePoint3dArray fit(c.fit.begin(), c.fit.end());
+    AcDbSpline spline(fit, c.order, 0.0);
+    ASSERT_EQ(spline.numControlPoints(), static_cast<int>(c.fit.size()));
+    for (const auto& [i, want] : c.control) {
+      AcGePoint3d p;
+      ASSERT_EQ(spline.getControlPointAt(i, p), Acad::eOk);
+      ExpectPoint(p, want.x, want.y, want.z);
+    }
+  }
+  {
+    SCOPED_TRACE("a point repeated");
+    AcGePoint3dArray fit{{0, 0, 0}, {1, 1, 0}, {1, 1, 0}, {3, 0, 0}, {4, 2, 0}};
+    AcDbSpline spline(fit, 4, 0.0);
+    for (int i = 0; i < spline.numControlPoints(); ++i) {
+      AcGePoint3d p;
+      spline.getControlPointAt(i, p);
+      EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << i;
+    }
+  }
+  {
+    SCOPED_TRACE("100 000 points");
+    AcGePoint3dArray fit;
+    for (int i = 0; i < 100000; ++i) fit.append(AcGePoint3d(i, std::sin(i / 50.0), 0));
+    AcDbSpline spline(fit, 4, 0.0);
+    // Chord-length parameters: the curve passes through each fit point there.
+    std::vector<double> u(1, 0.0);
+    for (int i = 1; i < 100000; ++i) u.push_back(u.back() + fit[i].distanceTo(fit[i - 1]));
+    for (int i : {0, 777, 50000, 99999}) {
+      AcGePoint3d on;
+      ASSERT_EQ(spline.getPointAtParam(u[i] / u.back(), on), Acad::eOk) << i;
+      EXPECT_NEAR(on.distanceTo(fit[i]), 0, 1e-6) << i;
+    }
   }
 }
 

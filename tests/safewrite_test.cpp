@@ -324,9 +324,13 @@ TEST_F(HostWrites, AnExportRefusesItsOwnInputsAsOutput) {
       {lisp("d:/sample/TOWER.ZPR"), "Tower.zpr"},
       {lisp("D:/Sample/F1.dwg"), "F1.dwg"},
       {lisp("D:/Sample/./B1.dwg"), "B1.dwg"},
-      // The whole open drawing exported onto itself.
+      // The whole open drawing exported onto itself, onto its project (none
+      // open: the project names the drawing), also through a link.
       {"TGetXml\nA\n\nD:\\Sample\\Top.dwg\n", "Top.dwg"},
+      {"TGetXml\nA\n\nD:\\Sample\\Tower.zpr\n", "Tower.zpr"},
+      {"TGetXml\nA\n\nD:\\Sample\\link.qzl\n", "link.qzl"},
   };
+  fs::create_symlink("Tower.zpr", File("link.qzl"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     const std::string project = Read(File("Tower.zpr")), drawing = Read(File(c.input));
@@ -339,6 +343,35 @@ TEST_F(HostWrites, AnExportRefusesItsOwnInputsAsOutput) {
     EXPECT_EQ(Read(File("Tower.zpr")), project);
     EXPECT_EQ(Read(File(c.input)), drawing);
     EXPECT_EQ(Names(sample_), before);
+  }
+}
+
+// The selection export replaces a model file unasked; any other file (a
+// drawing of the project when none is open, a text) only when the user says
+// so.
+TEST_F(HostWrites, ASelectionExportAsksBeforeReplacingWhatIsNoModelFile) {
+  Put(File("model.qzl"), "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Quorlen_obj_data name=\"m\"></Quorlen_obj_data>");
+  Put(File("note.txt"), "a note\n");
+  const struct {
+    const char* target;
+    const char* answer;  // to the question, none when not asked
+    bool replaced;
+  } cases[] = {
+      {"B1.dwg", "N\n", false},
+      {"note.txt", "N\n", false},
+      {"note.txt", "Y\n@click 退出\n", true},
+      {"model.qzl", "@click 退出\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + " " + c.answer);
+    const std::string before = Read(File(c.target));
+    HostRun run = Run(std::string("TGetXml\nA\n\nD:\\Sample\\") + c.target + "\n" + c.answer,
+                      {"/i", File("F1.dwg").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.transcript;
+    EXPECT_EQ(run.transcript.find("不是模型文件。") != std::string::npos, c.answer[0] != '@') << run.transcript;
+    EXPECT_EQ(Read(File(c.target)) != before, c.replaced);
+    if (!c.replaced) EXPECT_NE(run.transcript.find("未被替换, 模型未导出。"), std::string::npos) << run.transcript;
+    else EXPECT_GT(Read(File(c.target)).size(), 1000u);  // the model
   }
 }
 

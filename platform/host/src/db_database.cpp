@@ -94,6 +94,13 @@ void AcDbDatabase::Index(const std::pair<const uint64_t, std::unique_ptr<AcDbObj
   byHandle_[entry.first] = &entry;
 }
 
+uint64_t AcDbDatabase::allocateHandle() {
+  // Mostly above every object; a handle taken (a file's own above its
+  // seed) is passed over: the object there stays.
+  while (!objects_.empty() && handseed_ <= objects_.rbegin()->first && objects_.count(handseed_)) ++handseed_;
+  return handseed_++;
+}
+
 std::vector<uint64_t> AcDbDatabase::handles() const {
   std::vector<uint64_t> out;
   out.reserve(objects_.size());

@@ -37,7 +37,10 @@ AcDbSpline::AcDbSpline(const AcGePoint3dArray& fitPoints, int order, double) {
   }
   for (size_t i = n; i < n + p + 1; ++i) knots_[i] = 1;
   ctrl_ = fit_;  // sized; solved below
-  // Basis matrix N[i][j] = N_j(u_i); solve N P = fit for x, y, z.
+  // Basis matrix N[i][j] = N_j(u_i); solve N P = fit for x, y, z. Row i is
+  // nonzero only in the p + 1 columns of its span, and the spans grow with
+  // i: the matrix is banded and kept as its band alone, so that the fit
+  // takes time and memory linear in the points.
   auto basis = [&](int span, double t, std::vector<double>& N) {
     N.assign(p + 1, 0.0);
     std::vector<double> left(p + 1), right(p + 1);
@@ -54,33 +57,57 @@ AcDbSpline::AcDbSpline(const AcGePoint3dArray& fitPoints, int order, double) {
       N[j] = saved;
     }
   };
-  std::vector<std::vector<double>> A(n, std::vector<double>(n, 0.0));
+  std::vector<int> first(n);  // column of each row's first basis value
+  std::vector<std::vector<double>> rows(n);
+  size_t below = 0, above = 0;  // widths of the band left and right of the diagonal
+  int span = p;
   for (size_t i = 0; i < n; ++i) {
-    int span = p;
     while (span < static_cast<int>(n) - 1 && u[i] >= knots_[span + 1]) ++span;
-    std::vector<double> N;
-    basis(span, u[i], N);
-    for (int j = 0; j <= p; ++j) A[i][span - p + j] = N[j];
+    basis(span, u[i], rows[i]);
+    first[i] = span - p;
+    const size_t f = static_cast<size_t>(first[i]), l = f + static_cast<size_t>(p);
+    if (f < i) below = std::max(below, i - f);
+    if (l > i) above = std::max(above, l - i);
+  }
+  // The band of row i: columns i - below ... i + above.
+  const size_t width = below + above + 1;
+  std::vector<double> band(n * width, 0.0);
+  auto at = [&](size_t r, size_t c) -> double& { return band[r * width + c + below - r]; };
+  for (size_t i = 0; i < n; ++i) {
+    for (int j = 0; j <= p; ++j) at(i, static_cast<size_t>(first[i] + j)) = rows[i][j];
+    std::vector<double>().swap(rows[i]);
   }
   std::vector<std::array<double, 3>> B(n);
   for (size_t i = 0; i < n; ++i) B[i] = {fit_[i].x, fit_[i].y, fit_[i].z};
-  for (size_t c = 0; c < n; ++c) {
-    size_t piv = c;
-    for (size_t r = c + 1; r < n; ++r)
-      if (std::fabs(A[r][c]) > std::fabs(A[piv][c])) piv = r;
-    std::swap(A[c], A[piv]);
-    std::swap(B[c], B[piv]);
-    if (std::fabs(A[c][c]) < 1e-300) continue;
-    for (size_t r = 0; r < n; ++r) {
-      if (r == c) continue;
-      double f = A[r][c] / A[c][c];
+  // The collocation matrix of a B-spline basis is totally positive: the
+  // elimination needs no row exchanges, so the band does not widen.
+  bool solved = true;
+  for (size_t c = 0; c < n && solved; ++c) {
+    const double pivot = at(c, c);
+    if (!(std::fabs(pivot) > 1e-12)) {
+      solved = false;  // fit points at one parameter (repeated points)
+      break;
+    }
+    const size_t lastRow = std::min(n - 1, c + below), lastCol = std::min(n - 1, c + above);
+    for (size_t r = c + 1; r <= lastRow; ++r) {
+      const double f = at(r, c) / pivot;
       if (f == 0) continue;
-      for (size_t k = c; k < n; ++k) A[r][k] -= f * A[c][k];
+      for (size_t k = c; k <= lastCol; ++k) at(r, k) -= f * at(c, k);
       for (int k = 0; k < 3; ++k) B[r][k] -= f * B[c][k];
     }
   }
-  for (size_t i = 0; i < n; ++i)
-    ctrl_[i] = AcGePoint3d(B[i][0] / A[i][i], B[i][1] / A[i][i], B[i][2] / A[i][i]);
+  if (solved) {
+    for (size_t i = n; i-- > 0;) {
+      std::array<double, 3> x = B[i];
+      for (size_t k = i + 1; k <= std::min(n - 1, i + above); ++k)
+        for (int d = 0; d < 3; ++d) x[d] -= at(i, k) * B[k][d];
+      for (int d = 0; d < 3; ++d) B[i][d] = x[d] / at(i, i);
+    }
+    for (size_t i = 0; i < n && solved; ++i) solved = std::isfinite(B[i][0]) && std::isfinite(B[i][1]) && std::isfinite(B[i][2]);
+  }
+  // Without a solution the fit points serve as control points: the curve
+  // stays near them and no number of it is infinite.
+  for (size_t i = 0; i < n; ++i) ctrl_[i] = solved ? AcGePoint3d(B[i][0], B[i][1], B[i][2]) : fit_[i];
 }
 
 Acad::ErrorStatus AcDbSpline::getControlPointAt(int i, AcGePoint3d& p) const {

@@ -699,7 +699,7 @@ class DxfReader {
     }
     // Every group must read, those after the end as well.
     while (!bad_ && parseNext()) groups_.pop_back(), lines_.pop_back();
-    if (bad_) return damaged();
+    if (bad_ || handleTooHigh_) return damaged();
     finish();
     return Acad::eOk;
   }
@@ -762,6 +762,9 @@ class DxfReader {
       if ((code == 5 || code == 105) && before != 9) top_ = std::max(top_, Handle(val));
       before = code;
     }
+    // Handles at the counter's limit would leave no room for the objects
+    // the drawing makes: the counter would wrap round to handles in use.
+    if (top_ >= AcDbDatabase::kHandleLimit) return Acad::eBadDwgHeader;
     return Acad::eOk;
   }
 
@@ -979,7 +982,10 @@ class DxfReader {
       const std::wstring& var = variable[0].text;
       if (var == L"$INSBASE" && variable.size() > 1) db_->insbase_ = variable[1].point();
       else if (var == L"$CLAYER" && variable.size() > 1) db_->clayer_ = variable[1].text;
-      else if (var == L"$HANDSEED" && variable.size() > 1) seed_ = static_cast<uint64_t>(variable[1].integer);
+      else if (var == L"$HANDSEED" && variable.size() > 1) {
+        seed_ = static_cast<uint64_t>(variable[1].integer);
+        handleTooHigh_ = handleTooHigh_ || seed_ >= AcDbDatabase::kHandleLimit;
+      }
       else if (var != L"$ACADVER" && var != L"$DWGCODEPAGE")
         for (auto& g : variable) db_->extraHeader_.push_back(std::move(g));
     }
@@ -1008,7 +1014,12 @@ class DxfReader {
         r.xdata.push_back(std::move(g));
         continue;
       }
-      if ((g.code == 5 || g.code == 105) && !r.handle) { r.handle = static_cast<uint64_t>(g.integer); continue; }
+      if ((g.code == 5 || g.code == 105) && !r.handle) {
+        r.handle = static_cast<uint64_t>(g.integer);
+        // (also those the first pass did not take for handles)
+        handleTooHigh_ = handleTooHigh_ || r.handle >= AcDbDatabase::kHandleLimit;
+        continue;
+      }
       if (g.code == 102 && g.text == L"{ACAD_REACTORS") {
         while (!atZero() && !(group(i_).code == 102)) {
           if (group(i_).code == 330) r.reactors.push_back(static_cast<uint64_t>(group(i_).integer));
@@ -1483,6 +1494,7 @@ class DxfReader {
   std::deque<std::string> decodedKeys_;
   std::unordered_map<std::string_view, std::wstring> decoded_;
   uint64_t top_ = 0;  // the highest handle in the file
+  bool handleTooHigh_ = false;  // a handle or the seed at the limit: the file is refused
   uint64_t seed_ = 0;
   std::vector<std::pair<AcDbSymbolTable*, AcDbObject*>> pendingRecords_;
   std::vector<std::pair<uint64_t, AcDbEntity*>> pendingEntities_;

@@ -540,7 +540,11 @@ class AcDbDatabase : public AcRxObject {
   // Object storage for the database's own code.
   AcDbObject* objectAt(uint64_t handle) const;
   std::vector<uint64_t> handles() const;  // in handle order
-  uint64_t allocateHandle() { return handseed_++; }
+  // A handle no object holds, from the counter up. Files may name handles
+  // below kHandleLimit only (the reader refuses others), so the counter
+  // never wraps round to handles in use.
+  uint64_t allocateHandle();
+  static constexpr uint64_t kHandleLimit = uint64_t{1} << 60;
   // Where the drawing came from (folder used to find external references).
   const std::wstring& filename() const { return filename_; }
   void setFilename(const std::wstring& f) { filename_ = f; }
