@@ -124,6 +124,7 @@ TEST(DrawingHostile, HandlesAtTheCountersLimitAreRefused) {
   for (const auto& c : cases) {
     AcDbDatabase db(false, true);
     EXPECT_NE(db.readDxfText(c.text), Acad::eOk) << c.name;
+    EXPECT_TRUE(db.handleOverLimit()) << c.name;  // so the host can say why
     EXPECT_EQ(BlockEntities(db, ACDB_MODEL_SPACE), 0u) << c.name;
     AcDbDatabase back(false, true);
     EXPECT_EQ(back.readDxfText(db.dxfText()), Acad::eOk) << c.name;
@@ -131,6 +132,7 @@ TEST(DrawingHostile, HandlesAtTheCountersLimitAreRefused) {
   AcDbDatabase below(false, true);
   EXPECT_EQ(below.readDxfText("0\nSECTION\n2\nENTITIES\n" + Line(0x0FFFFFFF) + "0\nENDSEC\n0\nEOF\n"), Acad::eOk);
   EXPECT_EQ(BlockEntities(below, ACDB_MODEL_SPACE), 1u);
+  EXPECT_FALSE(below.handleOverLimit());
 }
 
 // Objects the reader makes (the block table a file lacks, a block it names

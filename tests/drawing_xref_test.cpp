@@ -212,6 +212,7 @@ TEST_F(XrefCommands, OpeningAMissingOrBadDrawingFails) {
       {"0\nLINE\n8\n0\n", "not a DXF file"},
       {std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + "\x00\x00", "a binary DXF or DWG file"},
       {std::string("AC1015\0\0\0\0\0\x0f", 12), "a binary DXF or DWG file"},
+      {"0\nSECTION\n2\nENTITIES\n0\nLINE\n5\nFFFFFFFFFFFFFFF0\n0\nENDSEC\n0\nEOF\n", "it names a handle beyond"},
   };
   for (const auto& c : cases) {
     profile.WriteFile("drives/c/proj/bad.dwg", c.text);

@@ -670,6 +670,7 @@ class DxfReader {
       db->buildDefault();
     }
     db->damagedLine_ = reader.damagedLine_;
+    db->handleOverLimit_ = es != Acad::eOk && reader.handleTooHigh_;
     return es;
   }
 
@@ -764,7 +765,10 @@ class DxfReader {
     }
     // Handles at the counter's limit would leave no room for the objects
     // the drawing makes: the counter would wrap round to handles in use.
-    if (top_ >= AcDbDatabase::kHandleLimit) return Acad::eBadDwgHeader;
+    if (top_ >= AcDbDatabase::kHandleLimit) {
+      handleTooHigh_ = true;
+      return Acad::eBadDwgHeader;
+    }
     return Acad::eOk;
   }
 

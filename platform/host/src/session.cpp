@@ -92,6 +92,8 @@ bool Session::OpenDrawing(const std::string& path, std::string* error) {
     *error = "cannot open drawing " + path + ": ";
     if (es == Acad::eFileNotFound) *error += "no such file";
     else if (es == Acad::eInvalidDwgVersion) *error += "a binary DXF or DWG file (only ASCII DXF drawings are read here)";
+    else if (es == Acad::eBadDwgHeader && db->handleOverLimit())
+      *error += "it names a handle beyond what a drawing can hold (2^60)";
     else if (es == Acad::eBadDwgHeader && db->damagedLine() <= 1) *error += "not a DXF file";
     else if (es == Acad::eBadDwgHeader) *error += "damaged at line " + std::to_string(db->damagedLine());
     else *error += "the file cannot be read";

@@ -490,6 +490,9 @@ class AcDbDatabase : public AcRxObject {
   // The line at which the last read found the file damaged (eBadDwgHeader;
   // 1: the file is no DXF text at all); 0 after any other outcome.
   size_t damagedLine() const { return damagedLine_; }
+  // Whether the last read was refused for a handle (or handle seed) at or
+  // above kHandleLimit.
+  bool handleOverLimit() const { return handleOverLimit_; }
 
   AcGePoint3d insbase() const { return insbase_; }
   Acad::ErrorStatus setInsbase(const AcGePoint3d& p) { insbase_ = p; return Acad::eOk; }
@@ -589,6 +592,7 @@ class AcDbDatabase : public AcRxObject {
   DxfGroups extraHeader_;
   std::vector<DxfGroups> classRecords_;
   size_t damagedLine_ = 0;
+  bool handleOverLimit_ = false;
   unsigned codePage_ = 936;
   friend class DxfReader;
   friend class DxfWriter;
