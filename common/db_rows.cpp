@@ -178,6 +178,12 @@ CString DbRowText(const DbRow& row, const wchar_t* column) {
   return CString(win::WideFromUtf8(value.text));
 }
 
+bool DbRowNoText(const DbRow& row, const wchar_t* column) {
+  DbValue value;
+  if (!row.Find(column, value)) return true;
+  return value.kind == DbValue::kNull || (value.kind == DbValue::kText && value.text.empty());
+}
+
 bool DbRowEmpty(const DbRow& row, const wchar_t* column) {
   DbValue value;
   if (!row.Find(column, value) || value.kind == DbValue::kNull) return true;

@@ -128,6 +128,9 @@ bool DbRowNumber(const DbRow& row, const wchar_t* column, double& value);
 CString DbRowText(const DbRow& row, const wchar_t* column);
 // Whether the row's value of the column is missing, empty or only blanks.
 bool DbRowEmpty(const DbRow& row, const wchar_t* column);
+// Whether DbRowText gives the empty text (missing, NULL or ""), without
+// spelling the value.
+bool DbRowNoText(const DbRow& row, const wchar_t* column);
 
 // Opens the database file of an import for reading only and checks it
 // whole before a row is read: a regular, non-empty SQLite file, not locked

@@ -58,7 +58,7 @@ int TruncToInt(double v) {
 }
 
 AcDbObjectId CreateDbWall(const AcGePoint3d& start, const AcGePoint3d& end, double arcBulge, int thick,
-                          double height) {
+                          double height, AcDbObjectId& layer) {
   auto* wall = new TDbWall();
   TWallData& data = wall->GetWallData();
   data.SetPoints(TADSGePoint3d(start), TADSGePoint3d(end));
@@ -67,7 +67,9 @@ AcDbObjectId CreateDbWall(const AcGePoint3d& start, const AcGePoint3d& end, doub
   data.SetStyle(TWallData::kConcrete);
   data.SetWidth(0, thick / 2);
   data.SetWidth(1, thick / 2);
-  wall->setLayer(InitLayer(LAY_WALL, 1));
+  // The layer is made ready by the first wall; the walls after it share it.
+  if (layer.isNull()) layer = InitLayer(LAY_WALL, 1);
+  wall->setLayer(layer);
   return QrnExport::AddToModelSpace(wall, true, false);
 }
 
@@ -387,11 +389,13 @@ void ImportWalls(CUIISQLiteServer& server, DbSkipTally& skips) {
   std::multimap<CString, size_t> byWall;  // in row order within each wall
   for (size_t i = 0; i < openings.size(); ++i) byWall.emplace(DbRowText(openings[i], L"WallId"), i);
   std::vector<CString> wallLevels;
+  AcDbObjectId wallLayer;
   for (const DbRow& row : walls) {
     AcGePoint3d start, end;
     double bulge = 0.0, height = 0.0;
     int thick = 0;
     AcDbObjectId id;
+    const CString level = DbRowText(row, L"LevelId");
     if (!ReadPoint(row, {L"StartPt.x", L"StartPt.y", L"StartPt.z"}, start) ||
         !ReadPoint(row, {L"EndPt.x", L"EndPt.y", L"EndPt.z"}, end) || !DbRowReal(row, L"ArcBulge", bulge) ||
         !ReadInt(row, L"Thick", thick) || !DbRowReal(row, L"Height", height) || std::fabs(bulge) > 1e6) {
@@ -399,12 +403,12 @@ void ImportWalls(CUIISQLiteServer& server, DbSkipTally& skips) {
     } else if (thick <= 0 || height < 0.0 || (start.x == end.x && start.y == end.y)) {
       skips.Add(L"Wall", kBadSize);
     } else {
-      PlaceByLevel(DbRowText(row, L"LevelId"), {&start, &end}, wallLevels);
-      id = CreateDbWall(start, end, bulge, thick, height);
+      PlaceByLevel(level, {&start, &end}, wallLevels);
+      id = CreateDbWall(start, end, bulge, thick, height, wallLayer);
     }
     // The openings of a wall left out are named with it.
-    CreateDbOpenings(DbRowText(row, L"id"), id, openings, byWall, used, DbRowText(row, L"LevelId"), wallLevels,
-                     skips);
+    if (!byWall.empty())
+      CreateDbOpenings(DbRowText(row, L"id"), id, openings, byWall, used, level, wallLevels, skips);
   }
   for (size_t i = 0; i < openings.size(); ++i)
     if (!used[i]) skips.Add(L"WindowDoorHold", L"WallId 无对应的墙");
@@ -461,7 +465,7 @@ void GetWallExtents(const std::vector<DbRow>& walls) {
   bool anyX = false, anyY = false;
   auto take = [](const DbRow& row, const wchar_t* column, double& lo, double& hi, bool& any) {
     double v = 0.0;
-    if (DbRowText(row, column).IsEmpty() || !DbRowReal(row, column, v)) return;
+    if (DbRowNoText(row, column) || !DbRowReal(row, column, v)) return;
     lo = any ? std::fmin(lo, v) : v;
     hi = any ? std::fmax(hi, v) : v;
     any = true;

@@ -76,6 +76,9 @@ class PkpmImportRun {
   AcDbObjectId EntityOfRow(const wchar_t* table, int64_t rowId) const;
   // Counts of entities made, per kind, in the order kinds first appeared.
   const std::vector<std::pair<CString, int>>& Created() const { return created_; }
+  // InitLayer(name, 1), asked once per name in the run: every wall asks
+  // for its layer, and nothing in the run changes a layer made ready.
+  AcDbObjectId ReadyLayer(const wchar_t* name);
 
  private:
   CUIISQLiteServer& db_;
@@ -88,6 +91,7 @@ class PkpmImportRun {
   std::map<int64_t, size_t> storeyIndex_;  // PBStorey.ID to its place in storeys_
   std::map<CString, std::unordered_map<int64_t, AcDbObjectId>> entities_;  // by table, then row id
   std::vector<std::pair<CString, int>> created_;
+  std::vector<std::pair<CString, AcDbObjectId>> layers_;
 };
 
 // A whole integer value of a row (a real with no fraction reads too); false

@@ -100,6 +100,15 @@ AcDbObjectId PkpmImportRun::EntityOfRow(const wchar_t* table, int64_t rowId) con
   return it == t->second.end() ? AcDbObjectId() : it->second;
 }
 
+AcDbObjectId PkpmImportRun::ReadyLayer(const wchar_t* name) {
+  for (const auto& [layer, id] : layers_)
+    if (layer == name) return id;
+  const AcDbObjectId id = InitLayer(name, 1);
+  // A layer that could not be made is asked for again.
+  if (!id.isNull()) layers_.push_back({CString(name), id});
+  return id;
+}
+
 bool DbRowInt(const DbRow& row, const wchar_t* column, int64_t& value) {
   double v = 0.0;
   if (!DbRowNumber(row, column, v) || v != std::floor(v)) return false;

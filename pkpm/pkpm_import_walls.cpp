@@ -128,7 +128,7 @@ void ReadWall(PkpmImportRun& run, const DbRow& row) {
   d.SetUsageFlag(UsageOfName(DbRowText(row, L"Name")));
   // The fire protection's own text is not in the row: any but 无 makes a fire wall.
   if (fire) wall->GetXDataMap().SetAt(L"Q77s1", L"是");
-  wall->setLayer(InitLayer(wall->GetDefaultLayerName(), 1));
+  wall->setLayer(run.ReadyLayer(wall->GetDefaultLayerName()));
   run.Add(*storey, wall, L"墙", table, id);
 }
 

@@ -20,6 +20,7 @@
 #include "kernel/dbarch.h"
 #include "kernel/dbopening.h"
 #include "kernel/dbstair.h"
+#include "pdms/model_db_import.h"
 #include "golden_sha256.h"
 #include "support/host_run.h"
 #include "win/wstr.h"
@@ -495,4 +496,23 @@ TEST(PdmsDbImport, TextNumbersOpeningsInTheirWallsCellsAndRoundColumns) {
   }
   std::sort(xs.begin(), xs.end());
   EXPECT_EQ(xs, (std::vector<double>{0, 500, 3000, 3550}));
+}
+
+// Which start points the level spacing takes: every one that reads as a
+// number, a blank text as 0 included; a missing, empty or non-number one
+// moves nothing. Two walls at x 1000 and 11000 give 6000.
+TEST(PdmsDbImport, TheLevelSpacingTakesTheStartPointsThatAreNumbers) {
+  const struct {
+    const wchar_t* x;  // nullptr: the third row has no StartPt.x
+    int spacing;
+  } cases[] = {{nullptr, 6000}, {L"", 6000},      {L"abc", 6000},  {L"nan", 6000},
+               {L"  ", 5500},   {L"21000", 11000}, {L" 21e3 ", 11000}};
+  for (const auto& c : cases) {
+    std::vector<DbRow> walls = {DbRow{{L"StartPt.x", L"1000"}, {L"StartPt.y", L"0"}},
+                                DbRow{{L"StartPt.x", L"11000"}, {L"StartPt.y", L"0"}}};
+    walls.push_back(c.x ? DbRow{{L"StartPt.x", c.x}, {L"StartPt.y", L"0"}} : DbRow{{L"StartPt.y", L"0"}});
+    GetWallExtents(walls);
+    EXPECT_EQ(g_levelSpacingX, c.spacing) << (c.x ? win::Utf8FromWide(c.x) : "missing");
+    EXPECT_EQ(g_levelSpacingY, 0);
+  }
 }

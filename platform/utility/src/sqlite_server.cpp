@@ -56,7 +56,8 @@ int CUIISQLiteServer::InitReadOnlyServer(const wchar_t* path) {
   // end its reads.
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+  // One thread uses a connection: no lock around each call of a row's read.
+  if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     sqlite3_close(m_db);
     m_db = nullptr;
     return 0;
