@@ -201,13 +201,21 @@ bool QZRSAEncrypt::DecryptUtf16le(std::string_view bytes, std::wstring& out) con
       length = i;
       break;
     }
-  if (length % 4) return false;
-  const Tables& t = Get();
-  const uint32_t mask = (1u << kTableBits) - 1;
   std::wstring text;
   text.reserve(length / 4);
+  uint32_t pending = 0;
+  if (!DecryptUtf16lePiece(bytes.substr(0, length), text, pending, true)) return false;
+  out = std::move(text);
+  return true;
+}
+
+bool QZRSAEncrypt::DecryptUtf16lePiece(std::string_view bytes, std::wstring& text, uint32_t& pending,
+                                       bool last) const {
+  if (!valid_ || bytes.size() % 4) return false;
+  const Tables& t = Get();
+  const uint32_t mask = (1u << kTableBits) - 1;
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-  uint32_t pending = 0;  // a high surrogate waiting for its partner
+  const size_t length = bytes.size();
   for (size_t i = 0; i < length; i += 4) {
     int32_t hi = Digit(p[i] | (uint32_t{p[i + 1]} << 8)), lo = Digit(p[i + 2] | (uint32_t{p[i + 3]} << 8));
     if (hi < 0 || lo < 0) return false;
@@ -228,8 +236,10 @@ bool QZRSAEncrypt::DecryptUtf16le(std::string_view bytes, std::wstring& out) con
     if (u >= 0xD800 && u <= 0xDBFF) pending = u;
     else text += static_cast<wchar_t>(u);
   }
-  if (pending) text += static_cast<wchar_t>(pending);
-  out = std::move(text);
+  if (last && pending) {
+    text += static_cast<wchar_t>(pending);
+    pending = 0;
+  }
   return true;
 }
 

@@ -205,6 +205,7 @@ void ReadDeclaration(const std::string& bytes, bool& has, std::string& encoding)
 
 struct ParseState {
   bool dtd = false;
+  bool hugeText = false;  // a text node past the parser's length limit
   // The local name whose paths are traced (empty: none), as the parser's
   // dictionary holds it once seen.
   std::string_view traced;
@@ -233,6 +234,43 @@ void RejectDtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
   auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
   static_cast<ParseState*>(ctxt->_private)->dtd = true;
   xmlStopParser(ctxt);
+}
+
+// The longest text node the parser takes (libxml2's XML_MAX_TEXT_LENGTH):
+// beyond it the parser stops, and its last word is about something else.
+constexpr size_t kMaxTextBytes = 10000000;
+
+bool IsHugeTextError(const xmlError* error) {
+  return error && error->code == XML_ERR_NO_MEMORY && error->str1 && strstr(error->str1, "huge text node");
+}
+
+void NoteHugeText(void* ctx, xmlErrorPtr error) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  if (ctxt && ctxt->_private && IsHugeTextError(error)) static_cast<ParseState*>(ctxt->_private)->hugeText = true;
+}
+
+// The parse error of a parse that failed: its code and the reason shown.
+void FailedParse(xmlParserCtxtPtr ctxt, bool dtd, bool hugeText, LONG& code, std::wstring& reason, LONG& line,
+                 LONG& linepos) {
+  line = linepos = 0;
+  if (dtd) {
+    code = static_cast<LONG>(0xC00CE5FDu);
+    reason = L"不允许使用文档类型定义(DTD)。";
+    return;
+  }
+  xmlErrorPtr err = xmlCtxtGetLastError(ctxt);
+  if (err) {
+    line = err->line;
+    linepos = err->int2;
+  }
+  if (hugeText) {
+    code = static_cast<LONG>(0xC00CE5FEu);
+    reason = L"文件中有一段文本超过 " + std::to_wstring(kMaxTextBytes / 1000000) + L" MB 的上限，未读取。";
+    return;
+  }
+  code = static_cast<LONG>(0xC00CE500u | (err ? (err->code & 0xFF) : 0));
+  reason = err && err->message ? win::WideFromUtf8(err->message) : L"文档不是格式正确的 XML。";
+  while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r')) reason.pop_back();
 }
 
 using detail::PathNode;
@@ -1119,6 +1157,7 @@ bool IXMLDOMDocument::Parse(const std::string& bytes, bool fromText, const std::
   state.traced = tracedName_;
   ctxt->_private = &state;
   ctxt->sax->internalSubset = RejectDtd;
+  ctxt->sax->serror = NoteHugeText;
   if (!preserveWhiteSpace_) {
     ctxt->sax->startElementNs = StartElement;
     ctxt->sax->endElementNs = EndElement;
@@ -1127,7 +1166,10 @@ bool IXMLDOMDocument::Parse(const std::string& bytes, bool fromText, const std::
   }
   // No network, no entity substitution, no DTD loading. Names are shared
   // through the parser's dictionary (the element counts go by its entries).
-  int options = XML_PARSE_NONET | (fromText ? XML_PARSE_IGNORE_ENC : 0);
+  // A UTF-8 byte-order mark decides the encoding over the declaration, as
+  // it does for MSXML: a file saved as UTF-8 keeps its GB2312 declaration.
+  const bool utf8Mark = !fromText && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  int options = XML_PARSE_NONET | (fromText || utf8Mark ? XML_PARSE_IGNORE_ENC : 0);
   std::string urlBytes = win::Utf8FromWide(url);
   // Handed to the parser a piece at a time, as it asks, rather than as one
   // block it would copy whole and then convert whole from the code page.
@@ -1144,23 +1186,10 @@ bool IXMLDOMDocument::Parse(const std::string& bytes, bool fromText, const std::
     }
   } pieces{bytes.data(), bytes.size()};
   xmlDocPtr doc = xmlCtxtReadIO(ctxt, Pieces::Read, nullptr, &pieces, urlBytes.empty() ? nullptr : urlBytes.c_str(),
-                                fromText ? "UTF-8" : nullptr, options);
+                                fromText || utf8Mark ? "UTF-8" : nullptr, options);
   bool ok = doc && ctxt->wellFormed && !state.dtd;
   if (!ok) {
-    if (state.dtd) {
-      errorCode_ = static_cast<LONG>(0xC00CE5FDu);
-      errorReason_ = L"不允许使用文档类型定义(DTD)。";
-    } else {
-      xmlErrorPtr err = xmlCtxtGetLastError(ctxt);
-      errorCode_ = static_cast<LONG>(0xC00CE500u | (err ? (err->code & 0xFF) : 0));
-      errorReason_ = err && err->message ? win::WideFromUtf8(err->message) : L"文档不是格式正确的 XML。";
-      while (!errorReason_.empty() && (errorReason_.back() == L'\n' || errorReason_.back() == L'\r'))
-        errorReason_.pop_back();
-      if (err) {
-        errorLine_ = err->line;
-        errorLinepos_ = err->int2;
-      }
-    }
+    FailedParse(ctxt, state.dtd, state.hugeText, errorCode_, errorReason_, errorLine_, errorLinepos_);
     if (doc) xmlFreeDoc(doc);
     xmlFreeParserCtxt(ctxt);
     tree_ = fresh;  // a failed load leaves an empty document
@@ -1226,6 +1255,84 @@ bool IXMLDOMDocument::WriteXml(ByteSink put, void* context) {
   Sink sink{put, context};
   if (tree_->hasDeclaration) sink.Put("<?xml version=\"1.0\"?>\r\n", 23);
   return SaveChildren(tree_->doc, "", sink);
+}
+
+namespace {
+// What the tree of a load would hold, noted without the tree: a document
+// type declaration, and the length of the text node being read (white space
+// alone makes no node, as the load drops it).
+struct CheckState {
+  bool dtd = false;
+  bool hugeText = false;
+  size_t run = 0;        // bytes of the text node being read
+  bool runText = false;  // whether it holds more than white space
+};
+CheckState& Check(void* ctx) { return *static_cast<CheckState*>(static_cast<xmlParserCtxtPtr>(ctx)->_private); }
+void CheckDtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+  Check(ctx).dtd = true;
+  xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+}
+void EndText(void* ctx) {
+  Check(ctx).run = 0;
+  Check(ctx).runText = false;
+}
+void CheckStart(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int, int,
+                const xmlChar**) {
+  EndText(ctx);
+}
+void CheckEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) { EndText(ctx); }
+void CheckOther(void* ctx, const xmlChar*) { EndText(ctx); }
+void CheckInstruction(void* ctx, const xmlChar*, const xmlChar*) { EndText(ctx); }
+void CheckCdata(void* ctx, const xmlChar*, int) { EndText(ctx); }
+void CheckText(void* ctx, const xmlChar* text, int len) {
+  CheckState& state = Check(ctx);
+  state.run += static_cast<size_t>(len);
+  if (!state.runText && !IsBlank(text, len)) state.runText = true;
+  if (state.runText && state.run > kMaxTextBytes) {
+    state.hugeText = true;
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+  }
+}
+}  // namespace
+
+bool IsWellFormedText(ByteSource source, void* context, std::wstring* reason) {
+  InitLibrary();
+  if (reason) reason->clear();
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (!ctxt) _com_issue_error(E_OUTOFMEMORY);
+  CheckState state;
+  ctxt->_private = &state;
+  xmlSAXHandler* sax = ctxt->sax;
+  sax->internalSubset = CheckDtd;
+  sax->startElementNs = CheckStart;
+  sax->endElementNs = CheckEnd;
+  sax->characters = CheckText;
+  sax->ignorableWhitespace = CheckText;
+  sax->cdataBlock = CheckCdata;
+  sax->comment = CheckOther;
+  sax->reference = CheckOther;
+  sax->processingInstruction = CheckInstruction;
+  struct Reader {
+    ByteSource source;
+    void* context;
+    bool failed = false;
+    static int Read(void* r, char* out, int len) {
+      auto* reader = static_cast<Reader*>(r);
+      const int n = reader->source(reader->context, out, len);
+      if (n < 0) reader->failed = true;
+      return n;
+    }
+  } reader{source, context};
+  xmlDocPtr doc = xmlCtxtReadIO(ctxt, Reader::Read, nullptr, &reader, nullptr, "UTF-8",
+                                XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
+  const bool ok = doc && ctxt->wellFormed && !state.dtd && !state.hugeText && !reader.failed;
+  if (!ok && reason) {
+    LONG code = 0, line = 0, linepos = 0;
+    FailedParse(ctxt, state.dtd, state.hugeText, code, *reason, line, linepos);
+  }
+  if (doc) xmlFreeDoc(doc);
+  xmlFreeParserCtxt(ctxt);
+  return ok;
 }
 
 IXMLDOMElementPtr IXMLDOMDocument::GetdocumentElement() {

@@ -286,6 +286,14 @@ class IXMLDOMDocument2 : public IXMLDOMDocument {
   IXMLDOMDocument2() = default;
 };
 
+// What loadXML decides about a text, decided while the text is read: its
+// UTF-8 bytes come from `source` a piece at a time (0 at the end, -1 when
+// reading failed, which fails the check) and are parsed into no tree, so
+// memory stays the parser's whatever the length. False, with the reason a
+// load would give, when the text is not well-formed.
+using ByteSource = int (*)(void* context, char* out, int size);
+bool IsWellFormedText(ByteSource source, void* context, std::wstring* reason);
+
 }  // namespace MSXML2
 
 using MSXML2::IXMLDOMDocument2Ptr;
