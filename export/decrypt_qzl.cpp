@@ -1,5 +1,10 @@
 // __DecryptQZL: an enciphered model file back to plain XML.
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -27,6 +32,10 @@ const wchar_t kDeclaration[] = L"<?xml version=\"1.0\" encoding=\"GB2312\"?>";
 class TDeclaredText {
  public:
   void Put(std::wstring_view piece, std::wstring& out) {
+    if (stage_ == kBody && !cr_ && piece.find(L'\r') == std::wstring_view::npos) {
+      out.append(piece);
+      return;
+    }
     for (wchar_t c : piece) {
       if (cr_) {
         cr_ = false;
@@ -85,54 +94,155 @@ class TDeclaredText {
   bool question_ = false;  // the declaration's last character was '?'
 };
 
-// The cipher text of a file deciphered as the parser asks for it: each
-// piece goes to the parser as UTF-8 and, as written, into the output.
-struct TDecipherPass {
-  TDecipherPass(TQzlReader& r, win::TSafeFile& o, bool w) : reader(r), out(o), writing(w) {}
-  TQzlReader& reader;
-  win::TSafeFile& out;
-  bool writing;  // false once the output cannot take more
-  TDeclaredText declared;
-  std::wstring text, written;
+// A bounded queue from one thread of the pass to the next; closed, it
+// takes nothing more and gives what it holds.
+template <class T>
+class TChannel {
+ public:
+  bool Push(T item) {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [&] { return items_.size() < kDepth || closed_; });
+    if (closed_) return false;
+    items_.push_back(std::move(item));
+    changed_.notify_all();
+    return true;
+  }
+  bool Pop(T& item) {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [&] { return !items_.empty() || closed_; });
+    if (items_.empty()) return false;
+    item = std::move(items_.front());
+    items_.pop_front();
+    changed_.notify_all();
+    return true;
+  }
+  void Close() {
+    std::lock_guard<std::mutex> hold(lock_);
+    closed_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  static constexpr size_t kDepth = 2;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<T> items_;
+  bool closed_ = false;
+};
+
+// One piece of the file on its way: deciphered, then as the parser reads
+// it (UTF-8) and as it is written.
+struct TPiece {
+  std::wstring text;
   std::string utf8, bytes;
-  size_t at = 0;
+  bool last = false;
   bool invalid = false;  // the file is no cipher text of the key after all
+};
+
+// The bytes written for a piece of the text.
+void AppendWritten(std::wstring_view piece, std::string& bytes) {
+  // ASCII is written as itself (LF as CR LF), what the code page and the
+  // model file's writer make of it; the rest as that writer writes it.
+  for (size_t i = 0, n = piece.size(); i < n;) {
+    for (; i < n && static_cast<uint32_t>(piece[i]) < 0x80; ++i) {
+      if (piece[i] == L'\n') bytes += '\r';
+      bytes += static_cast<char>(piece[i]);
+    }
+    size_t j = i;
+    while (j < n && static_cast<uint32_t>(piece[j]) >= 0x80) ++j;
+    if (j > i) AppendModelFileBytes(piece.substr(i, j - i), bytes);
+    i = j;
+  }
+}
+
+// The file deciphered as the parser asks for it, in three threads that
+// each hold a few pieces: one reads and deciphers, one turns each piece
+// into what the parser reads and what is written, and the parser's own
+// (the command's) parses and writes.
+class TDecipherPass {
+ public:
+  TDecipherPass(TQzlReader& reader, win::TSafeFile& out, bool writing) : reader_(reader), out_(out), writing_(writing) {
+    decipher_ = std::thread([this] { Decipher(); });
+    convert_ = std::thread([this] { Convert(); });
+  }
+  ~TDecipherPass() {
+    deciphered_.Close();
+    converted_.Close();
+    decipher_.join();
+    convert_.join();
+  }
 
   static int Read(void* self, char* buffer, int size) { return static_cast<TDecipherPass*>(self)->Give(buffer, size); }
 
+  // Whether the parser took the whole text.
+  bool ReadWhole() const { return ended_ && at_ == piece_.utf8.size(); }
+  // The rest of the file looked at, once the parse stopped: whether it is
+  // a cipher text of the key to its end (nothing more is written).
+  bool Invalid() {
+    TPiece piece;
+    while (!invalid_ && !ended_ && converted_.Pop(piece)) {
+      invalid_ = piece.invalid;
+      ended_ = piece.last;
+    }
+    return invalid_;
+  }
+  bool Writing() const { return writing_; }
+
+ private:
+  void Decipher() {
+    for (;;) {
+      TPiece piece;
+      piece.invalid = !reader_.Next(piece.text);
+      const bool last = piece.last = piece.invalid || reader_.AtEnd();
+      if (!deciphered_.Push(std::move(piece)) || last) break;
+    }
+  }
+
+  void Convert() {
+    TDeclaredText declared;
+    std::wstring written;
+    TPiece piece;
+    while (deciphered_.Pop(piece)) {
+      if (!piece.invalid) {
+        piece.utf8 = win::Utf8FromWide(piece.text);
+        written.clear();
+        declared.Put(piece.text, written);
+        if (piece.last) declared.Finish(written);
+        AppendWritten(written, piece.bytes);
+        piece.text = std::wstring();
+      }
+      const bool last = piece.last;
+      if (!converted_.Push(std::move(piece)) || last) break;
+    }
+    deciphered_.Close();  // the decipherer stops too
+  }
+
   int Give(char* buffer, int size) {
-    while (at == utf8.size()) {
-      if (reader.AtEnd()) return 0;
-      if (!reader.Next(text)) {
-        invalid = true;
+    while (at_ == piece_.utf8.size()) {
+      if (ended_ || invalid_) return invalid_ ? -1 : 0;
+      if (!converted_.Pop(piece_)) return -1;
+      at_ = 0;
+      ended_ = piece_.last;
+      if (piece_.invalid) {
+        invalid_ = true;
         return -1;
       }
-      utf8 = win::Utf8FromWide(text);
-      at = 0;
-      written.clear();
-      declared.Put(text, written);
-      if (reader.AtEnd()) declared.Finish(written);
-      Write(written);
+      if (writing_) writing_ = out_.Write(piece_.bytes.data(), piece_.bytes.size());
     }
-    const size_t n = std::min(utf8.size() - at, static_cast<size_t>(size));
-    std::memcpy(buffer, utf8.data() + at, n);
-    at += n;
+    const size_t n = std::min(piece_.utf8.size() - at_, static_cast<size_t>(size));
+    std::memcpy(buffer, piece_.utf8.data() + at_, n);
+    at_ += n;
     return static_cast<int>(n);
   }
 
-  void Write(const std::wstring& piece) {
-    if (!writing) return;
-    bytes.clear();
-    AppendModelFileBytes(piece, bytes);
-    writing = out.Write(bytes.data(), bytes.size());
-  }
-
-  // The rest of the file read for what it is, once the parse has stopped
-  // (nothing more is written: the output is not taken).
-  void ReadToEnd() {
-    while (!invalid && !reader.AtEnd())
-      if (!reader.Next(text)) invalid = true;
-  }
+  TQzlReader& reader_;
+  win::TSafeFile& out_;
+  bool writing_;  // false once the output cannot take more
+  TChannel<TPiece> deciphered_, converted_;
+  std::thread decipher_, convert_;
+  TPiece piece_;  // the piece the parser reads
+  size_t at_ = 0;
+  bool ended_ = false, invalid_ = false;
 };
 }  // namespace
 
@@ -161,16 +271,13 @@ void __DecryptQZL() {
       // Deciphered, checked and written a piece at a time; the output is
       // replaced only when the whole file deciphers to a document.
       win::TSafeFile out;
-      TDecipherPass pass{reader, out, out.Open(output.str())};
-      // Well-formed only when the parser took the text to its end.
-      const bool wellFormed = MSXML2::IsWellFormedText(TDecipherPass::Read, &pass, nullptr) && reader.AtEnd() &&
-                              pass.at == pass.utf8.size();
-      if (!wellFormed) pass.ReadToEnd();
-      if (pass.invalid || !wellFormed) {  // damaged: writing what it deciphers to would pass for a model file
+      TDecipherPass pass(reader, out, out.Open(output.str()));
+      const bool wellFormed = MSXML2::IsWellFormedText(TDecipherPass::Read, &pass, nullptr) && pass.ReadWhole();
+      if (pass.Invalid() || !wellFormed) {  // damaged: writing what it deciphers to would pass for a model file
         ReportInvalidModelFile(path);
         return;
       }
-      if (!pass.writing || !out.Commit()) acutPrintf(L"\n无法写入文件 %s!", output.GetString());
+      if (!pass.Writing() || !out.Commit()) acutPrintf(L"\n无法写入文件 %s!", output.GetString());
       return;
     }
   }

@@ -103,11 +103,12 @@ bool CXMLDOMFile::Open(const CString& path) {
   VARIANT_BOOL loaded = form == QzlForm::Cipher ? doc->loadXML(_bstr_t(text.str())) : doc->load(_variant_t(path.str()));
   if (loaded != VARIANT_TRUE) {
     // A damaged cipher deciphers to broken text: the parser's reason about
-    // text the user never saw would not help.
-    if (form == QzlForm::Cipher)
+    // text the user never saw would not help; its limit does.
+    IXMLDOMParseErrorPtr error = doc->GetparseError();
+    if (form == QzlForm::Cipher && error->GeterrorCode() != MSXML2::kTextTooLong)
       ReportInvalidModelFile(path);
     else
-      AfxMessageBox(doc->GetparseError()->Getreason(), MB_OK);
+      AfxMessageBox(error->Getreason(), MB_OK);
     return false;
   }
 

@@ -129,8 +129,8 @@ bool TQzlReader::Next(std::wstring& text) {
     piece_.resize(have + static_cast<size_t>(n));
     eof_ = piece_.size() < kCipherPiece;
   }
-  // A cipher text holds no null unit, so none ends it early.
-  if (!piece_.empty() && (!QZRSAEncrypt::IsCipherBytes(piece_) || piece_.size() % 4)) return false;
+  // Every byte is checked as it is deciphered; a cipher text holds no null
+  // unit, so none ends it early.
   if (!cipher_->DecryptUtf16lePiece(piece_, text, pending_, eof_)) return false;
   done_ = eof_;
   piece_.clear();

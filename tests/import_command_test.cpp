@@ -172,4 +172,23 @@ TEST_F(DamagedCipher, EveryReaderGivesTheSameMessage) {
   EXPECT_EQ(qztest::CountOf(t, "[MessageBox]"), 5u) << "no parser reason box\n" << t;
   EXPECT_EQ(t.find("实体创建完成"), std::string::npos);
 }
+// A file saved as UTF-8 with its mark keeps its GB2312 declaration: the
+// mark decides. A text longer than the parser takes is refused by name, in
+// either form.
+TEST_F(DamagedCipher, MarkedFilesReadByTheMarkAndTheTextLimitIsSaid) {
+  const std::wstring wall = WallXml(0, 0, 0, 1000, L"<LAYER>墙体层</LAYER>");
+  WriteBytes("marked.xml", "\xEF\xBB\xBF" + win::Utf8FromWide(DocumentXml(FloorXml(1, {{1}}), CollectionXml(1, wall))));
+  const std::wstring huge =
+      DocumentXml(FloorXml(1, {{1}}), CollectionXml(1, WallXml(0, 0, 0, 1000, L"<Note>" + std::wstring(10000001, L'x') + L"</Note>")));
+  WritePlain("huge.xml", huge);
+  WriteCipher("huge.qzl", huge);
+  auto run = qztest::RunCadhost(profile, "TImportXml\nC:\\in\\marked.xml\nTImportXml\nC:\\in\\huge.xml\n"
+                                         "TImportXml\nC:\\in\\huge.qzl\n");
+  const std::string& t = run.transcript;
+  EXPECT_EQ(qztest::CountOf(t, "实体创建完成"), 1u) << t;
+  EXPECT_EQ(qztest::CountOf(t, "[MessageBox] 文件中有一段文本超过 10 MB 的上限，未读取。"), 2u) << t;
+  for (const char* name : {"huge.xml", "huge.qzl"})
+    EXPECT_NE(t.find(std::string("[MessageBox] 载入文件 C:\\in\\") + name + " 失败!"), std::string::npos) << t;
+  EXPECT_EQ(t.find("不是有效的模型文件"), std::string::npos) << t;
+}
 }  // namespace

@@ -241,7 +241,7 @@ void RejectDtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
 constexpr size_t kMaxTextBytes = 10000000;
 
 bool IsHugeTextError(const xmlError* error) {
-  return error && error->code == XML_ERR_NO_MEMORY && error->str1 && strstr(error->str1, "huge text node");
+  return error && error->code == XML_ERR_NO_MEMORY && error->message && strstr(error->message, "huge text node");
 }
 
 void NoteHugeText(void* ctx, xmlErrorPtr error) {
@@ -264,7 +264,7 @@ void FailedParse(xmlParserCtxtPtr ctxt, bool dtd, bool hugeText, LONG& code, std
     linepos = err->int2;
   }
   if (hugeText) {
-    code = static_cast<LONG>(0xC00CE5FEu);
+    code = kTextTooLong;
     reason = L"文件中有一段文本超过 " + std::to_wstring(kMaxTextBytes / 1000000) + L" MB 的上限，未读取。";
     return;
   }
@@ -1184,7 +1184,7 @@ bool IXMLDOMDocument::Parse(const std::string& bytes, bool fromText, const std::
       p->left -= n;
       return static_cast<int>(n);
     }
-  } pieces{bytes.data(), bytes.size()};
+  } pieces{bytes.data() + (utf8Mark ? 3 : 0), bytes.size() - (utf8Mark ? 3 : 0)};  // the parser keeps a forced UTF-8's mark
   xmlDocPtr doc = xmlCtxtReadIO(ctxt, Pieces::Read, nullptr, &pieces, urlBytes.empty() ? nullptr : urlBytes.c_str(),
                                 fromText || utf8Mark ? "UTF-8" : nullptr, options);
   bool ok = doc && ctxt->wellFormed && !state.dtd;

@@ -82,10 +82,13 @@ ReadFault ReadRegularFile(const std::string& p, size_t limit, std::string& bytes
   return ReadFault::None;
 }
 
-constexpr size_t kDefaultReadLimitMB = 512;
+// What a reader that holds a file whole takes by default: as much as the
+// document parser takes (2 GiB of text). Readers that read a file in
+// pieces take any size.
+constexpr size_t kDefaultReadLimitMB = 2048;
 constexpr size_t kSettingsLimit = 1 << 20;
 
-// settings.ini [Kernel] MaxFileMB of the profile (512 when absent or not
+// settings.ini [Kernel] MaxFileMB of the profile (2048 when absent or not
 // a positive number); read here, not through the profile functions, which
 // read through ReadFileBytes themselves. Looked at again when the file
 // changes.

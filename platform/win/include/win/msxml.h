@@ -286,6 +286,10 @@ class IXMLDOMDocument2 : public IXMLDOMDocument {
   IXMLDOMDocument2() = default;
 };
 
+// The parse error's code for a text node longer than the parser takes
+// (10 MB); its reason says so.
+constexpr LONG kTextTooLong = static_cast<LONG>(0xC00CE5FEu);
+
 // What loadXML decides about a text, decided while the text is read: its
 // UTF-8 bytes come from `source` a piece at a time (0 at the end, -1 when
 // reading failed, which fails the check) and are parsed into no tree, so

@@ -19,7 +19,7 @@ bool IsDirectory(std::wstring_view path);
 // Wide path of a Linux path, as the module sees it.
 std::wstring WidePath(const std::string& linuxPath);
 // Reads / writes a whole file as bytes; false on failure. Only regular
-// files are read, and only up to settings.ini [Kernel] MaxFileMB (512 MB
+// files are read, and only up to settings.ini [Kernel] MaxFileMB (2048 MB
 // by default): a refusal is said on the console, or given in `why` (empty
 // for a file that is missing or unreadable).
 bool ReadFileBytes(std::wstring_view path, std::string& bytes);
