@@ -2,7 +2,8 @@
 // console host as a user would (process start and exit included), beside
 // `cp` of the same file in the same run. Counters: "ratio" the host's time
 // over cp's, "peak_mib_over_host" the host's peak resident memory above
-// the peak of the host started on an empty script. QZ_DECRYPT_MB adds one
+// the peak of the host started on an empty script (a child started by this
+// process counts at least this one's, "bench_peak_mib"). QZ_DECRYPT_MB adds one
 // file of that many megabytes (1900: the size a 30 × 20 000 export writes).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -104,6 +105,9 @@ void BM_DecryptQzl(benchmark::State& state) {
   state.counters["ratio"] = ours / cp;
   state.counters["cp_ms"] = cp * 1e3 / static_cast<double>(state.iterations());
   state.counters["peak_mib_over_host"] = static_cast<double>(peak - idle.peakKiB) / 1024.0;
+  struct rusage self = {};
+  getrusage(RUSAGE_SELF, &self);
+  state.counters["bench_peak_mib"] = static_cast<double>(self.ru_maxrss) / 1024.0;
   state.counters["host_peak_mib"] = static_cast<double>(idle.peakKiB) / 1024.0;
 }
 
