@@ -1,6 +1,9 @@
 #include "import/xml_dom_file.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "host/adsdef.h"
 #include "host/dbents.h"
@@ -10,6 +13,7 @@
 #include "modelfile/qzl_cipher.h"
 #include "utility/dbwell.h"
 #include "win/afx.h"
+#include "win/path.h"
 #include "win/wstr.h"
 
 namespace {
@@ -47,6 +51,40 @@ IXMLDOMDocument2Ptr CreateDocument() {
 // Memory of the next element asked for while this one is built: a wall's
 // subtree as parsed spans some 3.5 KB.
 constexpr size_t kPrefetchedBytes = 4096;
+
+// A cipher text's deciphered text as UTF-8, a piece at a time as the
+// parser asks for it.
+struct TCipherSource {
+  TQzlReader& reader;
+  std::wstring text;
+  std::string utf8;
+  size_t at = 0;
+  bool invalid = false;
+
+  static int Read(void* self, char* out, int size) { return static_cast<TCipherSource*>(self)->Give(out, size); }
+  int Give(char* out, int size) {
+    while (at == utf8.size()) {
+      if (invalid) return -1;
+      if (reader.AtEnd()) return 0;
+      if (!reader.Next(text)) {
+        invalid = true;
+        return -1;
+      }
+      utf8 = win::Utf8FromWide(text);
+      at = 0;
+    }
+    const size_t n = std::min(utf8.size() - at, static_cast<size_t>(size));
+    std::memcpy(out, utf8.data() + at, n);
+    at += n;
+    return static_cast<int>(n);
+  }
+  // Whether the file, read on to its end, is no cipher text of the key.
+  bool Invalid() {
+    while (!invalid && !reader.AtEnd())
+      if (!reader.Next(text)) invalid = true;
+    return invalid;
+  }
+};
 
 // The kinds the fix-ups after the import look at.
 bool IsRailOrWell(const AcDbObject* object) { return TDbHandRail::cast(object) || TDbWell::cast(object); }
@@ -87,9 +125,10 @@ bool CXMLDOMFile::Open(const CString& path) {
   if (!plainName && extension.CompareNoCase(L"qzl") != 0) return false;
 
   // Either name may hold either form (a .qzl stays plain under [BIM] XML=1
-  // or when post-processing failed): the content decides.
-  CString text;
-  QzlForm form = ReadModelFile(path, text);
+  // or when post-processing failed): the content decides. The document is
+  // held whole, so the read limit holds for either form.
+  TQzlReader reader;
+  QzlForm form = win::IsReadableFile(path.str()) ? reader.Open(path) : QzlForm::Unreadable;
   if (form == QzlForm::Unreadable && !plainName) return false;  // of a missing .xml the parser says why
   if (form == QzlForm::Invalid) {
     ReportInvalidModelFile(path);
@@ -100,7 +139,14 @@ bool CXMLDOMFile::Open(const CString& path) {
   if (!doc) return false;
   doc->Putasync(VARIANT_FALSE);
   doc->PutvalidateOnParse(VARIANT_TRUE);
-  VARIANT_BOOL loaded = form == QzlForm::Cipher ? doc->loadXML(_bstr_t(text.str())) : doc->load(_variant_t(path.str()));
+  // A cipher text is deciphered as the parser reads it, never held whole.
+  TCipherSource source{reader};
+  VARIANT_BOOL loaded = form == QzlForm::Cipher ? doc->loadXMLFrom(TCipherSource::Read, &source)
+                                                : doc->load(_variant_t(path.str()));
+  if (form == QzlForm::Cipher && (loaded != VARIANT_TRUE || !reader.AtEnd()) && source.Invalid()) {
+    ReportInvalidModelFile(path);  // damaged past what the parser read
+    return false;
+  }
   if (loaded != VARIANT_TRUE) {
     // A damaged cipher deciphers to broken text: the parser's reason about
     // text the user never saw would not help; its limit does.

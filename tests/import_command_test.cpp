@@ -191,4 +191,26 @@ TEST_F(DamagedCipher, MarkedFilesReadByTheMarkAndTheTextLimitIsSaid) {
     EXPECT_NE(t.find(std::string("[MessageBox] 载入文件 C:\\in\\") + name + " 失败!"), std::string::npos) << t;
   EXPECT_EQ(t.find("不是有效的模型文件"), std::string::npos) << t;
 }
+// A cipher text is deciphered as the parser reads it: damage after the
+// first pieces read (and a text that stops parsing before the damage) is
+// still told as a damaged file, nothing built.
+TEST_F(DamagedCipher, DamageLateInALargeFileIsTheSameMessage) {
+  std::wstring walls;
+  for (int i = 0; walls.size() < (size_t{3} << 18); ++i) walls += WallXml(i * 4000.0, 0, 0, (i + 1) * 1000);
+  WriteCipher("late.qzl", DocumentXml(FloorXml(1, {{1}}), CollectionXml(1, walls)));
+  std::string bytes = profile.ReadFile("drives/c/in/late.qzl");
+  ASSERT_GT(bytes.size(), size_t{3} << 20);
+  bytes[bytes.size() - 4096] = ' ';
+  WriteBytes("late.qzl", bytes);
+  WriteCipher("early.qzl", L"<a></b>" + walls);
+  bytes = profile.ReadFile("drives/c/in/early.qzl");
+  bytes[bytes.size() - 4096] = ' ';
+  WriteBytes("early.qzl", bytes);
+  auto run = qztest::RunCadhost(profile, "TImportXml\nC:\\in\\late.qzl\nTImportXml\nC:\\in\\early.qzl\n");
+  const std::string& t = run.transcript;
+  for (const char* name : {"late", "early"})
+    EXPECT_EQ(qztest::CountOf(t, std::string("\n文件 C:\\in\\") + name + ".qzl 不是有效的模型文件!"), 1u) << t;
+  EXPECT_EQ(qztest::CountOf(t, "[MessageBox]"), 2u) << "no parser reason box\n" << t;
+  EXPECT_EQ(t.find("实体创建完成"), std::string::npos) << t;
+}
 }  // namespace

@@ -1136,7 +1136,72 @@ HRESULT IXMLDOMDocument::QueryInterface(const IID& iid, void** object) {
   return IXMLDOMNode::QueryInterface(iid, object);
 }
 
+namespace {
+// The most a document's text may hold (libxml2 counts in int).
+constexpr size_t kMaxDocumentBytes = 0x7FFFFFFF;
+}  // namespace
+
 bool IXMLDOMDocument::Parse(const std::string& bytes, bool fromText, const std::wstring& url) {
+  if (bytes.size() >= kMaxDocumentBytes) return TooLarge(url);
+  // A UTF-8 byte-order mark decides the encoding over the declaration, as
+  // it does for MSXML: a file saved as UTF-8 keeps its GB2312 declaration.
+  const bool utf8Mark = !fromText && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  // Handed to the parser a piece at a time, as it asks, rather than as one
+  // block it would copy whole and then convert whole from the code page.
+  struct Pieces {
+    const char* at;
+    size_t left;
+    static int Read(void* context, char* out, int len) {
+      auto* p = static_cast<Pieces*>(context);
+      const size_t n = len > 0 ? std::min(p->left, static_cast<size_t>(len)) : 0;
+      memcpy(out, p->at, n);
+      p->at += n;
+      p->left -= n;
+      return static_cast<int>(n);
+    }
+  } pieces{bytes.data() + (utf8Mark ? 3 : 0), bytes.size() - (utf8Mark ? 3 : 0)};  // the parser keeps a forced UTF-8's mark
+  return ParseFrom(Pieces::Read, &pieces, bytes, fromText, utf8Mark, url);
+}
+
+bool IXMLDOMDocument::TooLarge(const std::wstring& url) {
+  errorCode_ = static_cast<LONG>(E_OUTOFMEMORY);
+  errorReason_ = L"文档过大。";
+  errorUrl_ = url;
+  errorLine_ = errorLinepos_ = 0;
+  tree_ = std::make_shared<Tree>();
+  node_ = tree_->doc;
+  return false;
+}
+
+VARIANT_BOOL IXMLDOMDocument::loadXMLFrom(ByteSource source, void* context) {
+  // The text's first bytes tell its declaration; its length is bounded as
+  // a text given whole is.
+  struct Counted {
+    ByteSource source;
+    void* context;
+    std::string head;
+    size_t total = 0;
+    bool tooLarge = false;
+    static int Read(void* self, char* out, int len) {
+      auto* c = static_cast<Counted*>(self);
+      const int n = c->source(c->context, out, len);
+      if (n <= 0) return n;
+      if (c->head.size() < 512) c->head.append(out, std::min<size_t>(static_cast<size_t>(n), 512 - c->head.size()));
+      c->total += static_cast<size_t>(n);
+      if (c->total >= kMaxDocumentBytes) {
+        c->tooLarge = true;
+        return -1;
+      }
+      return n;
+    }
+  } counted{source, context};
+  if (ParseFrom(Counted::Read, &counted, counted.head, true, false, L"")) return VARIANT_TRUE;
+  if (counted.tooLarge) TooLarge(L"");
+  return VARIANT_FALSE;
+}
+
+bool IXMLDOMDocument::ParseFrom(ByteSource read, void* context, const std::string& head, bool fromText, bool utf8Mark,
+                                const std::wstring& url) {
   InitLibrary();
   errorCode_ = 0;
   errorReason_.clear();
@@ -1144,13 +1209,6 @@ bool IXMLDOMDocument::Parse(const std::string& bytes, bool fromText, const std::
   errorLine_ = errorLinepos_ = 0;
 
   auto fresh = std::make_shared<Tree>();
-  if (bytes.size() >= 0x7FFFFFFF) {
-    errorCode_ = static_cast<LONG>(E_OUTOFMEMORY);
-    errorReason_ = L"文档过大。";
-    tree_ = fresh;
-    node_ = tree_->doc;
-    return false;
-  }
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (!ctxt) _com_issue_error(E_OUTOFMEMORY);
   ParseState state;
@@ -1166,26 +1224,9 @@ bool IXMLDOMDocument::Parse(const std::string& bytes, bool fromText, const std::
   }
   // No network, no entity substitution, no DTD loading. Names are shared
   // through the parser's dictionary (the element counts go by its entries).
-  // A UTF-8 byte-order mark decides the encoding over the declaration, as
-  // it does for MSXML: a file saved as UTF-8 keeps its GB2312 declaration.
-  const bool utf8Mark = !fromText && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
   int options = XML_PARSE_NONET | (fromText || utf8Mark ? XML_PARSE_IGNORE_ENC : 0);
   std::string urlBytes = win::Utf8FromWide(url);
-  // Handed to the parser a piece at a time, as it asks, rather than as one
-  // block it would copy whole and then convert whole from the code page.
-  struct Pieces {
-    const char* at;
-    size_t left;
-    static int Read(void* context, char* out, int len) {
-      auto* p = static_cast<Pieces*>(context);
-      const size_t n = len > 0 ? std::min(p->left, static_cast<size_t>(len)) : 0;
-      memcpy(out, p->at, n);
-      p->at += n;
-      p->left -= n;
-      return static_cast<int>(n);
-    }
-  } pieces{bytes.data() + (utf8Mark ? 3 : 0), bytes.size() - (utf8Mark ? 3 : 0)};  // the parser keeps a forced UTF-8's mark
-  xmlDocPtr doc = xmlCtxtReadIO(ctxt, Pieces::Read, nullptr, &pieces, urlBytes.empty() ? nullptr : urlBytes.c_str(),
+  xmlDocPtr doc = xmlCtxtReadIO(ctxt, read, nullptr, context, urlBytes.empty() ? nullptr : urlBytes.c_str(),
                                 fromText || utf8Mark ? "UTF-8" : nullptr, options);
   bool ok = doc && ctxt->wellFormed && !state.dtd;
   if (!ok) {
@@ -1204,7 +1245,7 @@ bool IXMLDOMDocument::Parse(const std::string& bytes, bool fromText, const std::
     tree->tracedName = tracedName_;
     tree->paths = std::move(state.paths);
   }
-  ReadDeclaration(bytes, tree->hasDeclaration, tree->encoding);
+  ReadDeclaration(head, tree->hasDeclaration, tree->encoding);
   if (fromText && tree->encoding == "UTF-16") tree->encoding.clear();
   tree_ = tree;
   node_ = tree_->doc;

@@ -248,6 +248,11 @@ class IXMLDOMDocument : public IXMLDOMNode {
   // document is then empty and the parse error tells why.
   VARIANT_BOOL load(const _variant_t& source);
   VARIANT_BOOL loadXML(const _bstr_t& text);
+  // loadXML of a text given as its UTF-8 bytes a piece at a time (0 at the
+  // end, -1 when reading failed, which fails the load): the text is never
+  // held whole.
+  using ByteSource = int (*)(void* context, char* out, int size);
+  VARIANT_BOOL loadXMLFrom(ByteSource source, void* context);
   // Writes the document in the encoding its declaration names (UTF-8
   // without one). Throws when the file cannot be written.
   HRESULT save(const _variant_t& destination);
@@ -264,6 +269,11 @@ class IXMLDOMDocument : public IXMLDOMNode {
   IXMLDOMDocument();
   ~IXMLDOMDocument() override;
   bool Parse(const std::string& bytes, bool fromText, const std::wstring& url);
+  // `head`: the text's first bytes (its declaration), read by the time the
+  // parse ends.
+  bool ParseFrom(ByteSource read, void* context, const std::string& head, bool fromText, bool utf8Mark,
+                 const std::wstring& url);
+  bool TooLarge(const std::wstring& url);
 
   VARIANT_BOOL async_ = VARIANT_TRUE;
   VARIANT_BOOL validateOnParse_ = VARIANT_TRUE;
