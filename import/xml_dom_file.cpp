@@ -48,6 +48,8 @@ IXMLDOMDocument2Ptr CreateDocument() {
   return IXMLDOMDocument2Ptr(doc, false);
 }
 
+size_t g_heldElements = 1000000;  // some 80 000 walls, 300 MB as parsed
+
 // Memory of the next element asked for while this one is built: a wall's
 // subtree as parsed spans some 3.5 KB.
 constexpr size_t kPrefetchedBytes = 4096;
@@ -91,6 +93,8 @@ bool IsRailOrWell(const AcDbObject* object) { return TDbHandRail::cast(object) |
 
 const wchar_t* const kSkipWords[] = {L"名称无法识别", L"墙起点标高高于1000", L"未生成实体", L"数值无效"};
 }  // namespace
+
+void CXMLDOMFile::SetHeldElements(size_t elements) { g_heldElements = elements; }
 
 void AppendAll(TPickEntSet& to, const TPickEntSet& from) {
   for (int i = 0; i < from.Length(); ++i) to.Append(from[i]);
@@ -139,6 +143,9 @@ bool CXMLDOMFile::Open(const CString& path) {
   if (!doc) return false;
   doc->Putasync(VARIANT_FALSE);
   doc->PutvalidateOnParse(VARIANT_TRUE);
+  // A project of many floors is not held whole as parsed: the collections
+  // read before the last keep their index and give up the rest for text.
+  doc->DropContentPast(g_heldElements, "Entity_Collection", "Collection_Index");
   // A cipher text is deciphered as the parser reads it, never held whole.
   TCipherSource source{reader};
   VARIANT_BOOL loaded = form == QzlForm::Cipher ? doc->loadXMLFrom(TCipherSource::Read, &source)
@@ -201,6 +208,12 @@ bool CXMLDOMFile::ReadEntityCollection(const IXMLDOMNodePtr& node) {
   IXMLDOMNodePtr indexNode = node->selectSingleNode(L"Collection_Index");
   if (!indexNode) return false;
   int index = _wtoi(indexNode->Gettext());
+  std::string text;
+  if (node->GetdroppedXml(text)) {  // parsed again when a floor asks for it
+    if (collections_.emplace(index, std::vector<IXMLDOMNodePtr>()).second)
+      collectionTexts_.emplace(index, std::move(text));
+    return true;
+  }
   IXMLDOMNodeListPtr list = node->selectNodes(L"Content");
   if (!list) return false;
   std::vector<IXMLDOMNodePtr> contents;
@@ -276,7 +289,8 @@ void CXMLDOMFile::ReadFloor(const IXMLDOMNodePtr& node, int ordinal) {
       continue;
     }
     ++collectionsNamed_;
-    for (const IXMLDOMNodePtr& content : collection->second) ReadCollectionEntities(content, offsets[i]);
+    for (const IXMLDOMNodePtr& content : Contents(collection->first, collection->second))
+      ReadCollectionEntities(content, offsets[i]);
   }
   record.entities.IncludeEnd();
 
@@ -284,6 +298,39 @@ void CXMLDOMFile::ReadFloor(const IXMLDOMNodePtr& node, int ordinal) {
   record.collectionIndexes = indexSet;
   if (IXMLDOMNodePtr heightNode = node->selectSingleNode(L"Floor_Height"))
     record.height = static_cast<double>(_wtoi(heightNode->Gettext()));
+}
+
+const std::vector<IXMLDOMNodePtr>& CXMLDOMFile::Contents(int index, const std::vector<IXMLDOMNodePtr>& held) {
+  auto text = collectionTexts_.find(index);
+  if (text == collectionTexts_.end()) return held;
+  if (parsed_ && parsedIndex_ == index) return parsedContents_;
+  parsedContents_.clear();  // one collection's tree at a time
+  parsed_ = nullptr;
+  IXMLDOMDocument2Ptr doc = CreateDocument();
+  if (!doc) return parsedContents_;
+  doc->Putasync(VARIANT_FALSE);
+  doc->PutvalidateOnParse(VARIANT_TRUE);
+  struct Bytes {
+    const std::string& text;
+    size_t at = 0;
+    static int Read(void* self, char* out, int size) {
+      auto* b = static_cast<Bytes*>(self);
+      const size_t n = std::min(b->text.size() - b->at, static_cast<size_t>(size));
+      std::memcpy(out, b->text.data() + b->at, n);
+      b->at += n;
+      return static_cast<int>(n);
+    }
+  } bytes{text->second};
+  IXMLDOMElementPtr root;
+  if (doc->loadXMLFrom(Bytes::Read, &bytes) == VARIANT_TRUE) root = doc->GetdocumentElement();
+  if (IXMLDOMNodeListPtr list = root ? root->selectNodes(L"Content") : nullptr)
+    for (LONG i = 0; i < list->Getlength(); ++i) {
+      IXMLDOMNodePtr content = list->Getitem(i);
+      if (content->GetnodeName() == _bstr_t(L"Content")) parsedContents_.push_back(content);
+    }
+  parsed_ = doc;
+  parsedIndex_ = index;
+  return parsedContents_;
 }
 
 FloorRecord* CXMLDOMFile::FindFloorRecord(const std::set<int>& indexes) {

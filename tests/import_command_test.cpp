@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "host/dbents.h"
 #include "host/dbsymtb.h"
+#include "import/xml_dom_file.h"
 #include "import_fixture.h"
 #include "kernel/dbarch.h"
 #include "kernel/dbfloorrect.h"
@@ -212,5 +214,37 @@ TEST_F(DamagedCipher, DamageLateInALargeFileIsTheSameMessage) {
     EXPECT_EQ(qztest::CountOf(t, std::string("\n文件 C:\\in\\") + name + ".qzl 不是有效的模型文件!"), 1u) << t;
   EXPECT_EQ(qztest::CountOf(t, "[MessageBox]"), 2u) << "no parser reason box\n" << t;
   EXPECT_EQ(t.find("实体创建完成"), std::string::npos) << t;
+}
+// A project whose collections, but the last, give up their tree while the
+// file is read (a low bound of elements held) builds the same drawing, and
+// says the same, as one held whole: the sample's export, whose floor 1 also
+// names the axis-grid collection written last.
+TEST_F(ImportTest, CollectionsReadAgainFromTheirTextBuildTheSameDrawing) {
+  const std::string sample = std::string(QZ_SOURCE_DIR) + "/tests/golden/sample/Tower.xml";
+  std::ifstream in(sample, std::ios::binary);
+  WriteBytes("Tower.xml", std::string(std::istreambuf_iterator<char>(in), {}));
+  auto import = [&](size_t held, const std::string& saved) {
+    AcDbDatabase drawing(true, false);
+    acdbHostApplicationServices()->setWorkingDatabase(&drawing);
+    console.out.clear();
+    CXMLDOMFile::SetHeldElements(held);
+    CXMLDOMFile reader;
+    EXPECT_TRUE(reader.Open(Win("Tower.xml")));
+    CXMLDOMFile::SetHeldElements(1000000);
+    std::vector<FloorRecord> floors;
+    reader.GetFloorRecords(floors);
+    std::string records;
+    for (const FloorRecord& f : floors)
+      records += std::to_string(f.entities.Length()) + "/" + std::to_string(f.floorNumbers.size()) + "/" +
+                 std::to_string(f.height) + " ";
+    const std::wstring path = win::WidePath((profile.path() / saved).string());
+    EXPECT_EQ(drawing.saveAs(path.c_str()), Acad::eOk);
+    acdbHostApplicationServices()->setWorkingDatabase(db);
+    return records + "\n" + win::Utf8FromWide(console.out) + "\n" + profile.ReadFile(saved);
+  };
+  const std::string whole = import(1000000, "whole.dxf");
+  const std::string pieces = import(0, "pieces.dxf");
+  EXPECT_GT(whole.size(), 20000u);
+  EXPECT_TRUE(whole == pieces) << whole.substr(0, 400) << "\n---\n" << pieces.substr(0, 400);
 }
 }  // namespace

@@ -77,6 +77,9 @@ struct Tree {
   std::string tracedName;
   std::vector<PathNode> paths;
   bool elementsUnlinked = false;  // an edit took elements out of the tree
+  // The elements whose content a load dropped to hold memory down, each
+  // with its whole text (UTF-8) as parsed.
+  std::unordered_map<xmlNodePtr, std::string> dropped;
 
   Tree() : doc(xmlNewDoc(BAD_CAST "1.0")) {}
   explicit Tree(xmlDocPtr d) : doc(d) {}
@@ -206,6 +209,14 @@ void ReadDeclaration(const std::string& bytes, bool& has, std::string& encoding)
 struct ParseState {
   bool dtd = false;
   bool hugeText = false;  // a text node past the parser's length limit
+  // Elements named `dropName` below a child of the document element give
+  // up their content, but for their children named `keepName`, once more
+  // than `dropBudget` elements are in the tree (see DropContentPast).
+  size_t dropBudget = SIZE_MAX;
+  std::string dropName, keepName;
+  size_t elementsHeld = 0;
+  std::vector<xmlNodePtr> done;  // parsed whole, their content still held
+  std::vector<std::pair<xmlNodePtr, std::string>> dropped;
   // The local name whose paths are traced (empty: none), as the parser's
   // dictionary holds it once seen.
   std::string_view traced;
@@ -310,14 +321,55 @@ bool IsBlank(const xmlChar* s, int len) {
   return true;
 }
 
+bool IsPlainNamed(xmlNodePtr n, const std::string& name) {
+  return n->type == XML_ELEMENT_NODE && !n->ns && n->name && name == reinterpret_cast<const char*>(n->name);
+}
+
+// Whether the elements that may give up their content are children of
+// `parent`: a child of the document element.
+bool IsDropPlace(xmlNodePtr parent) {
+  return parent && parent->parent && parent->parent->parent && parent->parent->parent->type == XML_DOCUMENT_NODE;
+}
+
+size_t ElementsBelow(xmlNodePtr n) {
+  size_t count = 0;
+  for (xmlNodePtr c = n->children; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE) count += 1 + ElementsBelow(c);
+  return count;
+}
+
+std::string SaveNode(xmlNodePtr node, const std::string& encoding);
+
+// An element parsed whole that is to give up its content: its text kept,
+// its children dropped but for those named `keepName`.
+void DropContent(ParseState& state, xmlNodePtr element) {
+  state.dropped.emplace_back(element, SaveNode(element, ""));
+  for (xmlNodePtr c = element->children, next; c; c = next) {
+    next = c->next;
+    if (IsPlainNamed(c, state.keepName)) continue;
+    if (c->type == XML_ELEMENT_NODE) state.elementsHeld -= 1 + ElementsBelow(c);
+    xmlUnlinkNode(c);
+    xmlFreeNode(c);
+  }
+  state.blank.clear();  // held inside what is gone
+  state.blankParent = state.blankAfter = nullptr;
+}
+
 // White-space-only text nodes are never made, except where xml:space="preserve"
 // holds: white space at the start of a text node is held back until text
 // other than white space follows it in the same node.
 void StartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri, int namespaces,
                   const xmlChar** nsDefs, int attributes, int defaulted, const xmlChar** values) {
-  xmlSAX2StartElementNs(ctx, localname, prefix, uri, namespaces, nsDefs, attributes, defaulted, values);
   auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
   auto& state = *static_cast<ParseState*>(ctxt->_private);
+  // Another of them begins: those before it give up their content when the
+  // tree holds too much (the last one never does).
+  if (!state.done.empty() && state.elementsHeld > state.dropBudget && IsDropPlace(ctxt->node) && !prefix &&
+      state.dropName == reinterpret_cast<const char*>(localname)) {
+    for (xmlNodePtr element : state.done) DropContent(state, element);
+    state.done.clear();
+  }
+  xmlSAX2StartElementNs(ctx, localname, prefix, uri, namespaces, nsDefs, attributes, defaulted, values);
   bool p = !state.preserve.empty() && state.preserve.back();
   xmlNodePtr element = ctxt->node;
   bool spaced = false;  // an attribute that may be xml:space (no document type gives defaults)
@@ -332,6 +384,7 @@ void StartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, co
     }
   }
   state.preserve.push_back(p);
+  ++state.elementsHeld;
   if (element && ctxt->dictNames) ++state.Count(element->name);
   else state.counted = false;
   if (element && !state.traced.empty()) {
@@ -348,7 +401,10 @@ void EndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, cons
   auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
   auto& state = *static_cast<ParseState*>(ctxt->_private);
   if (!state.preserve.empty()) state.preserve.pop_back();
+  xmlNodePtr element = ctxt->node;
   xmlSAX2EndElementNs(ctx, localname, prefix, uri);
+  if (!state.dropName.empty() && element && IsDropPlace(element->parent) && IsPlainNamed(element, state.dropName))
+    state.done.push_back(element);
 }
 
 // Character data, and the white space the parser may tell apart (both
@@ -1163,6 +1219,13 @@ bool IXMLDOMDocument::Parse(const std::string& bytes, bool fromText, const std::
   return ParseFrom(Pieces::Read, &pieces, bytes, fromText, utf8Mark, url);
 }
 
+bool IXMLDOMNode::GetdroppedXml(std::string& text) {
+  auto it = tree_->dropped.find(N(node_));
+  if (it == tree_->dropped.end()) return false;
+  text = it->second;
+  return true;
+}
+
 bool IXMLDOMDocument::TooLarge(const std::wstring& url) {
   errorCode_ = static_cast<LONG>(E_OUTOFMEMORY);
   errorReason_ = L"文档过大。";
@@ -1213,6 +1276,11 @@ bool IXMLDOMDocument::ParseFrom(ByteSource read, void* context, const std::strin
   if (!ctxt) _com_issue_error(E_OUTOFMEMORY);
   ParseState state;
   state.traced = tracedName_;
+  if (tracedName_.empty() && !preserveWhiteSpace_) {  // the traced paths would name dropped nodes
+    state.dropBudget = dropBudget_;
+    state.dropName = dropName_;
+    state.keepName = keepName_;
+  }
   ctxt->_private = &state;
   ctxt->sax->internalSubset = RejectDtd;
   ctxt->sax->serror = NoteHugeText;
@@ -1241,6 +1309,8 @@ bool IXMLDOMDocument::ParseFrom(ByteSource read, void* context, const std::strin
   xmlFreeParserCtxt(ctxt);
   auto tree = std::make_shared<Tree>(doc);
   if (state.counted && names && doc->dict == names) tree->parsedElements = std::move(state.elements);
+  if (!state.dropped.empty()) tree->elementsUnlinked = true;
+  for (auto& d : state.dropped) tree->dropped.emplace(d.first, std::move(d.second));
   if (!state.traced.empty() && !preserveWhiteSpace_) {
     tree->tracedName = tracedName_;
     tree->paths = std::move(state.paths);

@@ -6,6 +6,7 @@
 // until set, white-space-only text nodes dropped on load, no document type
 // declarations (so no external or internal entities), XPath selections.
 // A node keeps its document's tree alive for as long as it lives.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -171,6 +172,9 @@ class IXMLDOMNode : public IUnknown {
   IXMLDOMNodePtr selectSingleNode(const _bstr_t& expression);
   // The node seen directly.
   XmlNodeView View() { return XmlNodeView(tree_.get(), node_); }
+  // An element whose content its load dropped (DropContentPast): its whole
+  // text as parsed (UTF-8). False for any other node.
+  bool GetdroppedXml(std::string& text);
 
  protected:
   friend struct detail::Factory;
@@ -241,6 +245,16 @@ class IXMLDOMDocument : public IXMLDOMNode {
   // The loads that follow note where the elements of this local name lie,
   // for WalkElementsTo; empty: none.
   void TracePathsTo(std::string name) { tracedName_ = std::move(name); }
+  // The loads that follow hold memory down in documents of many elements:
+  // once the tree holds more than `budget` elements, each element named
+  // `name` below a child of the document element, when parsed whole, keeps
+  // only its children named `keep`; the rest of it is kept as its text
+  // (GetdroppedXml). Not with traced paths or white space preserved.
+  void DropContentPast(size_t budget, std::string name, std::string keep) {
+    dropBudget_ = budget;
+    dropName_ = std::move(name);
+    keepName_ = std::move(keep);
+  }
   VARIANT_BOOL GetpreserveWhiteSpace() { return preserveWhiteSpace_; }
 
   // Loads a file (its declared encoding honoured; "GB2312" is read as the
@@ -279,6 +293,8 @@ class IXMLDOMDocument : public IXMLDOMNode {
   VARIANT_BOOL validateOnParse_ = VARIANT_TRUE;
   VARIANT_BOOL preserveWhiteSpace_ = VARIANT_FALSE;
   std::string tracedName_;
+  size_t dropBudget_ = SIZE_MAX;
+  std::string dropName_, keepName_;
   LONG errorCode_ = 0;
   std::wstring errorReason_, errorUrl_;
   LONG errorLine_ = 0, errorLinepos_ = 0;
