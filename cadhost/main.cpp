@@ -3,6 +3,7 @@
 // command-line transcript.
 //
 //   cadhost [/i drawing] [/s script|-] [/p profile] [/l module.so]... [/trace]
+#include <malloc.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -41,6 +42,10 @@ bool PrepareProfile(const fs::path& folder, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Freed small blocks are merged as they are freed, not all at once at the
+  // next large request: a drawing or a document of millions of objects would
+  // pay for its frees again at every such request, and once more at exit.
+  mallopt(M_MXFAST, 0);
   std::setlocale(LC_ALL, "C.UTF-8");
   host::HostOptions options;
   std::string error;
