@@ -139,19 +139,45 @@ struct TPiece {
   bool invalid = false;  // the file is no cipher text of the key after all
 };
 
+// The end of the run of ASCII from `i` on.
+size_t AsciiEnd(std::wstring_view piece, size_t i) {
+  while (i < piece.size() && static_cast<uint32_t>(piece[i]) < 0x80) ++i;
+  return i;
+}
+size_t OtherEnd(std::wstring_view piece, size_t i) {
+  while (i < piece.size() && static_cast<uint32_t>(piece[i]) >= 0x80) ++i;
+  return i;
+}
+
 // The bytes written for a piece of the text.
 void AppendWritten(std::wstring_view piece, std::string& bytes) {
   // ASCII is written as itself (LF as CR LF), what the code page and the
   // model file's writer make of it; the rest as that writer writes it.
   for (size_t i = 0, n = piece.size(); i < n;) {
-    for (; i < n && static_cast<uint32_t>(piece[i]) < 0x80; ++i) {
-      if (piece[i] == L'\n') bytes += '\r';
-      bytes += static_cast<char>(piece[i]);
+    const size_t end = AsciiEnd(piece, i), at = bytes.size();
+    bytes.resize(at + 2 * (end - i));
+    char* out = bytes.data() + at;
+    for (; i < end; ++i) {
+      if (piece[i] == L'\n') *out++ = '\r';
+      *out++ = static_cast<char>(piece[i]);
     }
-    size_t j = i;
-    while (j < n && static_cast<uint32_t>(piece[j]) >= 0x80) ++j;
-    if (j > i) AppendModelFileBytes(piece.substr(i, j - i), bytes);
-    i = j;
+    bytes.resize(static_cast<size_t>(out - bytes.data()));
+    const size_t other = OtherEnd(piece, i);
+    if (other > i) AppendModelFileBytes(piece.substr(i, other - i), bytes);
+    i = other;
+  }
+}
+
+// The text as UTF-8, the ASCII of it (most of a model file) copied over.
+void AppendUtf8(std::wstring_view piece, std::string& utf8) {
+  for (size_t i = 0, n = piece.size(); i < n;) {
+    const size_t end = AsciiEnd(piece, i), at = utf8.size();
+    utf8.resize(at + (end - i));
+    char* out = utf8.data() + at;
+    for (; i < end; ++i) *out++ = static_cast<char>(piece[i]);
+    const size_t other = OtherEnd(piece, i);
+    if (other > i) utf8 += win::Utf8FromWide(piece.substr(i, other - i));
+    i = other;
   }
 }
 
@@ -204,7 +230,7 @@ class TDecipherPass {
     TPiece piece;
     while (deciphered_.Pop(piece)) {
       if (!piece.invalid) {
-        piece.utf8 = win::Utf8FromWide(piece.text);
+        AppendUtf8(piece.text, piece.utf8);
         written.clear();
         declared.Put(piece.text, written);
         if (piece.last) declared.Finish(written);
