@@ -5,6 +5,8 @@
 #include <cwchar>
 #include <cwctype>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "host/adsdef.h"
 #include "kernel/settings.h"
@@ -112,7 +114,37 @@ QzlForm TQzlReader::Open(const CString& path) {
     }
   }
   cipher_ = std::make_unique<QZRSAEncrypt>(QzlCipherKey());
+  cipher_->UnitBytes();  // its tables made here, before two threads share it
   return QzlForm::Cipher;
+}
+
+bool TQzlReader::Decipher(std::wstring& text) {
+  const std::string_view all(piece_);
+  if (all.size() < kCipherPiece / 2) return cipher_->DecryptUtf16lePiece(all, text, pending_, eof_);
+  // The two halves side by side; the first one's high surrogate at its end
+  // then pairs with the second one's first unit, as deciphered in one.
+  const size_t half = all.size() / 2 / 4 * 4;
+  std::wstring second;
+  uint32_t secondPending = 0;
+  bool secondOk = false;
+  std::thread helper(
+      [&] { secondOk = cipher_->DecryptUtf16lePiece(all.substr(half), second, secondPending, eof_); });
+  const bool firstOk = cipher_->DecryptUtf16lePiece(all.substr(0, half), text, pending_, false);
+  helper.join();
+  if (!firstOk || !secondOk) return false;
+  size_t from = 0;
+  if (pending_) {
+    const uint32_t low = second.empty() ? 0 : static_cast<uint32_t>(second[0]);
+    if (low >= 0xDC00 && low <= 0xDFFF) {
+      text += static_cast<wchar_t>(0x10000 + ((pending_ - 0xD800) << 10) + (low - 0xDC00));
+      from = 1;
+    } else {
+      text += static_cast<wchar_t>(pending_);  // lone surrogates kept as code units
+    }
+  }
+  text.append(second, from, std::wstring::npos);
+  pending_ = secondPending;
+  return true;
 }
 
 bool TQzlReader::Next(std::wstring& text) {
@@ -131,7 +163,7 @@ bool TQzlReader::Next(std::wstring& text) {
   }
   // Every byte is checked as it is deciphered; a cipher text holds no null
   // unit, so none ends it early.
-  if (!cipher_->DecryptUtf16lePiece(piece_, text, pending_, eof_)) return false;
+  if (!Decipher(text)) return false;
   done_ = eof_;
   piece_.clear();
   return true;

@@ -41,6 +41,8 @@ class TQzlReader {
   bool AtEnd() const { return done_; }
 
  private:
+  // The piece read, deciphered onto `text`.
+  bool Decipher(std::wstring& text);
   win::TFileReader file_;
   std::unique_ptr<QZRSAEncrypt> cipher_;
   std::string piece_;
