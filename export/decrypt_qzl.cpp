@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -31,8 +32,12 @@ const wchar_t kDeclaration[] = L"<?xml version=\"1.0\" encoding=\"GB2312\"?>";
 // text-mode file puts CR LF back.
 class TDeclaredText {
  public:
+  // Whether Put gives the piece as it is.
+  bool PassesOn(std::wstring_view piece) const {
+    return stage_ == kBody && !cr_ && piece.find(L'\r') == std::wstring_view::npos;
+  }
   void Put(std::wstring_view piece, std::wstring& out) {
-    if (stage_ == kBody && !cr_ && piece.find(L'\r') == std::wstring_view::npos) {
+    if (PassesOn(piece)) {
       out.append(piece);
       return;
     }
@@ -139,47 +144,94 @@ struct TPiece {
   bool invalid = false;  // the file is no cipher text of the key after all
 };
 
-// The end of the run of ASCII from `i` on.
-size_t AsciiEnd(std::wstring_view piece, size_t i) {
-  while (i < piece.size() && static_cast<uint32_t>(piece[i]) < 0x80) ++i;
-  return i;
-}
-size_t OtherEnd(std::wstring_view piece, size_t i) {
-  while (i < piece.size() && static_cast<uint32_t>(piece[i]) >= 0x80) ++i;
-  return i;
-}
-
-// The bytes written for a piece of the text.
-void AppendWritten(std::wstring_view piece, std::string& bytes) {
-  // ASCII is written as itself (LF as CR LF), what the code page and the
-  // model file's writer make of it; the rest as that writer writes it.
-  for (size_t i = 0, n = piece.size(); i < n;) {
-    const size_t end = AsciiEnd(piece, i), at = bytes.size();
-    bytes.resize(at + 2 * (end - i));
-    char* out = bytes.data() + at;
-    for (; i < end; ++i) {
-      if (piece[i] == L'\n') *out++ = '\r';
-      *out++ = static_cast<char>(piece[i]);
+// What each character of the text becomes for the parser (UTF-8) and in
+// the file (as the model file's writer writes it, each character on its
+// own), found once per character.
+class TCharBytes {
+ public:
+  // The text for the parser and, unless `file` is null, for the file too.
+  void Append(std::wstring_view text, std::string& utf8, std::string* file) {
+    TOut u(utf8, text.size()), f(file ? *file : scratch_, file ? 2 * text.size() : 0);
+    for (size_t i = 0, n = text.size(); i < n; ++i) {
+      const wchar_t c = text[i];
+      if (static_cast<uint32_t>(c) < 0x80) {
+        *u.at++ = static_cast<char>(c);
+        if (!file) continue;
+        if (c == L'\n') *f.at++ = '\r';
+        *f.at++ = static_cast<char>(c);
+      } else {
+        const Entry& e = Find(c);
+        u.Put(e.utf8, e.utf8Length, n - i);
+        if (file) f.Put(e.file, e.fileLength, 2 * (n - i));
+      }
     }
-    bytes.resize(static_cast<size_t>(out - bytes.data()));
-    const size_t other = OtherEnd(piece, i);
-    if (other > i) AppendModelFileBytes(piece.substr(i, other - i), bytes);
-    i = other;
+    u.Close();
+    if (file) f.Close();
   }
-}
+  // The text for the file alone.
+  void AppendFile(std::wstring_view text, std::string& file) {
+    TOut f(file, 2 * text.size());
+    for (size_t i = 0, n = text.size(); i < n; ++i) {
+      const wchar_t c = text[i];
+      if (static_cast<uint32_t>(c) < 0x80) {
+        if (c == L'\n') *f.at++ = '\r';
+        *f.at++ = static_cast<char>(c);
+      } else {
+        const Entry& e = Find(c);
+        f.Put(e.file, e.fileLength, 2 * (n - i));
+      }
+    }
+    f.Close();
+  }
 
-// The text as UTF-8, the ASCII of it (most of a model file) copied over.
-void AppendUtf8(std::wstring_view piece, std::string& utf8) {
-  for (size_t i = 0, n = piece.size(); i < n;) {
-    const size_t end = AsciiEnd(piece, i), at = utf8.size();
-    utf8.resize(at + (end - i));
-    char* out = utf8.data() + at;
-    for (; i < end; ++i) *out++ = static_cast<char>(piece[i]);
-    const size_t other = OtherEnd(piece, i);
-    if (other > i) utf8 += win::Utf8FromWide(piece.substr(i, other - i));
-    i = other;
+ private:
+  // Bytes appended through a pointer: room is made for what ASCII alone
+  // would need, and more whenever a longer character comes.
+  struct TOut {
+    TOut(std::string& s, size_t room) : out(s), kept(s.size()) {
+      out.resize(kept + room + 32);
+      at = out.data() + kept;
+    }
+    void Put(const char* bytes, size_t size, size_t rest) {
+      if (static_cast<size_t>(out.data() + out.size() - at) < size + rest + 32) {
+        const size_t used = static_cast<size_t>(at - out.data());
+        out.resize(2 * out.size() + size + rest + 32);
+        at = out.data() + used;
+      }
+      std::memcpy(at, bytes, size);
+      at += size;
+    }
+    void Close() { out.resize(static_cast<size_t>(at - out.data())); }
+    std::string& out;
+    size_t kept;
+    char* at;
+  };
+
+  struct Entry {
+    uint8_t utf8Length = 0, fileLength = 0;
+    bool known = false;
+    char utf8[4];
+    char file[16];  // the longest: a character reference
+  };
+  const Entry& Find(wchar_t c) {
+    const auto u = static_cast<uint32_t>(c);
+    Entry& e = u < table_.size() ? table_[u] : other_;
+    if (e.known && u < table_.size()) return e;
+    const std::wstring one(1, c);
+    const std::string utf8 = win::Utf8FromWide(one);
+    std::string file;
+    AppendModelFileBytes(one, file);
+    e.utf8Length = static_cast<uint8_t>(std::min(utf8.size(), sizeof e.utf8));
+    e.fileLength = static_cast<uint8_t>(std::min(file.size(), sizeof e.file));
+    std::memcpy(e.utf8, utf8.data(), e.utf8Length);
+    std::memcpy(e.file, file.data(), e.fileLength);
+    e.known = true;
+    return e;
   }
-}
+  std::vector<Entry> table_ = std::vector<Entry>(0x10000);
+  Entry other_;  // a character beyond the 16-bit ones, found each time
+  std::string scratch_;
+};
 
 // The file deciphered as the parser asks for it, in three threads that
 // each hold a few pieces: one reads and deciphers, one turns each piece
@@ -226,15 +278,20 @@ class TDecipherPass {
 
   void Convert() {
     TDeclaredText declared;
+    TCharBytes chars;
     std::wstring written;
     TPiece piece;
     while (deciphered_.Pop(piece)) {
       if (!piece.invalid) {
-        AppendUtf8(piece.text, piece.utf8);
-        written.clear();
-        declared.Put(piece.text, written);
-        if (piece.last) declared.Finish(written);
-        AppendWritten(written, piece.bytes);
+        if (declared.PassesOn(piece.text) && !piece.last) {  // the file takes the text as it is
+          chars.Append(piece.text, piece.utf8, &piece.bytes);
+        } else {
+          chars.Append(piece.text, piece.utf8, nullptr);
+          written.clear();
+          declared.Put(piece.text, written);
+          if (piece.last) declared.Finish(written);
+          chars.AppendFile(written, piece.bytes);
+        }
         piece.text = std::wstring();
       }
       const bool last = piece.last;

@@ -226,10 +226,11 @@ bool QZRSAEncrypt::DecryptUtf16lePiece(std::string_view bytes, std::wstring& tex
     uint32_t word = 0;  // no cipher unit's bytes are all zero
     uint16_t unit = 0;
   };
-  static thread_local Recent recent[4096];
+  static thread_local Recent recentUnits[4096];
   static thread_local uint64_t recentOf = 0;
+  Recent* recent = recentUnits;  // the thread's own, looked up once
   if (recentOf != t.serial) {
-    for (Recent& r : recent) r = Recent();
+    for (size_t k = 0; k < 4096; ++k) recent[k] = Recent();
     recentOf = t.serial;
   }
   text.reserve(text.size() + length / 4);
