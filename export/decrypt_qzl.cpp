@@ -300,22 +300,30 @@ class TDecipherPass {
     deciphered_.Close();  // the decipherer stops too
   }
 
+  // Each read filled whole, but at the end: the parser reads the text in
+  // the steps it would take through the text held whole, and so decides
+  // as it would (its recovery from an error looks only at what it holds).
   int Give(char* buffer, int size) {
-    while (at_ == piece_.utf8.size()) {
-      if (ended_ || invalid_) return invalid_ ? -1 : 0;
-      if (!converted_.Pop(piece_)) return -1;
-      at_ = 0;
-      ended_ = piece_.last;
-      if (piece_.invalid) {
-        invalid_ = true;
-        return -1;
+    int given = 0;
+    while (given < size) {
+      if (at_ == piece_.utf8.size()) {
+        if (ended_ || invalid_) break;
+        if (!converted_.Pop(piece_)) return -1;
+        at_ = 0;
+        ended_ = piece_.last;
+        if (piece_.invalid) {
+          invalid_ = true;
+          return -1;
+        }
+        if (writing_) writing_ = out_.Write(piece_.bytes.data(), piece_.bytes.size());
+        continue;
       }
-      if (writing_) writing_ = out_.Write(piece_.bytes.data(), piece_.bytes.size());
+      const size_t n = std::min(piece_.utf8.size() - at_, static_cast<size_t>(size - given));
+      std::memcpy(buffer + given, piece_.utf8.data() + at_, n);
+      at_ += n;
+      given += static_cast<int>(n);
     }
-    const size_t n = std::min(piece_.utf8.size() - at_, static_cast<size_t>(size));
-    std::memcpy(buffer, piece_.utf8.data() + at_, n);
-    at_ += n;
-    return static_cast<int>(n);
+    return invalid_ && given == 0 ? -1 : given;
   }
 
   TQzlReader& reader_;

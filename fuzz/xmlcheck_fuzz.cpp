@@ -1,8 +1,7 @@
 // The check made while a text is read (MSXML2::IsWellFormedText) and the
 // load of a text given in pieces (loadXMLFrom) decide as loadXML of the
-// whole text does. The first byte sets the size of the pieces handed over
-// (the parser's reason for a text it refuses may differ with them: its
-// recovery from an error looks only at what it holds).
+// whole text does, each read filled as the readers of the module fill it.
+// The first byte sets the size of the pieces the text is held in.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -16,12 +15,18 @@ struct Pieces {
   const std::string& bytes;
   size_t piece;
   size_t at = 0;
+  // A read filled from pieces of `piece` bytes one after another.
   static int Read(void* self, char* out, int size) {
     auto* p = static_cast<Pieces*>(self);
-    const size_t n = std::min({p->bytes.size() - p->at, p->piece, static_cast<size_t>(size)});
-    std::memcpy(out, p->bytes.data() + p->at, n);
-    p->at += n;
-    return static_cast<int>(n);
+    int given = 0;
+    while (given < size && p->at < p->bytes.size()) {
+      const size_t inPiece = p->piece - p->at % p->piece;
+      const size_t n = std::min({p->bytes.size() - p->at, inPiece, static_cast<size_t>(size - given)});
+      std::memcpy(out + given, p->bytes.data() + p->at, n);
+      p->at += n;
+      given += static_cast<int>(n);
+    }
+    return given;
   }
 };
 }  // namespace
@@ -37,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pieces.CreateInstance(CLSID_DOMDocument60);
   const bool loaded = whole->loadXML(_bstr_t(text)) == VARIANT_TRUE;
   Pieces check{utf8, piece};
-  if (MSXML2::IsWellFormedText(Pieces::Read, &check, nullptr) != loaded) __builtin_trap();
+  std::wstring reason;
+  if (MSXML2::IsWellFormedText(Pieces::Read, &check, &reason) != loaded) __builtin_trap();
+  if (!loaded && reason != whole->GetparseError()->Getreason().str()) __builtin_trap();
   Pieces load{utf8, piece};
   if ((pieces->loadXMLFrom(Pieces::Read, &load) == VARIANT_TRUE) != loaded) __builtin_trap();
   if (loaded && pieces->Getxml().str() != whole->Getxml().str()) __builtin_trap();

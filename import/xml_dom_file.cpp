@@ -64,21 +64,28 @@ struct TCipherSource {
   bool invalid = false;
 
   static int Read(void* self, char* out, int size) { return static_cast<TCipherSource*>(self)->Give(out, size); }
+  // Each read filled whole, but at the end: the parser reads the text in
+  // the steps it would take through the text held whole.
   int Give(char* out, int size) {
-    while (at == utf8.size()) {
-      if (invalid) return -1;
-      if (reader.AtEnd()) return 0;
-      if (!reader.Next(text)) {
-        invalid = true;
-        return -1;
+    int given = 0;
+    while (given < size) {
+      if (at == utf8.size()) {
+        if (invalid) return -1;
+        if (reader.AtEnd()) break;
+        if (!reader.Next(text)) {
+          invalid = true;
+          return -1;
+        }
+        utf8 = win::Utf8FromWide(text);
+        at = 0;
+        continue;
       }
-      utf8 = win::Utf8FromWide(text);
-      at = 0;
+      const size_t n = std::min(utf8.size() - at, static_cast<size_t>(size - given));
+      std::memcpy(out + given, utf8.data() + at, n);
+      at += n;
+      given += static_cast<int>(n);
     }
-    const size_t n = std::min(utf8.size() - at, static_cast<size_t>(size));
-    std::memcpy(out, utf8.data() + at, n);
-    at += n;
-    return static_cast<int>(n);
+    return given;
   }
   // Whether the file, read on to its end, is no cipher text of the key.
   bool Invalid() {
