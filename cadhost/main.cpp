@@ -6,6 +6,7 @@
 //
 // Module and profile are found beside the program's own folder (bin/), so
 // that an installed host runs wherever its folder is moved.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -74,6 +75,10 @@ bool PrepareProfile(const fs::path& folder, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Freed small blocks are merged as they are freed, not all at once at the
+  // next large request: a drawing or a document of millions of objects would
+  // pay for its frees again at every such request, and once more at exit.
+  mallopt(M_MXFAST, 0);
   std::setlocale(LC_ALL, "C.UTF-8");
   host::HostOptions options;
   std::string error;

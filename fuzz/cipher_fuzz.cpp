@@ -34,6 +34,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A U+0000 ends the text: compare up to it.
     std::wstring expected = units.substr(0, units.find(L'\0'));
     if (back.str().substr(0, back.str().find(L'\0')) != expected) __builtin_trap();
+    // Deciphered in two pieces, the text is the one deciphered whole.
+    std::string bytes;
+    if (!cipher->EncryptToUtf16le(expected, bytes)) __builtin_trap();
+    const size_t cut = bytes.empty() ? 0 : (data[0] * 4) % (bytes.size() + 4);
+    std::wstring pieces;
+    uint32_t pending = 0;
+    if (!cipher->DecryptUtf16lePiece(std::string_view(bytes).substr(0, cut), pieces, pending, false) ||
+        !cipher->DecryptUtf16lePiece(std::string_view(bytes).substr(std::min(cut, bytes.size())), pieces, pending, true))
+      __builtin_trap();
+    std::wstring whole;
+    if (!cipher->DecryptUtf16le(bytes, whole) || whole != pieces) __builtin_trap();
   }
+  // A piece of no cipher text fails as the whole does.
+  std::wstring partial, whole;
+  uint32_t pending = 0;
+  const bool cut = rest.size() % 4 == 0 && rest.find('\0') == std::string_view::npos;
+  if (cut && moduleKey.DecryptUtf16lePiece(rest, partial, pending, true) != moduleKey.DecryptUtf16le(rest, whole))
+    __builtin_trap();
   return 0;
 }

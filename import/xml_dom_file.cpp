@@ -1,6 +1,9 @@
 #include "import/xml_dom_file.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "host/adsdef.h"
 #include "host/dbents.h"
@@ -10,6 +13,7 @@
 #include "modelfile/qzl_cipher.h"
 #include "utility/dbwell.h"
 #include "win/afx.h"
+#include "win/path.h"
 #include "win/wstr.h"
 
 namespace {
@@ -44,15 +48,60 @@ IXMLDOMDocument2Ptr CreateDocument() {
   return IXMLDOMDocument2Ptr(doc, false);
 }
 
+size_t g_heldElements = 1000000;  // some 80 000 walls, 300 MB as parsed
+
 // Memory of the next element asked for while this one is built: a wall's
 // subtree as parsed spans some 3.5 KB.
 constexpr size_t kPrefetchedBytes = 4096;
+
+// A cipher text's deciphered text as UTF-8, a piece at a time as the
+// parser asks for it.
+struct TCipherSource {
+  TQzlReader& reader;
+  std::wstring text;
+  std::string utf8;
+  size_t at = 0;
+  bool invalid = false;
+
+  static int Read(void* self, char* out, int size) { return static_cast<TCipherSource*>(self)->Give(out, size); }
+  // Each read filled whole, but at the end: the parser reads the text in
+  // the steps it would take through the text held whole.
+  int Give(char* out, int size) {
+    int given = 0;
+    while (given < size) {
+      if (at == utf8.size()) {
+        if (invalid) return -1;
+        if (reader.AtEnd()) break;
+        if (!reader.Next(text)) {
+          invalid = true;
+          return -1;
+        }
+        utf8 = win::Utf8FromWide(text);
+        at = 0;
+        continue;
+      }
+      const size_t n = std::min(utf8.size() - at, static_cast<size_t>(size - given));
+      std::memcpy(out + given, utf8.data() + at, n);
+      at += n;
+      given += static_cast<int>(n);
+    }
+    return given;
+  }
+  // Whether the file, read on to its end, is no cipher text of the key.
+  bool Invalid() {
+    while (!invalid && !reader.AtEnd())
+      if (!reader.Next(text)) invalid = true;
+    return invalid;
+  }
+};
 
 // The kinds the fix-ups after the import look at.
 bool IsRailOrWell(const AcDbObject* object) { return TDbHandRail::cast(object) || TDbWell::cast(object); }
 
 const wchar_t* const kSkipWords[] = {L"名称无法识别", L"墙起点标高高于1000", L"未生成实体", L"数值无效"};
 }  // namespace
+
+void CXMLDOMFile::SetHeldElements(size_t elements) { g_heldElements = elements; }
 
 void AppendAll(TPickEntSet& to, const TPickEntSet& from) {
   for (int i = 0; i < from.Length(); ++i) to.Append(from[i]);
@@ -87,9 +136,10 @@ bool CXMLDOMFile::Open(const CString& path) {
   if (!plainName && extension.CompareNoCase(L"qzl") != 0) return false;
 
   // Either name may hold either form (a .qzl stays plain under [BIM] XML=1
-  // or when post-processing failed): the content decides.
-  CString text;
-  QzlForm form = ReadModelFile(path, text);
+  // or when post-processing failed): the content decides. The document is
+  // held whole, so the read limit holds for either form.
+  TQzlReader reader;
+  QzlForm form = win::IsReadableFile(path.str()) ? reader.Open(path) : QzlForm::Unreadable;
   if (form == QzlForm::Unreadable && !plainName) return false;  // of a missing .xml the parser says why
   if (form == QzlForm::Invalid) {
     ReportInvalidModelFile(path);
@@ -100,14 +150,25 @@ bool CXMLDOMFile::Open(const CString& path) {
   if (!doc) return false;
   doc->Putasync(VARIANT_FALSE);
   doc->PutvalidateOnParse(VARIANT_TRUE);
-  VARIANT_BOOL loaded = form == QzlForm::Cipher ? doc->loadXML(_bstr_t(text.str())) : doc->load(_variant_t(path.str()));
+  // A project of many floors is not held whole as parsed: the collections
+  // read before the last keep their index and give up the rest for text.
+  doc->DropContentPast(g_heldElements, "Entity_Collection", "Collection_Index");
+  // A cipher text is deciphered as the parser reads it, never held whole.
+  TCipherSource source{reader};
+  VARIANT_BOOL loaded = form == QzlForm::Cipher ? doc->loadXMLFrom(TCipherSource::Read, &source)
+                                                : doc->load(_variant_t(path.str()));
+  if (form == QzlForm::Cipher && (loaded != VARIANT_TRUE || !reader.AtEnd()) && source.Invalid()) {
+    ReportInvalidModelFile(path);  // damaged past what the parser read
+    return false;
+  }
   if (loaded != VARIANT_TRUE) {
     // A damaged cipher deciphers to broken text: the parser's reason about
-    // text the user never saw would not help.
-    if (form == QzlForm::Cipher)
+    // text the user never saw would not help; its limit does.
+    IXMLDOMParseErrorPtr error = doc->GetparseError();
+    if (form == QzlForm::Cipher && error->GeterrorCode() != MSXML2::kTextTooLong)
       ReportInvalidModelFile(path);
     else
-      AfxMessageBox(doc->GetparseError()->Getreason(), MB_OK);
+      AfxMessageBox(error->Getreason(), MB_OK);
     return false;
   }
 
@@ -154,6 +215,12 @@ bool CXMLDOMFile::ReadEntityCollection(const IXMLDOMNodePtr& node) {
   IXMLDOMNodePtr indexNode = node->selectSingleNode(L"Collection_Index");
   if (!indexNode) return false;
   int index = _wtoi(indexNode->Gettext());
+  std::string text;
+  if (node->GetdroppedXml(text)) {  // parsed again when a floor asks for it
+    if (collections_.emplace(index, std::vector<IXMLDOMNodePtr>()).second)
+      collectionTexts_.emplace(index, std::move(text));
+    return true;
+  }
   IXMLDOMNodeListPtr list = node->selectNodes(L"Content");
   if (!list) return false;
   std::vector<IXMLDOMNodePtr> contents;
@@ -229,7 +296,8 @@ void CXMLDOMFile::ReadFloor(const IXMLDOMNodePtr& node, int ordinal) {
       continue;
     }
     ++collectionsNamed_;
-    for (const IXMLDOMNodePtr& content : collection->second) ReadCollectionEntities(content, offsets[i]);
+    for (const IXMLDOMNodePtr& content : Contents(collection->first, collection->second))
+      ReadCollectionEntities(content, offsets[i]);
   }
   record.entities.IncludeEnd();
 
@@ -237,6 +305,39 @@ void CXMLDOMFile::ReadFloor(const IXMLDOMNodePtr& node, int ordinal) {
   record.collectionIndexes = indexSet;
   if (IXMLDOMNodePtr heightNode = node->selectSingleNode(L"Floor_Height"))
     record.height = static_cast<double>(_wtoi(heightNode->Gettext()));
+}
+
+const std::vector<IXMLDOMNodePtr>& CXMLDOMFile::Contents(int index, const std::vector<IXMLDOMNodePtr>& held) {
+  auto text = collectionTexts_.find(index);
+  if (text == collectionTexts_.end()) return held;
+  if (parsed_ && parsedIndex_ == index) return parsedContents_;
+  parsedContents_.clear();  // one collection's tree at a time
+  parsed_ = nullptr;
+  IXMLDOMDocument2Ptr doc = CreateDocument();
+  if (!doc) return parsedContents_;
+  doc->Putasync(VARIANT_FALSE);
+  doc->PutvalidateOnParse(VARIANT_TRUE);
+  struct Bytes {
+    const std::string& text;
+    size_t at = 0;
+    static int Read(void* self, char* out, int size) {
+      auto* b = static_cast<Bytes*>(self);
+      const size_t n = std::min(b->text.size() - b->at, static_cast<size_t>(size));
+      std::memcpy(out, b->text.data() + b->at, n);
+      b->at += n;
+      return static_cast<int>(n);
+    }
+  } bytes{text->second};
+  IXMLDOMElementPtr root;
+  if (doc->loadXMLFrom(Bytes::Read, &bytes) == VARIANT_TRUE) root = doc->GetdocumentElement();
+  if (IXMLDOMNodeListPtr list = root ? root->selectNodes(L"Content") : nullptr)
+    for (LONG i = 0; i < list->Getlength(); ++i) {
+      IXMLDOMNodePtr content = list->Getitem(i);
+      if (content->GetnodeName() == _bstr_t(L"Content")) parsedContents_.push_back(content);
+    }
+  parsed_ = doc;
+  parsedIndex_ = index;
+  return parsedContents_;
 }
 
 FloorRecord* CXMLDOMFile::FindFloorRecord(const std::set<int>& indexes) {

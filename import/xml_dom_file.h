@@ -4,6 +4,7 @@
 // entities in the current drawing as it goes, then runs the fix-ups.
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "host/acdb.h"
@@ -53,6 +54,11 @@ class CXMLDOMFile {
   // Whether an entity recorded may be a handrail or a well (false: none is).
   bool MayHoldRailOrWell() const { return mayHoldRailOrWell_; }
 
+  // About how many elements of a file are held as parsed before each
+  // collection but the last gives up its tree for its text, parsed again
+  // when a floor asks for it. For tests.
+  static void SetHeldElements(size_t elements);
+
  private:
   bool ReadEntityTable(const IXMLDOMNodePtr& node);
   bool ReadEntityCollection(const IXMLDOMNodePtr& node);
@@ -61,10 +67,17 @@ class CXMLDOMFile {
   void ReadFloor(const IXMLDOMNodePtr& node, int ordinal);
   FloorRecord* FindFloorRecord(const std::set<int>& indexes);
   void ReadCollectionEntities(const IXMLDOMNodePtr& content, double z);
+  // A collection's Content nodes: those held, or those of its text parsed
+  // now (the collection parsed last is kept for the next floor asking).
+  const std::vector<IXMLDOMNodePtr>& Contents(int index, const std::vector<IXMLDOMNodePtr>& held);
   // RecordEntity's bookkeeping, the entity's kind already looked at.
   void RecordEntityId(int objectId, AcDbObjectId id, const std::vector<int>& related);
 
   std::map<int, std::vector<IXMLDOMNodePtr>> collections_;
+  std::map<int, std::string> collectionTexts_;  // those that gave up their tree, UTF-8
+  int parsedIndex_ = 0;
+  IXMLDOMDocument2Ptr parsed_;
+  std::vector<IXMLDOMNodePtr> parsedContents_;
   std::map<int, AcDbObjectId> objectIds_;
   std::map<int, std::vector<int>> relatedIds_;
   std::vector<FloorRecord> floors_;

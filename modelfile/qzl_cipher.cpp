@@ -5,6 +5,8 @@
 #include <cwchar>
 #include <cwctype>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "host/adsdef.h"
 #include "kernel/settings.h"
@@ -72,6 +74,99 @@ QzlForm ReadModelFile(const CString& path, CString& xml) {
     return QzlForm::Cipher;
   }
   return StartsLikeXml(bytes) ? QzlForm::PlainXml : QzlForm::Invalid;
+}
+
+namespace {
+// A cipher text is read in pieces of this many bytes (four a character).
+constexpr size_t kCipherPiece = size_t{1} << 20;
+}  // namespace
+
+TQzlReader::TQzlReader() = default;
+TQzlReader::~TQzlReader() = default;
+
+QzlForm TQzlReader::Open(const CString& path) {
+  done_ = eof_ = false;
+  pending_ = 0;
+  cipher_.reset();
+  // The same decisions as ReadModelFile, on the same first bytes.
+  constexpr size_t kHead = 4096;
+  if (!file_.Open(path.str())) return QzlForm::Unreadable;
+  piece_.resize(kHead);
+  const long long got = file_.Read(piece_.data(), kHead);
+  if (got < 0) return QzlForm::Unreadable;
+  piece_.resize(static_cast<size_t>(got));
+  eof_ = piece_.size() < kHead;
+  const auto first = piece_.empty() ? uint8_t{0} : static_cast<uint8_t>(piece_[0]);
+  const bool cipherLike = first >= 0x40 && first <= 0xBF;
+  if (!cipherLike) {
+    if (StartsLikeXml(piece_)) return QzlForm::PlainXml;
+    if (piece_.size() < kHead) return QzlForm::Invalid;
+    // Only white space and null bytes so far: plain when '<' follows them.
+    std::string more(kCipherPiece, '\0');
+    for (;;) {
+      const long long n = file_.Read(more.data(), more.size());
+      if (n <= 0) return n < 0 ? QzlForm::Unreadable : QzlForm::Invalid;
+      more.resize(static_cast<size_t>(n));
+      for (char c : more) {
+        if (c == '<') return QzlForm::PlainXml;
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\0') return QzlForm::Invalid;
+      }
+    }
+  }
+  cipher_ = std::make_unique<QZRSAEncrypt>(QzlCipherKey());
+  cipher_->UnitBytes();  // its tables made here, before two threads share it
+  return QzlForm::Cipher;
+}
+
+bool TQzlReader::Decipher(std::wstring& text) {
+  const std::string_view all(piece_);
+  if (all.size() < kCipherPiece / 2) return cipher_->DecryptUtf16lePiece(all, text, pending_, eof_);
+  // The two halves side by side; the first one's high surrogate at its end
+  // then pairs with the second one's first unit, as deciphered in one.
+  const size_t half = all.size() / 2 / 4 * 4;
+  std::wstring second;
+  uint32_t secondPending = 0;
+  bool secondOk = false;
+  std::thread helper(
+      [&] { secondOk = cipher_->DecryptUtf16lePiece(all.substr(half), second, secondPending, eof_); });
+  const bool firstOk = cipher_->DecryptUtf16lePiece(all.substr(0, half), text, pending_, false);
+  helper.join();
+  if (!firstOk || !secondOk) return false;
+  size_t from = 0;
+  if (pending_) {
+    const uint32_t low = second.empty() ? 0 : static_cast<uint32_t>(second[0]);
+    if (low >= 0xDC00 && low <= 0xDFFF) {
+      text += static_cast<wchar_t>(0x10000 + ((pending_ - 0xD800) << 10) + (low - 0xDC00));
+      from = 1;
+    } else {
+      text += static_cast<wchar_t>(pending_);  // lone surrogates kept as code units
+    }
+  }
+  text.append(second, from, std::wstring::npos);
+  pending_ = secondPending;
+  return true;
+}
+
+bool TQzlReader::Next(std::wstring& text) {
+  text.clear();
+  if (!cipher_) return false;
+  if (done_) return true;
+  // Each piece is filled to its size (the first one holds the head Open
+  // read), so only the end of the file gives a shorter one.
+  if (!eof_) {
+    const size_t have = piece_.size();
+    piece_.resize(kCipherPiece);
+    const long long n = file_.Read(piece_.data() + have, kCipherPiece - have);
+    if (n < 0) return false;
+    piece_.resize(have + static_cast<size_t>(n));
+    eof_ = piece_.size() < kCipherPiece;
+  }
+  // Every byte is checked as it is deciphered; a cipher text holds no null
+  // unit, so none ends it early.
+  if (!Decipher(text)) return false;
+  done_ = eof_;
+  piece_.clear();
+  return true;
 }
 
 bool IsWellFormedXml(const CString& xml) {

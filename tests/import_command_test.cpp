@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "host/dbents.h"
 #include "host/dbsymtb.h"
+#include "import/xml_dom_file.h"
 #include "import_fixture.h"
 #include "kernel/dbarch.h"
 #include "kernel/dbfloorrect.h"
@@ -171,5 +173,78 @@ TEST_F(DamagedCipher, EveryReaderGivesTheSameMessage) {
   }
   EXPECT_EQ(qztest::CountOf(t, "[MessageBox]"), 5u) << "no parser reason box\n" << t;
   EXPECT_EQ(t.find("实体创建完成"), std::string::npos);
+}
+// A file saved as UTF-8 with its mark keeps its GB2312 declaration: the
+// mark decides. A text longer than the parser takes is refused by name, in
+// either form.
+TEST_F(DamagedCipher, MarkedFilesReadByTheMarkAndTheTextLimitIsSaid) {
+  const std::wstring wall = WallXml(0, 0, 0, 1000, L"<LAYER>墙体层</LAYER>");
+  WriteBytes("marked.xml", "\xEF\xBB\xBF" + win::Utf8FromWide(DocumentXml(FloorXml(1, {{1}}), CollectionXml(1, wall))));
+  const std::wstring huge =
+      DocumentXml(FloorXml(1, {{1}}), CollectionXml(1, WallXml(0, 0, 0, 1000, L"<Note>" + std::wstring(10000001, L'x') + L"</Note>")));
+  WritePlain("huge.xml", huge);
+  WriteCipher("huge.qzl", huge);
+  auto run = qztest::RunCadhost(profile, "TImportXml\nC:\\in\\marked.xml\nTImportXml\nC:\\in\\huge.xml\n"
+                                         "TImportXml\nC:\\in\\huge.qzl\n");
+  const std::string& t = run.transcript;
+  EXPECT_EQ(qztest::CountOf(t, "实体创建完成"), 1u) << t;
+  EXPECT_EQ(qztest::CountOf(t, "[MessageBox] 文件中有一段文本超过 10 MB 的上限，未读取。"), 2u) << t;
+  for (const char* name : {"huge.xml", "huge.qzl"})
+    EXPECT_NE(t.find(std::string("[MessageBox] 载入文件 C:\\in\\") + name + " 失败!"), std::string::npos) << t;
+  EXPECT_EQ(t.find("不是有效的模型文件"), std::string::npos) << t;
+}
+// A cipher text is deciphered as the parser reads it: damage after the
+// first pieces read (and a text that stops parsing before the damage) is
+// still told as a damaged file, nothing built.
+TEST_F(DamagedCipher, DamageLateInALargeFileIsTheSameMessage) {
+  std::wstring walls;
+  for (int i = 0; walls.size() < (size_t{3} << 18); ++i) walls += WallXml(i * 4000.0, 0, 0, (i + 1) * 1000);
+  WriteCipher("late.qzl", DocumentXml(FloorXml(1, {{1}}), CollectionXml(1, walls)));
+  std::string bytes = profile.ReadFile("drives/c/in/late.qzl");
+  ASSERT_GT(bytes.size(), size_t{3} << 20);
+  bytes[bytes.size() - 4096] = ' ';
+  WriteBytes("late.qzl", bytes);
+  WriteCipher("early.qzl", L"<a></b>" + walls);
+  bytes = profile.ReadFile("drives/c/in/early.qzl");
+  bytes[bytes.size() - 4096] = ' ';
+  WriteBytes("early.qzl", bytes);
+  auto run = qztest::RunCadhost(profile, "TImportXml\nC:\\in\\late.qzl\nTImportXml\nC:\\in\\early.qzl\n");
+  const std::string& t = run.transcript;
+  for (const char* name : {"late", "early"})
+    EXPECT_EQ(qztest::CountOf(t, std::string("\n文件 C:\\in\\") + name + ".qzl 不是有效的模型文件!"), 1u) << t;
+  EXPECT_EQ(qztest::CountOf(t, "[MessageBox]"), 2u) << "no parser reason box\n" << t;
+  EXPECT_EQ(t.find("实体创建完成"), std::string::npos) << t;
+}
+// A project whose collections, but the last, give up their tree while the
+// file is read (a low bound of elements held) builds the same drawing, and
+// says the same, as one held whole: the sample's export, whose floor 1 also
+// names the axis-grid collection written last.
+TEST_F(ImportTest, CollectionsReadAgainFromTheirTextBuildTheSameDrawing) {
+  const std::string sample = std::string(QZ_SOURCE_DIR) + "/tests/golden/sample/Tower.xml";
+  std::ifstream in(sample, std::ios::binary);
+  WriteBytes("Tower.xml", std::string(std::istreambuf_iterator<char>(in), {}));
+  auto import = [&](size_t held, const std::string& saved) {
+    AcDbDatabase drawing(true, false);
+    acdbHostApplicationServices()->setWorkingDatabase(&drawing);
+    console.out.clear();
+    CXMLDOMFile::SetHeldElements(held);
+    CXMLDOMFile reader;
+    EXPECT_TRUE(reader.Open(Win("Tower.xml")));
+    CXMLDOMFile::SetHeldElements(1000000);
+    std::vector<FloorRecord> floors;
+    reader.GetFloorRecords(floors);
+    std::string records;
+    for (const FloorRecord& f : floors)
+      records += std::to_string(f.entities.Length()) + "/" + std::to_string(f.floorNumbers.size()) + "/" +
+                 std::to_string(f.height) + " ";
+    const std::wstring path = win::WidePath((profile.path() / saved).string());
+    EXPECT_EQ(drawing.saveAs(path.c_str()), Acad::eOk);
+    acdbHostApplicationServices()->setWorkingDatabase(db);
+    return records + "\n" + win::Utf8FromWide(console.out) + "\n" + profile.ReadFile(saved);
+  };
+  const std::string whole = import(1000000, "whole.dxf");
+  const std::string pieces = import(0, "pieces.dxf");
+  EXPECT_GT(whole.size(), 20000u);
+  EXPECT_TRUE(whole == pieces) << whole.substr(0, 400) << "\n---\n" << pieces.substr(0, 400);
 }
 }  // namespace

@@ -292,6 +292,79 @@ TEST(XmlDocument, TracedWalksVisitTheNamedElementsAndTheWayToThem) {
   EXPECT_EQ(order.names, (std::vector<std::string>{"r", "k", "L(1)"}));
 }
 
+// A file saved as UTF-8 with its mark keeps the declaration it had: the
+// mark decides, as it does for MSXML.
+TEST(XmlDocument, AUtf8MarkDecidesOverTheDeclaredEncoding) {
+  TempFile file;
+  for (const char* encoding : {"GB2312", "GBK", "UTF-8"}) {
+    SCOPED_TRACE(encoding);
+    file.Write(std::string("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>\r\n" +
+               win::Utf8FromWide(L"<r a=\"岚峤\"><t>墙体</t></r>"));
+    auto doc = NewDocument();
+    ASSERT_EQ(doc->load(_variant_t(file.wide())), VARIANT_TRUE) << win::Utf8FromWide(doc->GetparseError()->Getreason().str());
+    EXPECT_EQ(doc->GetdocumentElement()->getAttribute(L"a").ToString().str(), L"岚峤");
+    EXPECT_EQ(doc->selectSingleNode(L"/r/t")->Gettext().str(), L"墙体");
+  }
+}
+
+// The check made while a text is read decides as a load does, the parser's
+// limits included (a text node of more than 10 MB, named as such; nesting).
+TEST(XmlDocument, TheCheckWhileReadingDecidesAsALoad) {
+  struct Source {
+    std::string bytes;
+    size_t at = 0;
+    static int Read(void* self, char* out, int size) {
+      auto* s = static_cast<Source*>(self);
+      const size_t n = std::min(s->bytes.size() - s->at, static_cast<size_t>(size));
+      memcpy(out, s->bytes.data() + s->at, n);
+      s->at += n;
+      return static_cast<int>(n);
+    }
+  };
+  auto nested = [](int depth) {
+    std::wstring text;
+    for (int i = 0; i < depth; ++i) text += L"<a>";
+    for (int i = 0; i < depth; ++i) text += L"</a>";
+    return text;
+  };
+  const std::wstring limit(10000000, L'x');
+  const std::wstring cases[] = {
+      L"<a>岚峤 &amp; &#x41;<![CDATA[<4>]]><!--c--><?pi x?></a>",
+      L"<?xml version=\"1.0\"?>\r\n<a/>\r\n",
+      L"<!DOCTYPE a [<!ENTITY x \"xx\">]><a>&x;</a>",
+      L"<a><b></a>",
+      L"",
+      L"<a>&unknown;</a>",
+      L"<a/><b/>",
+      L"<a x='1' x='2'/>",
+      L"<p:a/>",
+      nested(255),
+      nested(256),
+      nested(257),
+      nested(300),
+      L"<a>" + limit + L"</a>",
+      L"<a>" + limit + L"x</a>",
+      L"<a>" + limit.substr(1) + L"&amp;</a>",
+      L"<a>" + limit + L"<b/>" + limit + L"</a>",
+      L"<a><b/>" + std::wstring(10000001, L' ') + L"<b/></a>",  // white space alone makes no node
+  };
+  auto doc = NewDocument();
+  for (const std::wstring& text : cases) {
+    SCOPED_TRACE(win::Utf8FromWide(text.substr(0, 60)) + " (" + std::to_string(text.size()) + ")");
+    const bool loaded = doc->loadXML(text.c_str()) == VARIANT_TRUE;
+    Source source{win::Utf8FromWide(text)};
+    std::wstring reason = L"kept";
+    EXPECT_EQ(MSXML2::IsWellFormedText(Source::Read, &source, &reason), loaded);
+    if (loaded) {
+      EXPECT_EQ(reason, L"");
+      continue;
+    }
+    EXPECT_EQ(reason, doc->GetparseError()->Getreason().str());
+    const bool huge = text.size() > 10000000 && text.find(L"xxxxxxxxx") != std::wstring::npos;
+    EXPECT_EQ(reason.find(L"超过 10 MB") != std::wstring::npos, huge) << win::Utf8FromWide(reason);
+  }
+}
+
 TEST(XmlDocument, RefusesDocumentTypesAndReportsParseErrors) {
   auto doc = NewDocument();
   const wchar_t* cases[] = {

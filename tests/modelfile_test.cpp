@@ -503,3 +503,88 @@ TEST_F(ModelFile, DecryptCommandWritesXmlBesideAndRefusesPlainXml) {
   EXPECT_EQ(Bytes("data/plain.xml"), Bytes("data/plain.qzl"));
   EXPECT_NE(run.transcript.find("无法打开文件 C:\\data\\none.qzl"), std::string::npos) << run.transcript;
 }
+
+// __DecryptQZL reads a cipher text a piece (2^18 characters) at a time; what
+// it writes or refuses is what deciphering the whole file, checking the
+// text and writing it in one piece gives. Texts of several pieces, with a
+// surrogate pair, CR LF and CR CR LF across piece ends, and damage late in
+// the file.
+TEST_F(ModelFile, DecryptCommandInPiecesWritesWhatTheWholeTextGives) {
+  fs::create_directories(profile.path() / "drives/c/d");
+  constexpr size_t kPiece = size_t{1} << 18;  // characters (UTF-16 units) a piece
+  // A document of three pieces; `at` marks units that end the first and the
+  // second piece.
+  auto big = [&](const std::wstring& declaration, const std::wstring& tail) {
+    std::wstring text = declaration + L"<Quorlen_obj_data name=\"岚峤对象接口\"><Project_name comment=\"a&amp;b\"/>";
+    std::wstring fill;
+    while (text.size() + fill.size() < kPiece - 100) fill += L"<QRN_WALL><LAYER>墙</LAYER></QRN_WALL>\r\n";
+    text += fill;
+    text.append(kPiece - 40 - text.size(), L' ');
+    text += L"<T>";
+    text.append(kPiece - 1 - text.size(), L'x');
+    text += L"\U0001F600";  // its high surrogate ends the first piece
+    text += L"</T>\n<T>";
+    text.append(2 * kPiece - 1 - (text.size() + 1), L'y');  // the pair took two units
+    text += L"\r\n\r\r\n";  // CR ends the second piece
+    text += L"</T>" + fill + L"€€&#x41;" + tail + L"</Quorlen_obj_data>\r\n";
+    return text;
+  };
+  QZRSAEncrypt cipher(QzlCipherKey());
+  auto encipher = [&](const std::wstring& text) {
+    std::string bytes;
+    EXPECT_TRUE(cipher.EncryptToUtf16le(text, bytes));
+    return bytes;
+  };
+  // What the command wrote when it held the text whole.
+  auto whole = [](const std::wstring& deciphered) {
+    CString text(deciphered);
+    text.Replace(L"\r\n", L"\n");
+    const CString decl = L"<?xml version=\"1.0\" encoding=\"GB2312\"?>";
+    if (text.Left(5) != L"<?xml") text = decl + L"\n" + text;
+    else if (int end = text.Find(L"?>"); end >= 0) text = decl + text.Mid(end + 2);
+    return ModelFileBytes(text);
+  };
+  const std::wstring good = big(L"<?xml version=\"1.0\"?>\r\n", L"");
+  const std::string goodBytes = encipher(good);
+  ASSERT_GT(goodBytes.size(), 8 * kPiece);
+  std::string foreign = goodBytes;
+  foreign[9 * kPiece + 2] = ' ';  // in the third piece
+  std::string odd = goodBytes.substr(0, goodBytes.size() - 2);  // half a unit short
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::wstring text;  // deciphered (empty: no cipher text of the key)
+  } cases[] = {
+      {"good", goodBytes, good},
+      {"nodecl", encipher(big(L"", L"")), big(L"", L"")},
+      {"spaced", encipher(big(L"<?xml version='1.0'   standalone='yes' ?>", L"")),
+       big(L"<?xml version='1.0'   standalone='yes' ?>", L"")},
+      {"short", encipher(L"<a/>"), L"<a/>"},
+      {"tiny", encipher(L"<a>"), L"<a>"},
+      {"late", encipher(big(L"", L"<open>")), big(L"", L"<open>")},  // not closed, at the very end
+      {"dtd", encipher(L"<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>"), L"<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>"},
+      {"twice", encipher(L"<a/><b/>"), L"<a/><b/>"},
+      {"foreign", foreign, L""},
+      {"odd", odd, L""},
+  };
+  std::string script;
+  for (const Case& c : cases) {
+    Put(std::string("d/") + c.name + ".qzl", c.bytes);
+    Put(std::string("d/") + c.name + ".xml", "old");
+    script += std::string("__DecryptQZL\nC:\\d\\") + c.name + ".qzl\n";
+  }
+  auto run = qztest::RunCadhost(profile, script);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool taken = !c.text.empty() && IsWellFormedXml(CString(c.text));
+    const std::string said = std::string("文件 C:\\d\\") + c.name + ".qzl 不是有效的模型文件!";
+    EXPECT_EQ(run.transcript.find(said) == std::string::npos, taken) << run.transcript;
+    const std::string out = Bytes(std::string("d/") + c.name + ".xml");
+    if (taken) EXPECT_TRUE(out == whole(c.text)) << out.size() << " " << whole(c.text).size();
+    else EXPECT_EQ(out, "old");
+  }
+  // The cases take both sides.
+  EXPECT_TRUE(IsWellFormedXml(CString(good)));
+  EXPECT_FALSE(IsWellFormedXml(CString(big(L"", L"<open>"))));
+}

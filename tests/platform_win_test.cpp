@@ -174,7 +174,7 @@ TEST(WinFile, ReadsOnlyRegularFilesUpToTheLimit) {
       {"link", "MaxFileMB=1", true, 1 << 20, L""},  // a link to a regular file
       {"over", "MaxFileMB=1", false, 0, L"超过 1 MB 的读取上限(settings.ini [Kernel] MaxFileMB)"},
       {"over", "MaxFileMB=2", true, (1 << 20) + 1, L""},
-      {"over", nullptr, true, (1 << 20) + 1, L""},  // 512 MB by default
+      {"over", nullptr, true, (1 << 20) + 1, L""},  // 2048 MB by default
       {"over", "MaxFileMB=0", true, (1 << 20) + 1, L""},
       {"over", "MaxFileMB=many", true, (1 << 20) + 1, L""},
       {"empty", "MaxFileMB=1", true, 0, L""},

@@ -30,6 +30,7 @@ struct HostRun {
   int exitCode = -1;
   std::string transcript;  // standard output, UTF-8
   std::string errors;      // standard error
+  long peakKiB = 0;        // the process's peak resident memory
 };
 
 // Runs cadhost with the script's lines (UTF-8) and extra arguments.

@@ -1,5 +1,6 @@
 #include "utility/qzrsa.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,7 @@ struct QZRSAEncrypt::Tables {
   std::vector<uint8_t> bytes;  // per code unit, its two cipher units as UTF-16LE
   std::vector<uint32_t> keys;  // cipher value + 1; 0 is a free slot
   std::vector<uint16_t> values;
+  uint64_t serial = 0;  // tells tables apart (their memory may be reused)
 };
 
 QZRSAEncrypt::QZRSAEncrypt(const KEY& key) : key_(key) {
@@ -78,6 +80,8 @@ const QZRSAEncrypt::Tables& QZRSAEncrypt::Get() const {
   }
   if (!tables_) {
     auto t = std::make_shared<Tables>();
+    static std::atomic<uint64_t> made{0};
+    t->serial = ++made;
     t->forward.resize(65536);
     t->bytes.resize(size_t{4} * 65536);
     t->keys.assign(size_t{1} << kTableBits, 0);
@@ -201,21 +205,53 @@ bool QZRSAEncrypt::DecryptUtf16le(std::string_view bytes, std::wstring& out) con
       length = i;
       break;
     }
-  if (length % 4) return false;
-  const Tables& t = Get();
-  const uint32_t mask = (1u << kTableBits) - 1;
   std::wstring text;
   text.reserve(length / 4);
+  uint32_t pending = 0;
+  if (!DecryptUtf16lePiece(bytes.substr(0, length), text, pending, true)) return false;
+  out = std::move(text);
+  return true;
+}
+
+bool QZRSAEncrypt::DecryptUtf16lePiece(std::string_view bytes, std::wstring& text, uint32_t& pending,
+                                       bool last) const {
+  if (!valid_ || bytes.size() % 4) return false;
+  const Tables& t = Get();
+  const uint32_t mask = (1u << kTableBits) - 1;
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-  uint32_t pending = 0;  // a high surrogate waiting for its partner
+  const size_t length = bytes.size();
+  // The four bytes of the code units met last, by a hash of them: a text
+  // uses few characters, most of them over and over.
+  struct Recent {
+    uint32_t word = 0;  // no cipher unit's bytes are all zero
+    uint16_t unit = 0;
+  };
+  static thread_local Recent recentUnits[4096];
+  static thread_local uint64_t recentOf = 0;
+  Recent* recent = recentUnits;  // the thread's own, looked up once
+  if (recentOf != t.serial) {
+    for (size_t k = 0; k < 4096; ++k) recent[k] = Recent();
+    recentOf = t.serial;
+  }
+  text.reserve(text.size() + length / 4);
   for (size_t i = 0; i < length; i += 4) {
-    int32_t hi = Digit(p[i] | (uint32_t{p[i + 1]} << 8)), lo = Digit(p[i + 2] | (uint32_t{p[i + 3]} << 8));
-    if (hi < 0 || lo < 0) return false;
-    uint32_t c = (static_cast<uint32_t>(hi) << 14) | static_cast<uint32_t>(lo);
-    uint32_t s = Slot(c);
-    while (t.keys[s] && t.keys[s] != c + 1) s = (s + 1) & mask;
-    if (!t.keys[s]) return false;  // not the image of a code unit under this key
-    uint32_t u = t.values[s];
+    uint32_t word;
+    std::memcpy(&word, p + i, 4);
+    Recent& seen = recent[(word * 2654435761u) >> 20];
+    uint32_t u;
+    if (seen.word == word) {
+      u = seen.unit;
+    } else {
+      int32_t hi = Digit(p[i] | (uint32_t{p[i + 1]} << 8)), lo = Digit(p[i + 2] | (uint32_t{p[i + 3]} << 8));
+      if (hi < 0 || lo < 0) return false;
+      uint32_t c = (static_cast<uint32_t>(hi) << 14) | static_cast<uint32_t>(lo);
+      uint32_t s = Slot(c);
+      while (t.keys[s] && t.keys[s] != c + 1) s = (s + 1) & mask;
+      if (!t.keys[s]) return false;  // not the image of a code unit under this key
+      u = t.values[s];
+      seen.word = word;
+      seen.unit = static_cast<uint16_t>(u);
+    }
     if (pending) {
       if (u >= 0xDC00 && u <= 0xDFFF) {
         text += static_cast<wchar_t>(0x10000 + ((pending - 0xD800) << 10) + (u - 0xDC00));
@@ -228,8 +264,10 @@ bool QZRSAEncrypt::DecryptUtf16le(std::string_view bytes, std::wstring& out) con
     if (u >= 0xD800 && u <= 0xDBFF) pending = u;
     else text += static_cast<wchar_t>(u);
   }
-  if (pending) text += static_cast<wchar_t>(pending);
-  out = std::move(text);
+  if (last && pending) {
+    text += static_cast<wchar_t>(pending);
+    pending = 0;
+  }
   return true;
 }
 

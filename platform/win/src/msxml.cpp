@@ -77,6 +77,9 @@ struct Tree {
   std::string tracedName;
   std::vector<PathNode> paths;
   bool elementsUnlinked = false;  // an edit took elements out of the tree
+  // The elements whose content a load dropped to hold memory down, each
+  // with its whole text (UTF-8) as parsed.
+  std::unordered_map<xmlNodePtr, std::string> dropped;
 
   Tree() : doc(xmlNewDoc(BAD_CAST "1.0")) {}
   explicit Tree(xmlDocPtr d) : doc(d) {}
@@ -234,6 +237,15 @@ void ReadDeclaration(const std::string& bytes, bool& has, std::string& encoding)
 
 struct ParseState {
   bool dtd = false;
+  bool hugeText = false;  // a text node past the parser's length limit
+  // Elements named `dropName` below a child of the document element give
+  // up their content, but for their children named `keepName`, once more
+  // than `dropBudget` elements are in the tree (see DropContentPast).
+  size_t dropBudget = SIZE_MAX;
+  std::string dropName, keepName;
+  size_t elementsHeld = 0;
+  std::vector<xmlNodePtr> done;  // parsed whole, their content still held
+  std::vector<std::pair<xmlNodePtr, std::string>> dropped;
   // The local name whose paths are traced (empty: none), as the parser's
   // dictionary holds it once seen.
   std::string_view traced;
@@ -262,6 +274,43 @@ void RejectDtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
   auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
   static_cast<ParseState*>(ctxt->_private)->dtd = true;
   xmlStopParser(ctxt);
+}
+
+// The longest text node the parser takes (libxml2's XML_MAX_TEXT_LENGTH):
+// beyond it the parser stops, and its last word is about something else.
+constexpr size_t kMaxTextBytes = 10000000;
+
+bool IsHugeTextError(const xmlError* error) {
+  return error && error->code == XML_ERR_NO_MEMORY && error->message && strstr(error->message, "huge text node");
+}
+
+void NoteHugeText(void* ctx, xmlErrorPtr error) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  if (ctxt && ctxt->_private && IsHugeTextError(error)) static_cast<ParseState*>(ctxt->_private)->hugeText = true;
+}
+
+// The parse error of a parse that failed: its code and the reason shown.
+void FailedParse(xmlParserCtxtPtr ctxt, bool dtd, bool hugeText, LONG& code, std::wstring& reason, LONG& line,
+                 LONG& linepos) {
+  line = linepos = 0;
+  if (dtd) {
+    code = static_cast<LONG>(0xC00CE5FDu);
+    reason = L"不允许使用文档类型定义(DTD)。";
+    return;
+  }
+  xmlErrorPtr err = xmlCtxtGetLastError(ctxt);
+  if (err) {
+    line = err->line;
+    linepos = err->int2;
+  }
+  if (hugeText) {
+    code = kTextTooLong;
+    reason = L"文件中有一段文本超过 " + std::to_wstring(kMaxTextBytes / 1000000) + L" MB 的上限，未读取。";
+    return;
+  }
+  code = static_cast<LONG>(0xC00CE500u | (err ? (err->code & 0xFF) : 0));
+  reason = err && err->message ? win::WideFromUtf8(err->message) : L"文档不是格式正确的 XML。";
+  while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r')) reason.pop_back();
 }
 
 using detail::PathNode;
@@ -301,14 +350,55 @@ bool IsBlank(const xmlChar* s, int len) {
   return true;
 }
 
+bool IsPlainNamed(xmlNodePtr n, const std::string& name) {
+  return n->type == XML_ELEMENT_NODE && !n->ns && n->name && name == reinterpret_cast<const char*>(n->name);
+}
+
+// Whether the elements that may give up their content are children of
+// `parent`: a child of the document element.
+bool IsDropPlace(xmlNodePtr parent) {
+  return parent && parent->parent && parent->parent->parent && parent->parent->parent->type == XML_DOCUMENT_NODE;
+}
+
+size_t ElementsBelow(xmlNodePtr n) {
+  size_t count = 0;
+  for (xmlNodePtr c = n->children; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE) count += 1 + ElementsBelow(c);
+  return count;
+}
+
+std::string SaveNode(xmlNodePtr node, const std::string& encoding);
+
+// An element parsed whole that is to give up its content: its text kept,
+// its children dropped but for those named `keepName`.
+void DropContent(ParseState& state, xmlNodePtr element) {
+  state.dropped.emplace_back(element, SaveNode(element, ""));
+  for (xmlNodePtr c = element->children, next; c; c = next) {
+    next = c->next;
+    if (IsPlainNamed(c, state.keepName)) continue;
+    if (c->type == XML_ELEMENT_NODE) state.elementsHeld -= 1 + ElementsBelow(c);
+    xmlUnlinkNode(c);
+    xmlFreeNode(c);
+  }
+  state.blank.clear();  // held inside what is gone
+  state.blankParent = state.blankAfter = nullptr;
+}
+
 // White-space-only text nodes are never made, except where xml:space="preserve"
 // holds: white space at the start of a text node is held back until text
 // other than white space follows it in the same node.
 void StartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri, int namespaces,
                   const xmlChar** nsDefs, int attributes, int defaulted, const xmlChar** values) {
-  xmlSAX2StartElementNs(ctx, localname, prefix, uri, namespaces, nsDefs, attributes, defaulted, values);
   auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
   auto& state = *static_cast<ParseState*>(ctxt->_private);
+  // Another of them begins: those before it give up their content when the
+  // tree holds too much (the last one never does).
+  if (!state.done.empty() && state.elementsHeld > state.dropBudget && IsDropPlace(ctxt->node) && !prefix &&
+      state.dropName == reinterpret_cast<const char*>(localname)) {
+    for (xmlNodePtr element : state.done) DropContent(state, element);
+    state.done.clear();
+  }
+  xmlSAX2StartElementNs(ctx, localname, prefix, uri, namespaces, nsDefs, attributes, defaulted, values);
   bool p = !state.preserve.empty() && state.preserve.back();
   xmlNodePtr element = ctxt->node;
   bool spaced = false;  // an attribute that may be xml:space (no document type gives defaults)
@@ -323,6 +413,7 @@ void StartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, co
     }
   }
   state.preserve.push_back(p);
+  ++state.elementsHeld;
   if (element && ctxt->dictNames) ++state.Count(element->name);
   else state.counted = false;
   if (element && !state.traced.empty()) {
@@ -339,7 +430,10 @@ void EndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, cons
   auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
   auto& state = *static_cast<ParseState*>(ctxt->_private);
   if (!state.preserve.empty()) state.preserve.pop_back();
+  xmlNodePtr element = ctxt->node;
   xmlSAX2EndElementNs(ctx, localname, prefix, uri);
+  if (!state.dropName.empty() && element && IsDropPlace(element->parent) && IsPlainNamed(element, state.dropName))
+    state.done.push_back(element);
 }
 
 // Character data, and the white space the parser may tell apart (both
@@ -1127,37 +1221,16 @@ HRESULT IXMLDOMDocument::QueryInterface(const IID& iid, void** object) {
   return IXMLDOMNode::QueryInterface(iid, object);
 }
 
-bool IXMLDOMDocument::Parse(const std::string& bytes, bool fromText, const std::wstring& url) {
-  InitLibrary();
-  errorCode_ = 0;
-  errorReason_.clear();
-  errorUrl_ = url;
-  errorLine_ = errorLinepos_ = 0;
+namespace {
+// The most a document's text may hold (libxml2 counts in int).
+constexpr size_t kMaxDocumentBytes = 0x7FFFFFFF;
+}  // namespace
 
-  auto fresh = std::make_shared<Tree>();
-  if (bytes.size() >= 0x7FFFFFFF) {
-    errorCode_ = static_cast<LONG>(E_OUTOFMEMORY);
-    errorReason_ = L"文档过大。";
-    tree_ = fresh;
-    node_ = tree_->doc;
-    return false;
-  }
-  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-  if (!ctxt) _com_issue_error(E_OUTOFMEMORY);
-  ParseState state;
-  state.traced = tracedName_;
-  ctxt->_private = &state;
-  ctxt->sax->internalSubset = RejectDtd;
-  if (!preserveWhiteSpace_) {
-    ctxt->sax->startElementNs = StartElement;
-    ctxt->sax->endElementNs = EndElement;
-    ctxt->sax->characters = Characters;
-    ctxt->sax->ignorableWhitespace = Characters;
-  }
-  // No network, no entity substitution, no DTD loading. Names are shared
-  // through the parser's dictionary (the element counts go by its entries).
-  int options = XML_PARSE_NONET | (fromText ? XML_PARSE_IGNORE_ENC : 0);
-  std::string urlBytes = win::Utf8FromWide(url);
+bool IXMLDOMDocument::Parse(const std::string& bytes, bool fromText, const std::wstring& url) {
+  if (bytes.size() >= kMaxDocumentBytes) return TooLarge(url);
+  // A UTF-8 byte-order mark decides the encoding over the declaration, as
+  // it does for MSXML: a file saved as UTF-8 keeps its GB2312 declaration.
+  const bool utf8Mark = !fromText && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
   // Handed to the parser a piece at a time, as it asks, rather than as one
   // block it would copy whole and then convert whole from the code page.
   struct Pieces {
@@ -1171,25 +1244,90 @@ bool IXMLDOMDocument::Parse(const std::string& bytes, bool fromText, const std::
       p->left -= n;
       return static_cast<int>(n);
     }
-  } pieces{bytes.data(), bytes.size()};
-  xmlDocPtr doc = xmlCtxtReadIO(ctxt, Pieces::Read, nullptr, &pieces, urlBytes.empty() ? nullptr : urlBytes.c_str(),
-                                fromText ? "UTF-8" : nullptr, options);
+  } pieces{bytes.data() + (utf8Mark ? 3 : 0), bytes.size() - (utf8Mark ? 3 : 0)};  // the parser keeps a forced UTF-8's mark
+  return ParseFrom(Pieces::Read, &pieces, bytes, fromText, utf8Mark, url);
+}
+
+bool IXMLDOMNode::GetdroppedXml(std::string& text) {
+  auto it = tree_->dropped.find(N(node_));
+  if (it == tree_->dropped.end()) return false;
+  text = it->second;
+  return true;
+}
+
+bool IXMLDOMDocument::TooLarge(const std::wstring& url) {
+  errorCode_ = static_cast<LONG>(E_OUTOFMEMORY);
+  errorReason_ = L"文档过大。";
+  errorUrl_ = url;
+  errorLine_ = errorLinepos_ = 0;
+  tree_ = std::make_shared<Tree>();
+  node_ = tree_->doc;
+  return false;
+}
+
+VARIANT_BOOL IXMLDOMDocument::loadXMLFrom(ByteSource source, void* context) {
+  // The text's first bytes tell its declaration; its length is bounded as
+  // a text given whole is.
+  struct Counted {
+    ByteSource source;
+    void* context;
+    std::string head;
+    size_t total = 0;
+    bool tooLarge = false;
+    static int Read(void* self, char* out, int len) {
+      auto* c = static_cast<Counted*>(self);
+      const int n = c->source(c->context, out, len);
+      if (n <= 0) return n;
+      if (c->head.size() < 512) c->head.append(out, std::min<size_t>(static_cast<size_t>(n), 512 - c->head.size()));
+      c->total += static_cast<size_t>(n);
+      if (c->total >= kMaxDocumentBytes) {
+        c->tooLarge = true;
+        return -1;
+      }
+      return n;
+    }
+  } counted{source, context};
+  if (ParseFrom(Counted::Read, &counted, counted.head, true, false, L"")) return VARIANT_TRUE;
+  if (counted.tooLarge) TooLarge(L"");
+  return VARIANT_FALSE;
+}
+
+bool IXMLDOMDocument::ParseFrom(ByteSource read, void* context, const std::string& head, bool fromText, bool utf8Mark,
+                                const std::wstring& url) {
+  InitLibrary();
+  errorCode_ = 0;
+  errorReason_.clear();
+  errorUrl_ = url;
+  errorLine_ = errorLinepos_ = 0;
+
+  auto fresh = std::make_shared<Tree>();
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (!ctxt) _com_issue_error(E_OUTOFMEMORY);
+  ParseState state;
+  state.traced = tracedName_;
+  if (tracedName_.empty() && !preserveWhiteSpace_) {  // the traced paths would name dropped nodes
+    state.dropBudget = dropBudget_;
+    state.dropName = dropName_;
+    state.keepName = keepName_;
+  }
+  ctxt->_private = &state;
+  ctxt->sax->internalSubset = RejectDtd;
+  ctxt->sax->serror = NoteHugeText;
+  if (!preserveWhiteSpace_) {
+    ctxt->sax->startElementNs = StartElement;
+    ctxt->sax->endElementNs = EndElement;
+    ctxt->sax->characters = Characters;
+    ctxt->sax->ignorableWhitespace = Characters;
+  }
+  // No network, no entity substitution, no DTD loading. Names are shared
+  // through the parser's dictionary (the element counts go by its entries).
+  int options = XML_PARSE_NONET | (fromText || utf8Mark ? XML_PARSE_IGNORE_ENC : 0);
+  std::string urlBytes = win::Utf8FromWide(url);
+  xmlDocPtr doc = xmlCtxtReadIO(ctxt, read, nullptr, context, urlBytes.empty() ? nullptr : urlBytes.c_str(),
+                                fromText || utf8Mark ? "UTF-8" : nullptr, options);
   bool ok = doc && ctxt->wellFormed && !state.dtd;
   if (!ok) {
-    if (state.dtd) {
-      errorCode_ = static_cast<LONG>(0xC00CE5FDu);
-      errorReason_ = L"不允许使用文档类型定义(DTD)。";
-    } else {
-      xmlErrorPtr err = xmlCtxtGetLastError(ctxt);
-      errorCode_ = static_cast<LONG>(0xC00CE500u | (err ? (err->code & 0xFF) : 0));
-      errorReason_ = err && err->message ? win::WideFromUtf8(err->message) : L"文档不是格式正确的 XML。";
-      while (!errorReason_.empty() && (errorReason_.back() == L'\n' || errorReason_.back() == L'\r'))
-        errorReason_.pop_back();
-      if (err) {
-        errorLine_ = err->line;
-        errorLinepos_ = err->int2;
-      }
-    }
+    FailedParse(ctxt, state.dtd, state.hugeText, errorCode_, errorReason_, errorLine_, errorLinepos_);
     if (doc) xmlFreeDoc(doc);
     xmlFreeParserCtxt(ctxt);
     tree_ = fresh;  // a failed load leaves an empty document
@@ -1200,11 +1338,13 @@ bool IXMLDOMDocument::Parse(const std::string& bytes, bool fromText, const std::
   xmlFreeParserCtxt(ctxt);
   auto tree = std::make_shared<Tree>(doc);
   if (state.counted && names && doc->dict == names) tree->parsedElements = std::move(state.elements);
+  if (!state.dropped.empty()) tree->elementsUnlinked = true;
+  for (auto& d : state.dropped) tree->dropped.emplace(d.first, std::move(d.second));
   if (!state.traced.empty() && !preserveWhiteSpace_) {
     tree->tracedName = tracedName_;
     tree->paths = std::move(state.paths);
   }
-  ReadDeclaration(bytes, tree->hasDeclaration, tree->encoding);
+  ReadDeclaration(head, tree->hasDeclaration, tree->encoding);
   if (fromText && tree->encoding == "UTF-16") tree->encoding.clear();
   tree_ = tree;
   node_ = tree_->doc;
@@ -1255,6 +1395,84 @@ bool IXMLDOMDocument::WriteXml(ByteSink put, void* context) {
   Sink sink{put, context};
   if (tree_->hasDeclaration) sink.Put("<?xml version=\"1.0\"?>\r\n", 23);
   return SaveChildren(tree_->doc, "", sink);
+}
+
+namespace {
+// What the tree of a load would hold, noted without the tree: a document
+// type declaration, and the length of the text node being read (white space
+// alone makes no node, as the load drops it).
+struct CheckState {
+  bool dtd = false;
+  bool hugeText = false;
+  size_t run = 0;        // bytes of the text node being read
+  bool runText = false;  // whether it holds more than white space
+};
+CheckState& Check(void* ctx) { return *static_cast<CheckState*>(static_cast<xmlParserCtxtPtr>(ctx)->_private); }
+void CheckDtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+  Check(ctx).dtd = true;
+  xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+}
+void EndText(void* ctx) {
+  Check(ctx).run = 0;
+  Check(ctx).runText = false;
+}
+void CheckStart(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int, int,
+                const xmlChar**) {
+  EndText(ctx);
+}
+void CheckEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) { EndText(ctx); }
+void CheckOther(void* ctx, const xmlChar*) { EndText(ctx); }
+void CheckInstruction(void* ctx, const xmlChar*, const xmlChar*) { EndText(ctx); }
+void CheckCdata(void* ctx, const xmlChar*, int) { EndText(ctx); }
+void CheckText(void* ctx, const xmlChar* text, int len) {
+  CheckState& state = Check(ctx);
+  state.run += static_cast<size_t>(len);
+  if (!state.runText && !IsBlank(text, len)) state.runText = true;
+  if (state.runText && state.run > kMaxTextBytes) {
+    state.hugeText = true;
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+  }
+}
+}  // namespace
+
+bool IsWellFormedText(ByteSource source, void* context, std::wstring* reason) {
+  InitLibrary();
+  if (reason) reason->clear();
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (!ctxt) _com_issue_error(E_OUTOFMEMORY);
+  CheckState state;
+  ctxt->_private = &state;
+  xmlSAXHandler* sax = ctxt->sax;
+  sax->internalSubset = CheckDtd;
+  sax->startElementNs = CheckStart;
+  sax->endElementNs = CheckEnd;
+  sax->characters = CheckText;
+  sax->ignorableWhitespace = CheckText;
+  sax->cdataBlock = CheckCdata;
+  sax->comment = CheckOther;
+  sax->reference = CheckOther;
+  sax->processingInstruction = CheckInstruction;
+  struct Reader {
+    ByteSource source;
+    void* context;
+    bool failed = false;
+    static int Read(void* r, char* out, int len) {
+      auto* reader = static_cast<Reader*>(r);
+      const int n = reader->source(reader->context, out, len);
+      if (n < 0) reader->failed = true;
+      return n;
+    }
+  } reader{source, context};
+  xmlDocPtr doc = xmlCtxtReadIO(ctxt, Reader::Read, nullptr, &reader, nullptr, "UTF-8",
+                                XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
+  const bool ok = doc && ctxt->wellFormed && !state.dtd && !state.hugeText && !reader.failed;
+  if (!ok && reason) {
+    LONG code = 0, line = 0, linepos = 0;
+    FailedParse(ctxt, state.dtd, state.hugeText, code, *reason, line, linepos);
+  }
+  if (doc) xmlFreeDoc(doc);
+  xmlFreeParserCtxt(ctxt);
+  return ok;
 }
 
 IXMLDOMElementPtr IXMLDOMDocument::GetdocumentElement() {

@@ -82,10 +82,13 @@ ReadFault ReadRegularFile(const std::string& p, size_t limit, std::string& bytes
   return ReadFault::None;
 }
 
-constexpr size_t kDefaultReadLimitMB = 512;
+// What a reader that holds a file whole takes by default: as much as the
+// document parser takes (2 GiB of text). Readers that read a file in
+// pieces take any size.
+constexpr size_t kDefaultReadLimitMB = 2048;
 constexpr size_t kSettingsLimit = 1 << 20;
 
-// settings.ini [Kernel] MaxFileMB of the profile (512 when absent or not
+// settings.ini [Kernel] MaxFileMB of the profile (2048 when absent or not
 // a positive number); read here, not through the profile functions, which
 // read through ReadFileBytes themselves. Looked at again when the file
 // changes.
@@ -267,6 +270,37 @@ bool ReadFileHead(std::wstring_view path, size_t count, std::string& bytes) {
 }
 
 bool WriteFileBytes(std::wstring_view path, std::string_view bytes) { return ReplaceFileBytes(path, bytes); }
+
+TFileReader::~TFileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool TFileReader::Open(std::wstring_view path) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = ::open(MapPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // a FIFO must not wait for a writer
+  if (fd_ < 0) return false;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    Console().Write(L"\n" + RefusalText(path, ReadFault::NotRegular, 0));
+    return false;
+  }
+  return true;
+}
+
+long long TFileReader::Read(char* out, size_t size) {
+  if (fd_ < 0) return -1;
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd_, out + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<long long>(got);
+}
 
 }  // namespace win
 

@@ -48,6 +48,11 @@ class QZRSAEncrypt {
   bool EncryptToUtf16le(std::wstring_view text, std::string& out) const;
   // DecryptWithPriKey_MULTI of a cipher text given as UTF-16LE bytes.
   bool DecryptUtf16le(std::string_view bytes, std::wstring& out) const;
+  // The same, a cipher text read piece by piece: each piece (four bytes a
+  // unit, no terminator) appends its text to `out`. `pending` starts at 0
+  // and carries a high surrogate to the next piece; `last` puts a lone one
+  // at the end. False on a piece that is no cipher text of this key.
+  bool DecryptUtf16lePiece(std::string_view bytes, std::wstring& out, uint32_t& pending, bool last) const;
 
   // The cipher text of each UTF-16 code unit as its four UTF-16LE bytes
   // (65536 × 4), for encipherers of other forms of text; null with an

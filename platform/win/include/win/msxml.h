@@ -6,6 +6,7 @@
 // until set, white-space-only text nodes dropped on load, no document type
 // declarations (so no external or internal entities), XPath selections.
 // A node keeps its document's tree alive for as long as it lives.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -171,6 +172,9 @@ class IXMLDOMNode : public IUnknown {
   IXMLDOMNodePtr selectSingleNode(const _bstr_t& expression);
   // The node seen directly.
   XmlNodeView View() { return XmlNodeView(tree_.get(), node_); }
+  // An element whose content its load dropped (DropContentPast): its whole
+  // text as parsed (UTF-8). False for any other node.
+  bool GetdroppedXml(std::string& text);
 
  protected:
   friend struct detail::Factory;
@@ -241,6 +245,16 @@ class IXMLDOMDocument : public IXMLDOMNode {
   // The loads that follow note where the elements of this local name lie,
   // for WalkElementsTo; empty: none.
   void TracePathsTo(std::string name) { tracedName_ = std::move(name); }
+  // The loads that follow hold memory down in documents of many elements:
+  // once the tree holds more than `budget` elements, each element named
+  // `name` below a child of the document element, when parsed whole, keeps
+  // only its children named `keep`; the rest of it is kept as its text
+  // (GetdroppedXml). Not with traced paths or white space preserved.
+  void DropContentPast(size_t budget, std::string name, std::string keep) {
+    dropBudget_ = budget;
+    dropName_ = std::move(name);
+    keepName_ = std::move(keep);
+  }
   VARIANT_BOOL GetpreserveWhiteSpace() { return preserveWhiteSpace_; }
 
   // Loads a file (its declared encoding honoured; "GB2312" is read as the
@@ -248,6 +262,11 @@ class IXMLDOMDocument : public IXMLDOMNode {
   // document is then empty and the parse error tells why.
   VARIANT_BOOL load(const _variant_t& source);
   VARIANT_BOOL loadXML(const _bstr_t& text);
+  // loadXML of a text given as its UTF-8 bytes a piece at a time (0 at the
+  // end, -1 when reading failed, which fails the load): the text is never
+  // held whole.
+  using ByteSource = int (*)(void* context, char* out, int size);
+  VARIANT_BOOL loadXMLFrom(ByteSource source, void* context);
   // Writes the document in the encoding its declaration names (UTF-8
   // without one). Throws when the file cannot be written.
   HRESULT save(const _variant_t& destination);
@@ -264,11 +283,18 @@ class IXMLDOMDocument : public IXMLDOMNode {
   IXMLDOMDocument();
   ~IXMLDOMDocument() override;
   bool Parse(const std::string& bytes, bool fromText, const std::wstring& url);
+  // `head`: the text's first bytes (its declaration), read by the time the
+  // parse ends.
+  bool ParseFrom(ByteSource read, void* context, const std::string& head, bool fromText, bool utf8Mark,
+                 const std::wstring& url);
+  bool TooLarge(const std::wstring& url);
 
   VARIANT_BOOL async_ = VARIANT_TRUE;
   VARIANT_BOOL validateOnParse_ = VARIANT_TRUE;
   VARIANT_BOOL preserveWhiteSpace_ = VARIANT_FALSE;
   std::string tracedName_;
+  size_t dropBudget_ = SIZE_MAX;
+  std::string dropName_, keepName_;
   LONG errorCode_ = 0;
   std::wstring errorReason_, errorUrl_;
   LONG errorLine_ = 0, errorLinepos_ = 0;
@@ -285,6 +311,18 @@ class IXMLDOMDocument2 : public IXMLDOMDocument {
   friend struct detail::Factory;
   IXMLDOMDocument2() = default;
 };
+
+// The parse error's code for a text node longer than the parser takes
+// (10 MB); its reason says so.
+constexpr LONG kTextTooLong = static_cast<LONG>(0xC00CE5FEu);
+
+// What loadXML decides about a text, decided while the text is read: its
+// UTF-8 bytes come from `source` a piece at a time (0 at the end, -1 when
+// reading failed, which fails the check) and are parsed into no tree, so
+// memory stays the parser's whatever the length. False, with the reason a
+// load would give, when the text is not well-formed.
+using ByteSource = int (*)(void* context, char* out, int size);
+bool IsWellFormedText(ByteSource source, void* context, std::wstring* reason);
 
 }  // namespace MSXML2
 

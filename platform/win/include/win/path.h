@@ -19,7 +19,7 @@ bool IsDirectory(std::wstring_view path);
 // Wide path of a Linux path, as the module sees it.
 std::wstring WidePath(const std::string& linuxPath);
 // Reads / writes a whole file as bytes; false on failure. Only regular
-// files are read, and only up to settings.ini [Kernel] MaxFileMB (512 MB
+// files are read, and only up to settings.ini [Kernel] MaxFileMB (2048 MB
 // by default): a refusal is said on the console, or given in `why` (empty
 // for a file that is missing or unreadable).
 bool ReadFileBytes(std::wstring_view path, std::string& bytes);
@@ -31,6 +31,25 @@ bool IsReadableFile(std::wstring_view path);
 // ReadFileBytes: a file refused by them is not read (and said).
 bool ReadFileHead(std::wstring_view path, size_t count, std::string& bytes);
 bool WriteFileBytes(std::wstring_view path, std::string_view bytes);
+
+// A regular file read a piece at a time, whatever its size: the reader of a
+// file it never holds whole needs no read limit.
+class TFileReader {
+ public:
+  TFileReader() = default;
+  ~TFileReader();
+  TFileReader(const TFileReader&) = delete;
+  TFileReader& operator=(const TFileReader&) = delete;
+  // False for a missing or unreadable file, and for one that is not a
+  // regular file (said on the console).
+  bool Open(std::wstring_view path);
+  // Up to `size` bytes into `out`, fewer only at the end of the file; -1
+  // when the read fails.
+  long long Read(char* out, size_t size);
+
+ private:
+  int fd_ = -1;
+};
 }  // namespace win
 
 BOOL CopyFileW(const wchar_t* from, const wchar_t* to, BOOL failIfExists);
