@@ -154,7 +154,7 @@ bool CXMLDOMFile::Open(const CString& path) {
   // read before the last keep their index and give up the rest for text.
   doc->DropContentPast(g_heldElements, "Entity_Collection", "Collection_Index");
   // A cipher text is deciphered as the parser reads it, never held whole.
-  TCipherSource source{reader};
+  TCipherSource source{reader, {}, {}};
   VARIANT_BOOL loaded = form == QzlForm::Cipher ? doc->loadXMLFrom(TCipherSource::Read, &source)
                                                 : doc->load(_variant_t(path.str()));
   if (form == QzlForm::Cipher && (loaded != VARIANT_TRUE || !reader.AtEnd()) && source.Invalid()) {

@@ -1286,7 +1286,7 @@ VARIANT_BOOL IXMLDOMDocument::loadXMLFrom(ByteSource source, void* context) {
       }
       return n;
     }
-  } counted{source, context};
+  } counted{source, context, {}};
   if (ParseFrom(Counted::Read, &counted, counted.head, true, false, L"")) return VARIANT_TRUE;
   if (counted.tooLarge) TooLarge(L"");
   return VARIANT_FALSE;
