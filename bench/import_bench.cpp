@@ -55,13 +55,14 @@ struct GeneratedFile {
   }
 };
 
-// One floor, one collection of `walls` walls on a grid.
-const fs::path& ModelFile(int walls) {
-  static std::map<int, GeneratedFile> files;
-  GeneratedFile& file = files[walls];
+// A model file of one floor and one collection, generated once per name for
+// the run: `content` writes what its first content category holds.
+template <typename Content>
+const fs::path& OneFloorFile(const std::string& name, Content content) {
+  static std::map<std::string, GeneratedFile> files;
+  GeneratedFile& file = files[name];
   if (!file.path.empty()) return file.path;
-  file.path = fs::temp_directory_path() /
-              ("qzimport-bench-" + std::to_string(::getpid()) + "-" + std::to_string(walls) + ".xml");
+  file.path = fs::temp_directory_path() / ("qzimport-bench-" + std::to_string(::getpid()) + "-" + name + ".xml");
   std::ofstream out(file.path, std::ios::binary);
   out << win::GbkFromWide(
       L"<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Quorlen_obj_data name=\"岚峤对象接口\" comment=\"\">\n"
@@ -71,44 +72,38 @@ const fs::path& ModelFile(int walls) {
       L"\t\t<Floor_Height  name=\"本楼层高度\"> 3000.000 </Floor_Height>\n\t</Floor>\n</Floor_Table>"
       L"<Entity_Table  name=\"实体区域\">\t<Entity_Collection  name=\"自然层索引\"><Collection_Index>1</Collection_Index>"
       L"<Content name=\"岚峤建筑专业对象\">\n");
-  for (int i = 0; i < walls; ++i) {
-    double x = (i % 300) * 4000.0, y = (i / 300) * 4000.0;
-    out << win::GbkFromWide(win::Format(
-        L"<QRN_WALL name=\"墙\"><Baseline><Start_point>%.3f,%.3f,0.000</Start_point>"
-        L"<End_point>%.3f,%.3f,0.000</End_point><Central_ang>0.000</Central_ang></Baseline>"
-        L"<Width><Left_width>120.000</Left_width><Right_width>120.000</Right_width></Width>"
-        L"<Height><Net_height>3000.000</Net_height></Height><Material>砖</Material>"
-        L"<Object_ID name=\"对象编号\">%d</Object_ID></QRN_WALL>\n",
-        x, y, x + 3600.0, y, (i + 1) * 1000));
-  }
+  content(out);
   out << win::GbkFromWide(L"</Content>\n\t</Entity_Collection></Entity_Table></Quorlen_obj_data>");
   return file.path;
+}
+
+// One floor, one collection of `walls` walls on a grid.
+const fs::path& ModelFile(int walls) {
+  return OneFloorFile(std::to_string(walls), [walls](std::ofstream& out) {
+    for (int i = 0; i < walls; ++i) {
+      double x = (i % 300) * 4000.0, y = (i / 300) * 4000.0;
+      out << win::GbkFromWide(win::Format(
+          L"<QRN_WALL name=\"墙\"><Baseline><Start_point>%.3f,%.3f,0.000</Start_point>"
+          L"<End_point>%.3f,%.3f,0.000</End_point><Central_ang>0.000</Central_ang></Baseline>"
+          L"<Width><Left_width>120.000</Left_width><Right_width>120.000</Right_width></Width>"
+          L"<Height><Net_height>3000.000</Net_height></Height><Material>砖</Material>"
+          L"<Object_ID name=\"对象编号\">%d</Object_ID></QRN_WALL>\n",
+          x, y, x + 3600.0, y, (i + 1) * 1000));
+    }
+  });
 }
 
 // One floor, one Revit 3-D block whose face is bounded by one spline
 // through `points` points.
 const fs::path& SplineFile(int points) {
-  static std::map<int, GeneratedFile> files;
-  GeneratedFile& file = files[points];
-  if (!file.path.empty()) return file.path;
-  file.path = fs::temp_directory_path() /
-              ("qzimport-bench-" + std::to_string(::getpid()) + "-spline-" + std::to_string(points) + ".xml");
-  std::ofstream out(file.path, std::ios::binary);
-  out << win::GbkFromWide(
-      L"<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Quorlen_obj_data name=\"岚峤对象接口\" comment=\"\">\n"
-      L"<Project_name name=\"工程项目名称\" comment=\"11\"/>\n<Floor_Table  name=\"楼层范围\">\t<Floor>\n"
-      L"\t\t<Entities_Index  name=\"实体集合索引号\"> 1 </Entities_Index>\n\t\t<Floor_Num  name=\"楼层\"> 1 </Floor_Num>\n"
-      L"\t\t<Floor_Elevation  name=\"楼层绝对标高\"> 0.000 </Floor_Elevation>\n"
-      L"\t\t<Floor_Height  name=\"本楼层高度\"> 3000.000 </Floor_Height>\n\t</Floor>\n</Floor_Table>"
-      L"<Entity_Table  name=\"实体区域\">\t<Entity_Collection  name=\"自然层索引\"><Collection_Index>1</Collection_Index>"
-      L"<Content name=\"岚峤建筑专业对象\">\n<QRN_REVIT_BLOCK_3D><Block_3d><Geo_type1 type=\"面域\"><Boundary1 type=\"\">"
-      L"<Curve_type1 type=\"样条曲线\">");
-  for (int i = 1; i <= points; ++i)
-    out << win::GbkFromWide(win::Format(L"<ControlPoint_%d>%.3f,%.3f,0.000</ControlPoint_%d>", i, 10.0 * (i - 1),
-                                        100 * std::sin((i - 1) / 5.0), i));
-  out << win::GbkFromWide(L"</Curve_type1></Boundary1></Geo_type1></Block_3d></QRN_REVIT_BLOCK_3D>\n</Content>\n"
-                          L"\t</Entity_Collection></Entity_Table></Quorlen_obj_data>");
-  return file.path;
+  return OneFloorFile("spline-" + std::to_string(points), [points](std::ofstream& out) {
+    out << win::GbkFromWide(
+        L"<QRN_REVIT_BLOCK_3D><Block_3d><Geo_type1 type=\"面域\"><Boundary1 type=\"\"><Curve_type1 type=\"样条曲线\">");
+    for (int i = 1; i <= points; ++i)
+      out << win::GbkFromWide(win::Format(L"<ControlPoint_%d>%.3f,%.3f,0.000</ControlPoint_%d>", i, 10.0 * (i - 1),
+                                          100 * std::sin((i - 1) / 5.0), i));
+    out << win::GbkFromWide(L"</Curve_type1></Boundary1></Geo_type1></Block_3d></QRN_REVIT_BLOCK_3D>\n");
+  });
 }
 
 using Clock = std::chrono::steady_clock;
