@@ -22,16 +22,10 @@
 
 namespace fs = std::filesystem;
 using qztest::CountOf;
+using qztest::Slurp;
 using qztest::TempProfile;
 
 namespace {
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // A command line run by the shell, standard input from /dev/null: its exit
 // code, standard output and standard error.

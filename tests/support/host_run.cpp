@@ -16,14 +16,12 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace qztest {
-namespace {
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
 }
-}  // namespace
 
 TempProfile::TempProfile() {
   std::random_device rd;

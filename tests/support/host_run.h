@@ -39,5 +39,7 @@ HostRun RunCadhost(const TempProfile& profile, const std::string& script,
 
 // Number of times `needle` occurs in `text`.
 size_t CountOf(const std::string& text, const std::string& needle);
+// A file's bytes (empty when it cannot be read).
+std::string Slurp(const std::filesystem::path& file);
 
 }  // namespace qztest
