@@ -182,11 +182,23 @@ void ExportSelectionXml(CQZ2QzlDlg& dialog, TPickEntSet& picks) {
   LoadGetXmlConfig(dialog.m_config);
   const std::map<int, double> heights{{1, 3000.0}};
   const std::map<int, int> collections{{1, 1}};
-  CString document = XmlDocumentHead(L"11") + XmlFloorTable(FloorTable(heights, collections)) +
-                     XmlEntityTableStart(false);
+  const CString head = XmlDocumentHead(L"11") + XmlFloorTable(FloorTable(heights, collections)) +
+                       XmlEntityTableStart(false);
+  // The collection is written as it is produced, before the output is
+  // asked for: its temporary files are made in the temporary folder.
+  wchar_t temp[MAX_PATH] = L"";
+  const DWORD length = GetTempPathW(MAX_PATH, temp);
+  TModelFileStream stream(CString(length > 0 && length < MAX_PATH ? temp : L"") + L"qzexport.qzl");
+  stream.WholeWhenNotPlain();
+  stream.Open();  // when it cannot, Finish says so
+  stream.BeginCollection();
+  {
+    CString start = XmlCollectionStart(1, false);
+    stream.Append(start);
+  }
   TContentCategories buffers;
   InitContentCategories(buffers);
-  document += XmlCollectionStart(1, false);
+  buffers.StreamFirst([&stream](CString& part) { stream.Append(part); });
 
   ads_point picked;
   AcGePoint3d alignment(0, 0, 0);
@@ -200,9 +212,12 @@ void ExportSelectionXml(CQZ2QzlDlg& dialog, TPickEntSet& picks) {
     GetCableLayXml(cables, picks);
     if (!cables.IsEmpty()) buffers.Set(section, buffers.Get(section) + cables + L"\n");
   }
-  AppendContentCategories(document, buffers);
-  document += XmlCollectionEnd();
-  document += XmlDocumentEnd();
+  TakeContentCategories(buffers, [&stream](CString& text) { stream.Append(text); });
+  {
+    CString end = XmlCollectionEnd();
+    stream.Append(end);
+  }
+  stream.EndCollection();
 
   resbuf answer{};
   if (acedGetFileD(L"请指定导出文件目录及名称:", LastSelectionPath(), L"qzl", 33, &answer) != RTNORM) return;
@@ -213,7 +228,8 @@ void ExportSelectionXml(CQZ2QzlDlg& dialog, TPickEntSet& picks) {
   LastSelectionPath() = path;
   if (RefusedAsOutput(path) || !ReplacingConfirmed(path)) return;
 
-  switch (WriteModelFile(path, document)) {
+  stream.WriteTo(path);
+  switch (stream.Finish(head, XmlDocumentEnd())) {
     case ModelFileResult::NotWritten:
       acutPrintf(L"\n无法创建文件 %s, XML文件创建失败!", path.GetString());
       return;

@@ -684,6 +684,10 @@ void TModelFileStream::EndCollection() {
   if (!processed_->pieces.empty()) processed_->pieces.back() = mark_.last;
   counter_ = mark_.counter;
   ++loadedWhole_;
+  if (wholeWhenNotPlain_) {
+    loadWhole_ = true;
+    return;
+  }
   std::string fragment = kDeclaration;
   fragment += kOpenHolders;
   if (!plain_->ReadBack(plainStart_, plain_->size - plainStart_, fragment)) return;
@@ -712,6 +716,15 @@ ModelFileResult TModelFileStream::Finish(const CString& head, const CString& tai
   if (!open_ || !plain_->file.Good() || !processed_->file.Good()) {
     ReportPostProcessFailure(path_, L"无法写入文件");
     return ModelFileResult::NotWritten;
+  }
+  if (loadWhole_) {
+    std::string document = head_;
+    if (!plain_->ReadBack(0, plain_->size, document)) {
+      ReportPostProcessFailure(path_, L"无法写入文件");
+      return ModelFileResult::NotWritten;
+    }
+    document += tail_;
+    return WriteModelFileBytes(path_, std::move(document), encipher_);
   }
   // The skeleton, serialised with the marker where the collections go.
   std::wstring before, after;

@@ -28,6 +28,13 @@ class TModelFileStream {
 
   // False when nothing can be written beside `path` (Finish says so then).
   bool Open();
+  // The file Finish writes, when it is known only after the collections
+  // (the temporary files stay where Open made them).
+  void WriteTo(const CString& path) { path_ = path; }
+  // For a document of one collection: when that collection is not plain
+  // markup, Finish post-processes the whole document as WriteModelFile
+  // does (its messages theirs, a parse error's line counted in the file).
+  void WholeWhenNotPlain() { wholeWhenNotPlain_ = true; }
   // One collection's text, from XmlCollectionStart to XmlCollectionEnd as
   // the document holds it; `text` is emptied.
   void AddCollection(CString& text);
@@ -75,6 +82,8 @@ class TModelFileStream {
     long long counter = 0;
   } mark_;  // the processed spool and the ids before it
   bool open_ = false;
+  bool wholeWhenNotPlain_ = false;
+  bool loadWhole_ = false;  // Finish gives the whole document to WriteModelFileBytes
   size_t collections_ = 0;
   size_t loadedWhole_ = 0;
 };

@@ -339,6 +339,10 @@ bool PostProcessQzl(const CString& path, bool encipher) {
 ModelFileResult WriteModelFile(const CString& path, CString& document, bool encipher) {
   std::string plain = ModelFileBytes(document);
   document = CString();  // the bytes hold it now; post-processing needs the memory
+  return WriteModelFileBytes(path, std::move(plain), encipher);
+}
+
+ModelFileResult WriteModelFileBytes(const CString& path, std::string plain, bool encipher) {
   if (PlainXmlRequested())
     return win::ReplaceFileBytes(path.str(), plain) ? ModelFileResult::Written : ModelFileResult::NotWritten;
   // Processed from memory: the file is replaced once, by the finished

@@ -25,6 +25,8 @@ enum class ModelFileResult {
 // Writes a model document and post-processes it as PostProcessQzl does, in
 // memory: `path` is replaced once. `document` is emptied.
 ModelFileResult WriteModelFile(const CString& path, CString& document, bool encipher = true);
+// The same for the document's bytes as ModelFileBytes gives them.
+ModelFileResult WriteModelFileBytes(const CString& path, std::string plain, bool encipher = true);
 // Replaces the texts of the nodes that `expression` selects below each
 // child of `content` by their new ids; a text not in the map is entered
 // with an empty value and emptied. Throws _com_error.

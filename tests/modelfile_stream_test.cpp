@@ -285,6 +285,50 @@ TEST_F(ModelStream, MalformedCollectionLeavesThePlainDocument) {
   EXPECT_EQ(qztest::CountOf(said, "后处理失败: 文件不是格式正确的XML ("), 1u) << said;
 }
 
+// The selection's one collection, spooled elsewhere before its file is
+// named, gives the whole document's outcome, bytes and messages: plain
+// markup streamed, anything else (a parse error's line counted in the file
+// included) post-processed whole; and as written when plain XML is asked.
+TEST_F(ModelStream, OneCollectionNamedLateGivesTheWholeDocument) {
+  const CString head = XmlDocumentHead(L"11") + XmlFloorTable({ModelFloor{}}) + XmlEntityTableStart(false);
+  const wchar_t* arch = L"岚峤建筑专业对象";
+  const CString collections[] = {
+      XmlCollectionStart(1, false) +
+          Content(arch, Wall(L"7", Link(L"WALL", L"9")) + Wall(L"9", L"<Name>a&amp;b 墙</Name>")) +
+          XmlCollectionEnd(),
+      XmlCollectionStart(1, false) + Content(arch, Wall(L"7", L"<!-- c --><Name>x</Name>")) + XmlCollectionEnd(),
+      XmlCollectionStart(1, false) + Content(arch, L"<QRN_WALL><Object_ID>2</QRN_WALL>\n") + XmlCollectionEnd()};
+  fs::create_directories(profile.path() / "drives/c/spool");
+  for (bool plain : {false, true}) {
+    SetPlainXml(plain);
+    for (size_t k = 0; k < std::size(collections); ++k) {
+      SCOPED_TRACE(std::to_string(k) + (plain ? " plain" : ""));
+      console.out.clear();
+      CString whole = head + collections[k] + XmlDocumentEnd();
+      const ModelFileResult once = WriteModelFile(Win("one.qzl"), whole);
+      const std::string expected = Bytes("one.qzl");
+      const std::wstring said = console.out;
+      fs::remove(profile.path() / "drives/c/out/one.qzl");
+      console.out.clear();
+      TModelFileStream stream(L"C:\\spool\\any.qzl");
+      stream.WholeWhenNotPlain();
+      ASSERT_TRUE(stream.Open());
+      stream.BeginCollection();
+      for (int at = 0; at < collections[k].GetLength(); at += 5) {
+        CString part = collections[k].Mid(at, 5);
+        stream.Append(part);
+      }
+      stream.EndCollection();
+      stream.WriteTo(Win("one.qzl"));
+      EXPECT_EQ(stream.Finish(head, XmlDocumentEnd()), once);
+      EXPECT_TRUE(Bytes("one.qzl") == expected);
+      EXPECT_EQ(win::Utf8FromWide(console.out), win::Utf8FromWide(said));
+      EXPECT_TRUE(fs::is_empty(profile.path() / "drives/c/spool"));
+    }
+  }
+  SetPlainXml(false);
+}
+
 // Nothing replaces the earlier file until Finish, nor when writing fails.
 TEST_F(ModelStream, EarlierFileStaysUntilFinishedAndWhenTheWriteFails) {
   profile.WriteFile("drives/c/out/m.qzl", "<earlier/>");
