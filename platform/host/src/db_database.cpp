@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "host/dbpoly2d.h"
 #include "db_internal.h"
@@ -290,7 +292,7 @@ Acad::ErrorStatus AcDbDatabase::getFilename(const wchar_t*& fileName) const {
 
 namespace {
 // Objects owned by `h` that travel with it.
-void CollectOwned(AcDbDatabase* db, uint64_t h, std::vector<uint64_t>& out, std::set<uint64_t>& seen) {
+void CollectOwned(AcDbDatabase* db, uint64_t h, std::vector<uint64_t>& out, std::unordered_set<uint64_t>& seen) {
   if (!h || seen.count(h)) return;
   AcDbObject* o = db->objectAt(h);
   if (!o || o->isErased()) return;
@@ -337,10 +339,10 @@ std::vector<std::pair<uint64_t, uint64_t>> AcDbDatabase::copyObjects(AcDbDatabas
                                                                        AcDbObjectId newOwner, const AcGeMatrix3d* xform,
                                                                        bool copyMissingSymbols, const std::wstring& xrefPrefix) {
   std::vector<uint64_t> order;
-  std::set<uint64_t> seen;
+  std::unordered_set<uint64_t> seen;
   for (uint64_t r : roots) CollectOwned(source, r, order, seen);
 
-  std::map<uint64_t, uint64_t> map;
+  std::unordered_map<uint64_t, uint64_t> map;
   // Blocks used by copied references: the one of the same name here, or a copy.
   std::vector<uint64_t> blockCopies;
   for (size_t i = 0; i < order.size(); ++i) {
@@ -363,6 +365,7 @@ std::vector<std::pair<uint64_t, uint64_t>> AcDbDatabase::copyObjects(AcDbDatabas
   for (uint64_t bh : blockCopies) map[bh] = allocateHandle();
   for (uint64_t h : order) map[h] = allocateHandle();
   std::vector<std::pair<uint64_t, uint64_t>> sorted(map.begin(), map.end());
+  std::sort(sorted.begin(), sorted.end());
 
   // Symbols looked up per entity: the name last handled in each table is
   // skipped, since copying it again finds it here (or again not there).
@@ -460,7 +463,7 @@ std::vector<std::pair<uint64_t, uint64_t>> AcDbDatabase::copyObjects(AcDbDatabas
     DbAccess::setOwner(db, blockTable_);
     if (destTable) destTable->adoptRecord(map[bh]);
   }
-  std::set<uint64_t> rootSet(roots.begin(), roots.end());
+  std::unordered_set<uint64_t> rootSet(roots.begin(), roots.end());
   for (uint64_t h : order) {
     AcDbObject* d = copyOne(h);
     if (!d) continue;
