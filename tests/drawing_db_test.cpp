@@ -623,6 +623,65 @@ TEST_F(DrawingDb, InsertSideDatabaseUnderMatrix) {
   dl->close();
 }
 
+// Entities whose symbols alternate (A, B, A) and repeat: every layer,
+// linetype and text style any of them uses reaches the drawing inserted into.
+TEST_F(DrawingDb, InsertCopiesEverySymbolAnyEntityUses) {
+  auto RecordId = [](AcDbDatabase* db, AcDbObjectId table, const wchar_t* name) {
+    AcDbObjectId id;
+    if (auto* t = AcDbSymbolTable::cast(db->objectAt(table.value()))) t->getAt(name, id);
+    return id;
+  };
+  AcDbDatabase src(true, true);
+  auto addRecord = [&](auto* table, auto* record, const wchar_t* name) {
+    record->setName(name);
+    ASSERT_EQ(table->add(record), Acad::eOk);
+    record->close();
+  };
+  AcDbLayerTable* lt = nullptr;
+  ASSERT_EQ(src.getLayerTable(lt, AcDb::kForWrite), Acad::eOk);
+  for (const wchar_t* n : {L"LA", L"LB", L"LC"}) addRecord(lt, new AcDbLayerTableRecord(), n);
+  lt->close();
+  AcDbLinetypeTable* ltt = nullptr;
+  ASSERT_EQ(src.getLinetypeTable(ltt, AcDb::kForWrite), Acad::eOk);
+  for (const wchar_t* n : {L"TA", L"TB"}) addRecord(ltt, new AcDbLinetypeTableRecord(), n);
+  ltt->close();
+  AcDbTextStyleTable* st = nullptr;
+  ASSERT_EQ(src.getTextStyleTable(st, AcDb::kForWrite), Acad::eOk);
+  for (const wchar_t* n : {L"SA", L"SB", L"SC"}) addRecord(st, new AcDbTextStyleTableRecord(), n);
+  st->close();
+  struct Use {
+    const wchar_t *layer, *linetype, *style;
+    bool mtext;
+  };
+  const Use uses[] = {{L"LA", L"TA", L"SA", false}, {L"LB", L"TB", L"SB", false}, {L"LA", L"TA", L"SA", false},
+                      {L"LA", L"TA", L"SC", true},  {L"LC", L"TB", L"SA", true}};
+  for (const Use& u : uses) {
+    AcDbEntity* e = nullptr;
+    if (u.mtext) {
+      auto* m = new AcDbMText();
+      m->setTextStyle(RecordId(&src, src.textStyleTableId(), u.style));
+      e = m;
+    } else {
+      auto* t = new AcDbText(AcGePoint3d(0, 0, 0), L"x");
+      t->setTextStyleName(u.style);
+      e = t;
+    }
+    e->setLayer(u.layer);
+    e->setLinetype(u.linetype);
+    Append(&src, e);
+  }
+
+  AcDbDatabase dest(true, true);
+  ASSERT_EQ(dest.insert(AcGeMatrix3d(), &src, false), Acad::eOk);
+  const std::pair<AcDbObjectId, std::vector<const wchar_t*>> expected[] = {
+      {dest.layerTableId(), {L"LA", L"LB", L"LC"}},
+      {dest.linetypeTableId(), {L"TA", L"TB"}},
+      {dest.textStyleTableId(), {L"SA", L"SB", L"SC"}}};
+  for (const auto& [table, names] : expected)
+    for (const wchar_t* n : names) EXPECT_FALSE(RecordId(&dest, table, n).isNull()) << win::Utf8FromWide(n);
+  EXPECT_EQ(ModelSpace(&dest).size(), std::size(uses));
+}
+
 // A drawing saved here opens in an independent reader with its entities.
 TEST_F(DrawingDb, SavedDrawingOpensInEzdxf) {
   std::string py = EzdxfPython();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "host/dbpoly2d.h"
 #include "db_internal.h"
@@ -290,7 +292,7 @@ Acad::ErrorStatus AcDbDatabase::getFilename(const wchar_t*& fileName) const {
 
 namespace {
 // Objects owned by `h` that travel with it.
-void CollectOwned(AcDbDatabase* db, uint64_t h, std::vector<uint64_t>& out, std::set<uint64_t>& seen) {
+void CollectOwned(AcDbDatabase* db, uint64_t h, std::vector<uint64_t>& out, std::unordered_set<uint64_t>& seen) {
   if (!h || seen.count(h)) return;
   AcDbObject* o = db->objectAt(h);
   if (!o || o->isErased()) return;
@@ -337,10 +339,10 @@ std::vector<std::pair<uint64_t, uint64_t>> AcDbDatabase::copyObjects(AcDbDatabas
                                                                        AcDbObjectId newOwner, const AcGeMatrix3d* xform,
                                                                        bool copyMissingSymbols, const std::wstring& xrefPrefix) {
   std::vector<uint64_t> order;
-  std::set<uint64_t> seen;
+  std::unordered_set<uint64_t> seen;
   for (uint64_t r : roots) CollectOwned(source, r, order, seen);
 
-  std::map<uint64_t, uint64_t> map;
+  std::unordered_map<uint64_t, uint64_t> map;
   // Blocks used by copied references: the one of the same name here, or a copy.
   std::vector<uint64_t> blockCopies;
   for (size_t i = 0; i < order.size(); ++i) {
@@ -363,18 +365,40 @@ std::vector<std::pair<uint64_t, uint64_t>> AcDbDatabase::copyObjects(AcDbDatabas
   for (uint64_t bh : blockCopies) map[bh] = allocateHandle();
   for (uint64_t h : order) map[h] = allocateHandle();
   std::vector<std::pair<uint64_t, uint64_t>> sorted(map.begin(), map.end());
+  std::sort(sorted.begin(), sorted.end());
 
+  // Symbols looked up per entity: the name last handled in each table is
+  // skipped, since copying it again finds it here (or again not there).
+  struct LastSymbol {
+    uint64_t table = 0;
+    std::wstring name, destName;
+    bool set = false;
+  };
+  LastSymbol lastSymbols[4];
+  auto seenLast = [&](size_t slot, uint64_t table, const wchar_t* name, const std::wstring& destName) {
+    LastSymbol& last = lastSymbols[slot];
+    if (last.set && last.table == table && last.name == name && last.destName == destName) return true;
+    last.table = table;
+    last.name = name;
+    last.destName = destName;
+    last.set = true;
+    return false;
+  };
+  DxfGroups groupBuffer;
   auto copyOne = [&](uint64_t sh) -> AcDbObject* {
     AcDbObject* s = source->objectAt(sh);
     auto* d = dynamic_cast<AcDbObject*>(s->isA()->create());
     if (!d) return nullptr;
-    AcDbMemoryDxfFiler out(source);
+    // One buffer of groups serves every object, so it stops growing early.
+    groupBuffer.clear();
+    AcDbMemoryDxfFiler out(source, std::move(groupBuffer));
     s->dxfOutFields(&out);
-    AcDbMemoryDxfFiler in(this, out.groups());
+    AcDbMemoryDxfFiler in(this, std::move(out.groups()));
     in.setHandleMap(&sorted);
     uint64_t nh = map[sh];
     DbAccess::attach(d, this, nh);
     d->dxfInFields(&in);
+    groupBuffer = std::move(in.groups());
     if (auto* p = AcDbProxyEntity::cast(s)) static_cast<AcDbProxyEntity*>(d)->setOriginalDxfName(p->originalDxfName());
     if (auto* p = AcDbProxyObject::cast(s)) static_cast<AcDbProxyObject*>(d)->setOriginalDxfName(p->originalDxfName());
     if (auto* p = AcDbProxySymbolTableRecord::cast(s))
@@ -406,19 +430,23 @@ std::vector<std::pair<uint64_t, uint64_t>> AcDbDatabase::copyObjects(AcDbDatabas
     }
     if (auto* ent = AcDbEntity::cast(s); ent && !xrefPrefix.empty() && std::wstring(ent->layer()) != L"0") {
       std::wstring dependent = xrefPrefix + L"|" + ent->layer();
-      CopyMissingRecord<AcDbLayerTable, AcDbLayerTableRecord>(this, source, layerTableId(), source->layerTableId(),
-                                                              ent->layer(), dependent);
+      if (!seenLast(0, layerTable_, ent->layer(), dependent))
+        CopyMissingRecord<AcDbLayerTable, AcDbLayerTableRecord>(this, source, layerTableId(), source->layerTableId(),
+                                                                ent->layer(), dependent);
       static_cast<AcDbEntity*>(d)->setLayer(dependent.c_str());
     }
     if (copyMissingSymbols)
       if (auto* ent = AcDbEntity::cast(s)) {
-        if (xrefPrefix.empty())
+        static const std::wstring kSameName;
+        if (xrefPrefix.empty() && !seenLast(1, layerTable_, ent->layer(), kSameName))
           CopyMissingRecord<AcDbLayerTable, AcDbLayerTableRecord>(this, source, layerTableId(), source->layerTableId(), ent->layer());
-        CopyMissingRecord<AcDbLinetypeTable, AcDbLinetypeTableRecord>(this, source, linetypeTableId(), source->linetypeTableId(), ent->linetype());
-        if (auto* t = AcDbText::cast(s))
-          CopyMissingRecord<AcDbTextStyleTable, AcDbTextStyleTableRecord>(this, source, textStyleTableId(), source->textStyleTableId(), t->textStyleName());
-        if (auto* t = AcDbMText::cast(s))
-          CopyMissingRecord<AcDbTextStyleTable, AcDbTextStyleTableRecord>(this, source, textStyleTableId(), source->textStyleTableId(), t->textStyleName());
+        if (!seenLast(2, linetypeTable_, ent->linetype(), kSameName))
+          CopyMissingRecord<AcDbLinetypeTable, AcDbLinetypeTableRecord>(this, source, linetypeTableId(), source->linetypeTableId(), ent->linetype());
+        const wchar_t* style = nullptr;
+        if (auto* t = AcDbText::cast(s)) style = t->textStyleName();
+        if (auto* t = AcDbMText::cast(s)) style = t->textStyleName();
+        if (style && !seenLast(3, styleTable_, style, kSameName))
+          CopyMissingRecord<AcDbTextStyleTable, AcDbTextStyleTableRecord>(this, source, textStyleTableId(), source->textStyleTableId(), style);
       }
     return d;
   };
@@ -435,7 +463,7 @@ std::vector<std::pair<uint64_t, uint64_t>> AcDbDatabase::copyObjects(AcDbDatabas
     DbAccess::setOwner(db, blockTable_);
     if (destTable) destTable->adoptRecord(map[bh]);
   }
-  std::set<uint64_t> rootSet(roots.begin(), roots.end());
+  std::unordered_set<uint64_t> rootSet(roots.begin(), roots.end());
   for (uint64_t h : order) {
     AcDbObject* d = copyOne(h);
     if (!d) continue;
