@@ -122,6 +122,28 @@ TEST(DxfText, TextsKeepTheDeclaredCodePage) {
   }
 }
 
+// A spline's counts of knots, control and fit points are its true counts,
+// also past what a 16-bit integer holds.
+TEST(DxfText, SplineCountsAreTheirTrueNumbers) {
+  AcDbDatabase db(true, true);
+  AcGePoint3dArray fit;
+  for (int i = 0; i < 40000; ++i) fit.append(AcGePoint3d(10.0 * i, std::sin(i / 5.0), 0));
+  AcDbBlockTableRecord* ms = nullptr;
+  acdbOpenObject(ms, db.modelSpaceId(), AcDb::kForWrite);
+  auto* sp = new AcDbSpline(fit);
+  ms->appendAcDbEntity(sp);
+  sp->close();
+  ms->close();
+  const auto rec = Record(db.dxfText(), "SPLINE");
+  std::map<std::string, size_t> counted;
+  for (const auto& g : rec) ++counted[g.first];
+  std::map<std::string, std::string> values(rec.begin(), rec.end());
+  EXPECT_EQ(values["72"], std::to_string(counted["40"]));
+  EXPECT_EQ(values["73"], std::to_string(counted["10"]));
+  EXPECT_EQ(values["74"], "40000");
+  EXPECT_EQ(counted["11"], 40000u);
+}
+
 // A 2-D vertex is one point group (10, 20), not a 3-D point followed by a
 // stray 20.
 TEST(DxfText, LightweightVerticesAreWholePoints) {

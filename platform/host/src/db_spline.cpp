@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "db_curve_internal.h"
@@ -314,9 +315,12 @@ Acad::ErrorStatus AcDbSpline::dxfOutFields(AcDbDxfFiler* filer) const {
   int flags = (closed_ ? 1 : 0) | (periodic_ ? 2 : 0) | (isRational() ? 4 : 0) | shape;
   filer->writeInt16(70, static_cast<int16_t>(flags));
   filer->writeInt16(71, static_cast<int16_t>(degree_));
-  filer->writeInt16(72, static_cast<int16_t>(knots_.size()));
-  filer->writeInt16(73, static_cast<int16_t>(ctrl_.size()));
-  filer->writeInt16(74, static_cast<int16_t>(fit_.size()));
+  // The true counts, also past a 16-bit integer's range (a 16-bit group
+  // would wrap round to a negative count).
+  auto count = [](size_t n) { return static_cast<int32_t>(std::min<size_t>(n, INT32_MAX)); };
+  filer->writeInt32(72, count(knots_.size()));
+  filer->writeInt32(73, count(ctrl_.size()));
+  filer->writeInt32(74, count(fit_.size()));
   filer->writeDouble(42, 1e-10);
   filer->writeDouble(43, 1e-10);
   if (!fit_.empty()) filer->writeDouble(44, 1e-10);
