@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/host_run.h"
+#include "wall_model.h"
 #include "win/format.h"
 #include "win/wstr.h"
 
@@ -22,28 +23,20 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kFloors = 30;
 
+// "F<n>.dwg", built up in place (GCC 12 warns falsely of "F" + text).
+std::string FloorFile(int f) {
+  std::string name = "F";
+  name += std::to_string(f);
+  name += ".dwg";
+  return name;
+}
+
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 // A floor drawing of `walls` walls, made by the host: the walls imported
 // from a model file, the drawing saved.
 void MakeFloorDrawing(const qztest::TempProfile& profile, int walls) {
-  std::string text = win::GbkFromWide(
-      L"<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Quorlen_obj_data name=\"岚峤对象接口\" comment=\"\">\n"
-      L"<Floor_Table  name=\"楼层范围\">\t<Floor>\n\t\t<Entities_Index  name=\"实体集合索引号\"> 1 </Entities_Index>\n"
-      L"\t\t<Floor_Num  name=\"楼层\"> 1 </Floor_Num>\n\t\t<Floor_Elevation  name=\"楼层绝对标高\"> 0.000 </Floor_Elevation>\n"
-      L"\t\t<Floor_Height  name=\"本楼层高度\"> 3000.000 </Floor_Height>\n\t</Floor>\n</Floor_Table>"
-      L"<Entity_Table  name=\"实体区域\">\t<Entity_Collection  name=\"自然层索引\"><Collection_Index>1</Collection_Index>"
-      L"<Content name=\"岚峤建筑专业对象\">\n");
-  for (int i = 0; i < walls; ++i) {
-    const double x = (i % 300) * 4000.0, y = (i / 300) * 4000.0;
-    text += win::GbkFromWide(win::Format(
-        L"<QRN_WALL name=\"墙\"><Baseline><Start_point>%.3f,%.3f,0.000</Start_point>"
-        L"<End_point>%.3f,%.3f,0.000</End_point><Central_ang>0.000</Central_ang></Baseline>"
-        L"<Width><Left_width>120.000</Left_width><Right_width>120.000</Right_width></Width>"
-        L"<Height><Net_height>3000.000</Net_height></Height><Object_ID>%d</Object_ID></QRN_WALL>\n",
-        x, y, x + 3600.0, y, (i + 1) * 1000));
-  }
-  text += win::GbkFromWide(L"</Content>\n\t</Entity_Collection></Entity_Table></Quorlen_obj_data>");
+  std::string text = qzbench::WallModelText(walls, 300);
   profile.WriteFile("drives/d/P/floor.xml", text);
   qztest::RunCadhost(profile, "TImportXml\nD:\\P\\floor.xml\nSAVEAS\nD:\\P\\F1.dwg\n");
 }
@@ -57,9 +50,8 @@ void BM_Qz2pkpmAssembly(benchmark::State& state) {
   MakeFloorDrawing(profile, walls);
   std::string project = "\xEF\xBB\xBF[工程]\r\n版本=1\r\n";
   for (int f = 1; f <= kFloors; ++f) {
-    if (f > 1) fs::copy_file(folder / "F1.dwg", folder / ("F" + std::to_string(f) + ".dwg"));
-    project += "\r\n[楼层" + std::to_string(f) + "]\r\n层号=" + std::to_string(f) + "\r\n层高=3000\r\n图纸=F" +
-               std::to_string(f) + ".dwg\r\n";
+    if (f > 1) fs::copy_file(folder / "F1.dwg", folder / FloorFile(f));
+    project += "\r\n[楼层" + std::to_string(f) + "]\r\n层号=" + std::to_string(f) + "\r\n层高=3000\r\n图纸=" + FloorFile(f) + "\r\n";
   }
   profile.WriteFile("drives/d/P/P.zpr", project);
   const std::string script =
@@ -74,7 +66,7 @@ void BM_Qz2pkpmAssembly(benchmark::State& state) {
     peak = std::max(peak, run.peakKiB);
     start = Clock::now();
     for (int f = 1; f <= kFloors; ++f)
-      qztest::RunCadhost(profile, "", {"/i", (folder / ("F" + std::to_string(f) + ".dwg")).string()});
+      qztest::RunCadhost(profile, "", {"/i", (folder / FloorFile(f)).string()});
     opening += Seconds(start);
     ours += t;
     state.SetIterationTime(t);
