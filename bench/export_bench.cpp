@@ -61,7 +61,8 @@ struct Fixture {
   fs::path Drive() const { return profile / "drives" / "d"; }
   // Makes (once) and opens the project of `floors` x `entities`; its folder name.
   std::string Open(int floors, int entities) {
-    const std::string name = "p" + std::to_string(floors) + "x" + std::to_string(entities);
+    std::string name = "p";  // built up in place: GCC 12 warns falsely of "p" + text
+    name += std::to_string(floors) + "x" + std::to_string(entities);
     if (!fs::exists(Drive() / name / "Tower.zpr")) {
       std::string error;
       if (sample::MakeLargeProject((Drive() / name).string(), floors, entities, error).empty())
